@@ -96,7 +96,6 @@ struct Layout {
 // Headers: "MZ" ... e_lfanew at 0x3C -> "PE\0\0", COFF header (20 bytes: section count at 2,
 // optional header size at 16), optional header (magic 0x10b or 0x20b, directory count and
 // data directories of 8 bytes), section table (40 bytes per section).
-
 std::optional<Layout> ReadLayout(FileReader& F) {
     const auto Mz = F.U16(0);
     const auto PeOffset = F.U32(0x3C);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using platform::PeFileVersion;
 using platform::ReadPeFileVersion;
@@ -27,8 +29,7 @@ class TempDir {
 public:
     TempDir() {
         Path = fs::temp_directory_path() /
-               ("pe_version_test_" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ("pe_version_test_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(Path);
         fs::create_directories(Path);
