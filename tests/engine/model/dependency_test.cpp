@@ -138,3 +138,28 @@ TEST(Dependency, ClearedParametersLeaveNoRecordBehind) {
     EXPECT_TRUE(f.D->UsedBy.Empty());
     EXPECT_TRUE(f.W->DependsOn.Empty());
 }
+
+TEST(Dependency, LongRecordListsAreFreedWithoutRecursion) {
+    // One domain used by very many columns: its UsedBy list is freed record by
+    // record, whichever side goes first.
+    TObjs objs;
+    auto dmn = std::make_unique<TDmnData>(&objs);
+    dmn->SetName("D");
+    TDmnData* d = objs.AddObject(std::move(dmn));
+    auto table = std::make_unique<TTblData>(&objs);
+    table->SetName("T");
+    for (int i = 0; i < 50000; ++i) {
+        LinkDependency(&objs, table->Fields.AddName("C" + std::to_string(i), &objs), d, 1, 1);
+    }
+    EXPECT_EQ(d->UsedBy.Count(), 50000u);
+    objs.AddObject(std::move(table));
+    objs.Clear(); // tables go before domains
+    auto lone = std::make_unique<TDmnData>(&objs);
+    auto user = std::make_unique<TViwData>(&objs);
+    for (int i = 0; i < 50000; ++i) {
+        LinkDependency(&objs, user->Columns.AddName("C" + std::to_string(i), &objs), lone.get(), 1,
+                       1);
+    }
+    lone.reset(); // the domain goes first: every column loses its record
+    EXPECT_TRUE(user->Columns[0]->DependsOn.Empty());
+}

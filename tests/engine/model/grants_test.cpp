@@ -10,7 +10,7 @@ using namespace engine;
 
 namespace {
 
-struct GrantSpec {
+struct GrantFields {
     std::uint64_t privileges;
     std::string object;
     std::int32_t objectType;
@@ -20,7 +20,7 @@ struct GrantSpec {
     std::vector<std::string> columns;
 };
 
-std::unique_ptr<TGntData> Grant(TObjs& objs, const GrantSpec& s) {
+std::unique_ptr<TGntData> Grant(TObjs& objs, const GrantFields& s) {
     auto g = std::make_unique<TGntData>(&objs);
     g->Privileges = s.privileges;
     g->ObjectName = s.object;
@@ -40,7 +40,7 @@ constexpr std::uint64_t P(TGntPrivilege p) {
 
 TEST(GrantText, Forms) {
     struct Case {
-        GrantSpec spec;
+        GrantFields fields;
         std::string text;
     } cases[] = {
         {{P(gpSelect) | P(gpUpdate), "CUSTOMERS", gtTable, "P_SYNC", gtProcedure, 1, {"NAME"}},
@@ -63,7 +63,7 @@ TEST(GrantText, Forms) {
     };
     for (const auto& c : cases) {
         TObjs objs;
-        auto g = Grant(objs, c.spec);
+        auto g = Grant(objs, c.fields);
         EXPECT_EQ(g->GetCreateSQL(), c.text);
     }
 }
@@ -110,7 +110,7 @@ TEST(GrantMerge, ColumnListsMergeOnlyWithEqualPrivileges) {
 
     // Not merged: other privileges, one side without columns, another option,
     // grantee or object.
-    const GrantSpec separate[] = {
+    const GrantFields separate[] = {
         {P(gpReferences), "T", gtTable, "U", gtUser, 0, {"C"}},
         {P(gpUpdate), "T", gtTable, "U", gtUser, 0, {}},
         {P(gpUpdate), "T", gtTable, "U", gtUser, 1, {"A"}},
