@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,16 @@ std::mutex gClientsMutex;
 std::map<std::string, std::unique_ptr<FbClient>>& Clients() {
     static std::map<std::string, std::unique_ptr<FbClient>> clients;
     return clients;
+}
+
+// At exit every loaded library is shut down: open attachments end and the
+// embedded engine flushes its databases and joins its threads before the
+// process tears down what those threads use.
+void ShutdownClients() {
+    std::lock_guard<std::mutex> lock(gClientsMutex);
+    for (auto& [path, client] : Clients()) {
+        client->Api().shutdown(10000, fb_shutrsn_app_stopped);
+    }
 }
 
 void* OpenLibrary(const std::string& path, std::string& error) {
@@ -85,11 +96,15 @@ const FbClient& FbClient::Load(const std::string& path) {
         Resolve(handle, label, "isc_get_client_version", api.get_client_version);
         Resolve(handle, label, "isc_get_client_major_version", api.get_client_major_version);
         Resolve(handle, label, "isc_get_client_minor_version", api.get_client_minor_version);
+        Resolve(handle, label, "fb_shutdown", api.shutdown);
     } catch (...) {
         // Nothing of this library has run yet, so closing it is safe.
         dlclose(handle);
         throw;
     }
+    // Registered after the library's own exit handlers, so it runs first.
+    static const bool shutdownRegistered = std::atexit(ShutdownClients) == 0;
+    (void)shutdownRegistered;
     auto client = std::make_unique<FbClient>(path, handle, api);
     const FbClient& result = *client;
     clients.emplace(path, std::move(client));

@@ -1,6 +1,7 @@
 // The Firebird client library, loaded at run time. Each library path is
 // opened once per process and its entry points are kept in a table; the
-// library is never unloaded (see FbClient.cpp).
+// library is never unloaded, and at process exit it is shut down (see
+// FbClient.cpp).
 #pragma once
 
 #include <ibase.h>
@@ -52,6 +53,7 @@ struct FbApi {
     decltype(&::isc_get_client_version) get_client_version;
     decltype(&::isc_get_client_major_version) get_client_major_version;
     decltype(&::isc_get_client_minor_version) get_client_minor_version;
+    decltype(&::fb_shutdown) shutdown;
 };
 
 struct FbClientVersion {
