@@ -26,6 +26,18 @@ std::string Quoted(const std::string& text) {
     return q + "'";
 }
 
+// A character set name goes into CREATE DATABASE unquoted, so it must be a
+// plain name (letters, digits, "_" and "$").
+bool IsPlainName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '$';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- query
@@ -225,6 +237,10 @@ bool TDBCConnectionFIB::CreateDatabase() {
         return false;
     }
     try {
+        const std::string& charSet = EngineOptions().DBCharSet();
+        if (!charSet.empty() && !IsPlainName(charSet)) {
+            throw platform::FbError("Invalid character set name \"" + charSet + "\".");
+        }
         if (FDatabase->Connected()) FDatabase->Disconnect();
         const TConnectionOptions& c = ConnectionOptions();
         FDatabase->DatabaseName = c.DatabaseName;
@@ -235,9 +251,7 @@ bool TDBCConnectionFIB::CreateDatabase() {
         if (!c.Password.empty()) FDatabase->Params.Add("PASSWORD " + Quoted(c.Password));
         const std::int32_t pageSize = EngineOptions().DatabaseOptions().PageSize;
         if (pageSize != 0) FDatabase->Params.Add("PAGE_SIZE " + std::to_string(pageSize));
-        if (!EngineOptions().DBCharSet().empty()) {
-            FDatabase->Params.Add("DEFAULT CHARACTER SET " + EngineOptions().DBCharSet());
-        }
+        if (!charSet.empty()) FDatabase->Params.Add("DEFAULT CHARACTER SET " + charSet);
         FDatabase->CreateDatabase();
     } catch (const std::exception& e) {
         ErrorMessage(e.what());

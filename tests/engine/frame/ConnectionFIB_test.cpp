@@ -410,6 +410,16 @@ TEST_F(ConnectionFIB, CreateDatabaseWithItsParameterEntries) {
                                                          "DEFAULT CHARACTER SET WIN1251"}));
     ASSERT_EQ(rec.errors.size(), 1u);
     EXPECT_NE(rec.errors[0].find("I/O error"), std::string::npos) << rec.errors[0];
+
+    // The character set name is written into the statement as it is, so
+    // anything but a plain name is refused before the engine sees it.
+    conn.ConnectionOptions().DatabaseName = dir.File("other.fdb");
+    conn.EngineOptions().SetDBCharSet("WIN1251 COLLATE PXW_CYRL");
+    EXPECT_FALSE(conn.CreateDatabase());
+    ASSERT_EQ(rec.errors.size(), 2u);
+    EXPECT_EQ(rec.errors[1], "Invalid character set name \"WIN1251 COLLATE PXW_CYRL\".");
+    EXPECT_EQ(db.DatabaseName, dir.File("new.fdb")) << "the component is left as it was";
+    EXPECT_EQ(db.Params.Count(), 3u);
 }
 
 TEST_F(ConnectionFIB, LoopbackServer) {
