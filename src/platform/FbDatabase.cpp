@@ -79,6 +79,8 @@ void FbDatabase::Disconnect() {
     FHandle = 0;
 }
 
+// info := { item length value } isc_info_end ; length is two bytes
+// little-endian, value length bytes.
 int FbDatabase::DatabaseSQLDialect() {
     const FbClient& client = Client();
     const char items[] = {isc_info_db_sql_dialect, isc_info_end};

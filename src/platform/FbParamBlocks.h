@@ -25,7 +25,8 @@ public:
     // "name=value".
     void SetValue(std::string_view name, const std::string& value);
 
-    // Name part of an entry (trimmed) and its value ("" for a bare word).
+    // entry := name [ "=" value ] ; the name is trimmed, the value is
+    // everything after the first "=" ("" for a bare word).
     static std::string NameOf(const std::string& line);
     static std::string ValueOf(const std::string& line);
 };

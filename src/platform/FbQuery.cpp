@@ -54,10 +54,6 @@ template <typename T> T Read(const char* p) {
     return v;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    return SameParamName(a, b);
-}
-
 } // namespace
 
 FbQuery::FbQuery() : FIn(InitialColumns), FOut(InitialColumns) {}
@@ -155,6 +151,8 @@ void FbQuery::Prepare() {
     }
 }
 
+// info := item length value ; length is two bytes, value length bytes, both
+// little-endian.
 int FbQuery::StatementType() {
     const char items[] = {isc_info_sql_stmt_type};
     char buffer[16] = {};
@@ -387,7 +385,7 @@ void FbQuery::ReadRow() {
 
 const FbField* FbQuery::FindField(const std::string& name) const {
     for (const FbField& f : FFields) {
-        if (SameName(f.Name, name)) return &f;
+        if (SameParamName(f.Name, name)) return &f;
     }
     return nullptr;
 }
