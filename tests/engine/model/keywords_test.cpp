@@ -10,15 +10,15 @@ TEST(Keywords, VersionFilter) {
         TIBSQLServerVersionType version;
         bool keyword;
     } cases[] = {
-        {"SELECT", st_InterBase_4x, true},    {"SELECT", st_FireBird_2x, true},
-        {"GLOBAL", st_FireBird_2x, false},    {"GLOBAL", st_InterBase_7x, true},
-        {"ROLE", st_FireBird_2x, false},      {"ROLE", st_FireBird_15, true},
-        {"ROLE", st_InterBase_4x, false},     {"BIGINT", st_FireBird_15, true},
-        {"BIGINT", st_InterBase_6x, false},   {"TYPE", st_FireBird_2x, false},
-        {"DESCRIBE", st_FireBird_2x, false},  {"DESCRIBE", st_InterBase_75, true},
-        {"CACHE", st_FireBird_2x, false},     {"CACHE", st_FireBird_1x, true},
-        {"USING", st_FireBird_2x, true},      {"USING", st_FireBird_15, false},
-        {"TIME", st_InterBase_5x, false},     {"TIME", st_InterBase_6x, true},
+        {"SELECT", st_InterBase_4x, true},      {"SELECT", st_FireBird_2x, true},
+        {"GLOBAL", st_FireBird_2x, false},      {"GLOBAL", st_InterBase_7x, true},
+        {"ROLE", st_FireBird_2x, false},        {"ROLE", st_FireBird_15, true},
+        {"ROLE", st_InterBase_4x, false},       {"BIGINT", st_FireBird_15, true},
+        {"BIGINT", st_InterBase_6x, false},     {"TYPE", st_FireBird_2x, false},
+        {"DESCRIBE", st_FireBird_2x, false},    {"DESCRIBE", st_InterBase_75, true},
+        {"CACHE", st_FireBird_2x, false},       {"CACHE", st_FireBird_1x, true},
+        {"USING", st_FireBird_2x, true},        {"USING", st_FireBird_15, false},
+        {"TIME", st_InterBase_5x, false},       {"TIME", st_InterBase_6x, true},
         {"NOSUCHWORD", st_InterBase_75, false},
     };
     for (const auto& c : cases) {
@@ -45,14 +45,14 @@ TEST(Keywords, NeedsQuoting) {
         {"", st_FireBird_2x, false},
         {"CUSTOMER", st_FireBird_2x, false},
         {"CUST_NO$1", st_FireBird_2x, false},
-        {"Customer", st_FireBird_2x, true},   // lower case
-        {"1ST", st_FireBird_2x, true},        // starts with a digit
-        {"_X", st_FireBird_2x, true},         // starts with an underscore
+        {"Customer", st_FireBird_2x, true}, // lower case
+        {"1ST", st_FireBird_2x, true},      // starts with a digit
+        {"_X", st_FireBird_2x, true},       // starts with an underscore
         {"A B", st_FireBird_2x, true},
-        {"TABLE", st_FireBird_2x, true},      // keyword of every version
-        {"GLOBAL", st_FireBird_2x, false},    // no keyword for 2.x
+        {"TABLE", st_FireBird_2x, true},   // keyword of every version
+        {"GLOBAL", st_FireBird_2x, false}, // no keyword for 2.x
         {"GLOBAL", st_InterBase_7x, true},
-        {"TRIM", st_FireBird_2x, true},       // extra list of 2.x
+        {"TRIM", st_FireBird_2x, true}, // extra list of 2.x
         {"TRIM", st_FireBird_15, false},
         {"RESTRICT", st_InterBase_4x, false}, // only from 5.x on
         {"RESTRICT", st_InterBase_5x, true},

@@ -1,0 +1,28 @@
+#include "engine/model/dbcIndex.h"
+
+namespace engine {
+
+std::string TIdxData::GetColumnsText() const {
+    std::string out;
+    for (std::size_t i = 0; i < Columns.Count(); ++i) {
+        if (i > 0) out += ", ";
+        out += QuoteName(Columns.Key(i));
+        if (Columns[i]->SortOrder == soDescending) out += " DESC";
+    }
+    return out;
+}
+
+std::string TIdxData::GetCreateSQL() const {
+    std::string out = "CREATE ";
+    if (Unique) out += "UNIQUE ";
+    if (Descending) out += "DESC ";
+    out += "INDEX " + QuotedName() + " ON " + QuoteName(TableName);
+    if (Source.empty()) {
+        out += "(" + GetColumnsText() + ")";
+    } else {
+        out += " COMPUTED BY" + Source;
+    }
+    return out;
+}
+
+} // namespace engine
