@@ -1,6 +1,7 @@
 #include "engine/parser/dbcParser.h"
 
 #include "engine/frame/EngineHooks.h"
+#include "engine/model/dbcClasses.h"
 
 #include <algorithm>
 #include <charconv>
@@ -113,10 +114,6 @@ void TCustomParser::InitResWords() {
 void TCustomParser::SetTerminator(const std::string& S) {
     Terminator = S;
     TermLen = std::int32_t(S.size());
-}
-
-void TCustomParser::SetServerType(std::uint8_t Code) {
-    ServerType = Code;
 }
 
 void TCustomParser::SetSource(std::string Text) {

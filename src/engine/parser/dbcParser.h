@@ -90,6 +90,11 @@ public:
                                std::uint8_t ObjType, std::uint8_t Action,
                                const std::string& SubName, TStatement*& Statement);
     virtual std::string TokenName(std::uint8_t Code) const;
+    // Files Obj in the structure and returns it; null when it was not filed.
+    // A refused object is destroyed when FreeIfRejected; otherwise it stays
+    // alive (unfiled) until the structure, or without one the parser, goes,
+    // so that pointers and dependency records to it stay valid.
+    virtual TDbObj* AddObject(std::unique_ptr<TDbObj> Obj, bool FreeIfRejected);
     virtual void Expect(std::uint8_t Code);
     virtual void ExpectNext(std::uint8_t Code);
     virtual void NextExpect(std::uint8_t Code);
@@ -148,6 +153,13 @@ public:
     std::string CopySource(std::int32_t From, std::int32_t Count) const;
     void AddWarning(const std::string& Msg);
 
+    // Obj references Other (through the column FieldName when not empty).
+    void LinkDepend(TDbObj* Obj, TDbObj* Other, const std::string& FieldName);
+    // Obj references the object called Name, looked up by the kinds in Codes:
+    // dependency type numbers (0 table, 1 view, 2 trigger, 5 procedure,
+    // 7 exception, 10 index, 14 generator, 15 function) or kind codes (100..).
+    void LinkDepend(TDbObj* Obj, const std::string& Name, std::set<int> Codes);
+
     // True at the end of the text.
     bool AtEnd() const { return Ch == '\0' && Pos > std::int32_t(FSource.size()); }
     // 1-based position of Ch (one past the text at the end).
@@ -190,6 +202,8 @@ protected:
     bool IsIdentChar(char c) const { return IdentChars.test(static_cast<unsigned char>(c)); }
 
     std::string FSource;
+    // Objects refused without a structure, kept until the parser goes.
+    std::vector<std::unique_ptr<TDbObj>> FRejected;
 };
 
 // Trims characters up to and including the blank from both ends.

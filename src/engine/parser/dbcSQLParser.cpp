@@ -1,5 +1,7 @@
 #include "engine/parser/dbcSQLParser.h"
 
+#include "engine/model/dbcObjs.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -11,6 +13,7 @@ TCustomSQLParser::~TCustomSQLParser() = default;
 
 void TCustomSQLParser::Parse(const std::vector<std::string>& Strings, TObjs* Structure) {
     TCustomParser::Parse(Strings, Structure);
+    if (Objs) Objs->ConnectionOptions.Assign(*ConnectionOptions);
 }
 
 bool TCustomSQLParser::SkipWhitespace() {
