@@ -305,9 +305,12 @@ void TIbParser::ReadAttributes(TFldData* Item, bool IsDomain) {
             }
         }
         if (TokenType == kwCONSTRAINT) {
-            if (IsDomain)
-                NextExpect(kwCHECK);
-            else
+            if (IsDomain) {
+                // CONSTRAINT name CHECK: the check follows in the next pass.
+                NextToken();
+                if (TokenType == tkIdent) NextToken();
+                Expect(kwCHECK);
+            } else
                 ReadNamedConstraint(Item, nullptr, "");
         }
         if (TokenType == kwFOREIGN || TokenType == kwPRIMARY || TokenType == kwUNIQUE ||
