@@ -1,15 +1,14 @@
-// Event types through which the engine's components (parser, executor,
-// connection) report to their host. Sender is the component that raised the
-// event.
+// Event types of the engine's components beyond those of the component base:
+// progress of a long operation.
 #pragma once
 
+#include "engine/frame/EngineComponent.h"
+
 #include <functional>
-#include <string>
 
 namespace engine {
 
-using TLogNextLineEvent = std::function<void(void* Sender, const std::string& LogText)>;
-using TErrorMessageEvent = std::function<void(void* Sender, const std::string& ErrText)>;
-using TProgressUpdateEvent = std::function<void(void* Sender, int Value, int MaxValue)>;
+using TProgressUpdateEvent =
+    std::function<void(TEngineComponent* Sender, int Value, int MaxValue)>;
 
 } // namespace engine

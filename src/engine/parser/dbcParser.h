@@ -64,7 +64,7 @@ using TStatementCallback =
                        const std::string& ObjName, std::uint8_t ObjType, std::uint8_t Action,
                        const std::string& SubName, TStatement*& Statement)>;
 
-class TCustomParser {
+class TCustomParser : public TEngineComponent {
 public:
     // Structure may be null.
     explicit TCustomParser(TObjs* Structure);
@@ -72,7 +72,7 @@ public:
     TCustomParser(const TCustomParser&) = delete;
     TCustomParser& operator=(const TCustomParser&) = delete;
 
-    virtual const char* ClassName() const { return "TCustomParser"; }
+    const char* ClassName() const override { return "TCustomParser"; }
 
     // Parses the lines (joined with CR LF) into Structure.
     virtual void Parse(const std::vector<std::string>& Strings, TObjs* Structure);

@@ -41,8 +41,8 @@ struct Parsed {
     explicit Parsed(const std::string& script, TIBSQLServerVersionType version = st_FireBird_2x)
         : Objs(std::make_unique<TObjs>()), Parser(std::make_unique<TIbParser>(Objs.get())) {
         Parser->IBServerOptions->SQLServerVersion = version;
-        Parser->OnErrorMessage = [this](void*, const std::string& t) { Reported.push_back(t); };
-        Parser->OnLogNextLine = [this](void*, const std::string& t) { Log.push_back(t); };
+        Parser->OnErrorMessage = [this](TEngineComponent*, const std::string& t) { Reported.push_back(t); };
+        Parser->OnLogNextLine = [this](TEngineComponent*, const std::string& t) { Log.push_back(t); };
         Parser->OnStatement = [this](TCustomParser*, const std::string& sql, std::uint8_t type,
                                      const std::string& name, std::uint8_t objType,
                                      std::uint8_t action, const std::string& sub, TStatement*& st) {
