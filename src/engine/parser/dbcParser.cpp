@@ -529,8 +529,9 @@ void TCustomParser::ExpectWord(const std::string& W) {
 }
 
 void TCustomParser::Error(const std::string& Msg) {
-    if (!Messages.HasErrors()) ErrorMessage(Msg + PositionText());
+    if (!FErrorSeen && !Messages.HasErrors()) ErrorMessage(Msg + PositionText());
     Messages.Add(Msg, ScriptName, GetColumn(), GetLine(), mkError);
+    FErrorSeen = true;
 }
 
 void TCustomParser::AddWarning(const std::string& Msg) {
