@@ -1,0 +1,887 @@
+// The Firebird parser's object statements: CREATE, ALTER, DROP and DECLARE
+// of domains, generators, roles, exceptions, external functions,
+// procedures, triggers and views; GRANT, REVOKE, COMMENT ON and DESCRIBE.
+#include "engine/parser/dbcIbParser.h"
+
+#include "engine/model/dbcModel.h"
+
+namespace engine {
+
+namespace {
+
+bool StartsWithIBE(const std::string& s) {
+    return s.size() >= 4 && SameText(std::string_view(s).substr(0, 4), "IBE$");
+}
+
+} // namespace
+
+// create: CREATE {GENERATOR | SEQUENCE | ROLE | EXCEPTION | DOMAIN | PROCEDURE | TRIGGER
+//        | VIEW | DATABASE | TABLE | GLOBAL TEMPORARY TABLE | [UNIQUE] [ASC | DESC] INDEX} ...
+void TIbParser::ParseCreate() {
+    NextToken();
+    switch (TokenType) {
+    case tkIdent:
+        if (IsWord("SEQUENCE")) {
+            ParseCreateGenerator();
+        } else if (IsWord("ROLE")) {
+            ParseCreateRole();
+        } else {
+            Error("Unknown CREATE statement.");
+            Expect(tkTerminator);
+            NextToken();
+        }
+        break;
+    case kwASC:
+    case kwDESC:
+    case kwINDEX:
+    case kwUNIQUE:
+        ReadCreateIndex();
+        break;
+    case kwDATABASE:
+        ParseConnect(true);
+        break;
+    case kwDOMAIN:
+        ParseCreateDomain();
+        break;
+    case kwEXCEPTION:
+        ParseException(false);
+        break;
+    case kwGENERATOR:
+        ParseCreateGenerator();
+        break;
+    case kwPROCEDURE:
+        ParseProcedure(false);
+        break;
+    case kwROLE:
+        ParseCreateRole();
+        break;
+    case kwTRIGGER:
+        ParseTrigger(false);
+        break;
+    case kwVIEW:
+        ParseView();
+        break;
+    case kwTABLE:
+        ReadCreateTable(false);
+        break;
+    case kwGLOBAL:
+        NextExpect(kwTEMPORARY);
+        NextToken();
+        ReadCreateTable(true);
+        break;
+    default:
+        Error("Unknown CREATE-statement");
+        break;
+    }
+}
+
+// alter: ALTER {SEQUENCE | DOMAIN | EXCEPTION | INDEX | PROCEDURE | TABLE | TRIGGER} ...
+void TIbParser::ParseAlter() {
+    NextToken();
+    switch (TokenType) {
+    case tkIdent:
+        if (IsWord("SEQUENCE"))
+            ParseAlterSkipped(sotGenerator);
+        else
+            Error("Unknown ALTER-statement.");
+        break;
+    case kwDOMAIN:
+        ParseAlterSkipped(sotDomain);
+        break;
+    case kwEXCEPTION:
+        ParseException(true);
+        break;
+    case kwINDEX:
+        ReadAlterIndex();
+        break;
+    case kwPROCEDURE:
+        ParseProcedure(true);
+        break;
+    case kwTABLE:
+        ReadAlterTable();
+        break;
+    case kwTRIGGER:
+        ParseTrigger(true);
+        break;
+    default:
+        Error("Unknown ALTER statement.");
+        break;
+    }
+}
+
+// alter domain / sequence: ALTER {DOMAIN | SEQUENCE} name ... terminator
+void TIbParser::ParseAlterSkipped(std::uint8_t ObjType) {
+    NextExpect(tkIdent);
+    const std::string name = TokenType == tkIdent ? TokenText : "";
+    SkipToTerminator();
+    EndStatement(sqlDDL, name, ObjType, saAlter);
+}
+
+// create generator: CREATE {GENERATOR | SEQUENCE} name terminator
+void TIbParser::ParseCreateGenerator() {
+    const std::string name = TakeName();
+    if (!name.empty()) {
+        auto g = std::make_unique<TGnrData>(Objs);
+        g->SetName(name);
+        AddObject(std::move(g), true);
+    }
+    LogLine("Generator: " + name);
+    EndStatement(sqlDDL, name, sotGenerator, saCreate);
+}
+
+// create role: CREATE ROLE name terminator
+void TIbParser::ParseCreateRole() {
+    const std::string name = TakeName();
+    if (!name.empty()) {
+        auto r = std::make_unique<TRolData>(Objs);
+        r->SetName(name);
+        AddObject(std::move(r), true);
+    }
+    EndStatement(sqlDDL, name, sotRole, saCreate);
+}
+
+// exception: {CREATE | ALTER} EXCEPTION name 'message' terminator
+void TIbParser::ParseException(bool Alter) {
+    NextExpect(tkIdent);
+    const std::string name = TokenType == tkIdent ? TokenText : "";
+    NextExpect(tkString);
+    const std::string message = TokenType == tkString ? StrValue : "";
+    if (TokenType == tkString) NextToken();
+    TExcData* existing = Alter && Objs ? Objs->FindException(name) : nullptr;
+    if (existing) {
+        existing->Message = message;
+    } else {
+        auto e = std::make_unique<TExcData>(Objs);
+        e->SetName(name);
+        e->Message = message;
+        AddObject(std::move(e), true);
+    }
+    LogLine("Exception: " + name);
+    EndStatement(sqlDDL, name, sotException, saCreate);
+}
+
+// create domain: CREATE DOMAIN name [AS] type [attributes] terminator
+void TIbParser::ParseCreateDomain() {
+    NextExpect(tkIdent);
+    const std::string name = TokenType == tkIdent ? TokenText : "";
+    auto d = std::make_unique<TDmnData>(Objs);
+    d->SetName(name);
+    NextToken();
+    if (TokenType == kwAS) NextToken();
+    try {
+        ReadType(d->TypeItem.get(), d.get());
+    } catch (const std::exception& e) {
+        Error(e.what());
+    }
+    LogLine("Domain: " + name);
+    Expect(tkTerminator);
+    Emit(sqlDDL, name, sotDomain, saCreate);
+    AddObject(std::move(d), false);
+    NextToken();
+}
+
+// external function: DECLARE EXTERNAL FUNCTION name [type [attributes], ...]
+//   RETURNS {PARAMETER n | type [attributes]} [FREE_IT]
+//   ENTRY_POINT 'entry' MODULE_NAME 'module' terminator
+void TIbParser::ParseExternalFunction() {
+    NextExpect(kwEXTERNAL);
+    NextExpect(kwFUNCTION);
+    NextExpect(tkIdent);
+    const std::string name = TokenType == tkIdent ? TokenText : "";
+    auto f = std::make_unique<TUdfData>(Objs);
+    f->SetName(name);
+    f->Result->TableName = name;
+    NextToken();
+    auto startsType = [this] {
+        switch (TokenType) {
+        case kwBLOB:
+        case kwCHAR:
+        case kwCSTRING:
+        case kwDATE:
+        case kwDECIMAL:
+        case kwDOUBLE:
+        case kwFLOAT:
+        case kwINTEGER:
+        case kwNUMERIC:
+        case kwREAL:
+        case kwSMALLINT:
+        case kwTIME:
+        case kwTIMESTAMP:
+        case kwVARCHAR:
+        case kwNCHAR:
+        case kwBIGINT:
+        case kwBOOLEAN:
+            return true;
+        default:
+            return false;
+        }
+    };
+    while (startsType()) {
+        auto arg = std::make_unique<TFldData>(Objs);
+        arg->TableName = name;
+        arg->OwnerObject = f.get();
+        ReadType(arg.get(), nullptr);
+        f->Arguments.Add("", std::move(arg));
+        if (TokenType == tkComma) NextToken();
+    }
+    Expect(kwRETURNS);
+    NextToken();
+    if (TokenType == kwPARAMETER) {
+        NextExpect(tkInteger);
+        if (TokenType == tkInteger) {
+            f->Result->ReturnArgument = IntValue;
+            NextToken();
+        }
+    } else {
+        ReadType(f->Result.get(), nullptr);
+    }
+    if (IsKeyOrWord(kwFREE_IT, "FREE_IT")) {
+        f->FreeIt = true;
+        NextToken();
+    }
+    Expect(kwENTRY_POINT);
+    NextExpect(tkString);
+    if (TokenType == tkString) f->EntryPoint = StrValue;
+    NextExpect(kwMODULE_NAME);
+    NextExpect(tkString);
+    if (TokenType == tkString) {
+        f->ModuleName = StrValue;
+        NextToken();
+    }
+    LogLine("External function: " + name);
+    Expect(tkTerminator);
+    Emit(sqlDDL, name, sotFunction, saCreate);
+    AddObject(std::move(f), false);
+    NextToken();
+}
+
+// params: "(" column [, column ...] ")"
+void TIbParser::ReadParams(TFldList& List, TDbObj* Owner) {
+    do {
+        NextToken();
+        std::unique_ptr<TFldData> p = ReadColumn(nullptr);
+        p->TableName = Owner->Name;
+        p->OwnerObject = Owner;
+        const std::string key = p->Name;
+        List.Add(key, std::move(p));
+    } while (TokenType == tkComma);
+    Expect(tkRParen);
+    NextToken();
+}
+
+// procedure: {CREATE | ALTER} PROCEDURE name [params] [RETURNS params] AS body terminator
+void TIbParser::ParseProcedure(bool Alter) {
+    NextExpect(tkIdent);
+    const std::string name = TokenType == tkIdent ? TokenText : "";
+    std::unique_ptr<TPrcData> created;
+    TPrcData* p = Alter && Objs ? Objs->FindProcedure(name) : nullptr;
+    if (p) {
+        p->SetSource("");
+    } else {
+        created = std::make_unique<TPrcData>(Objs);
+        created->SetName(name);
+        p = created.get();
+    }
+    p->ClearParams();
+    NextToken();
+    if (TokenType == tkLParen) ReadParams(p->InParams, p);
+    if (TokenType == kwRETURNS) {
+        NextExpect(tkLParen);
+        ReadParams(p->OutParams, p);
+    }
+    LogLine("Procedure: " + name);
+    Expect(kwAS);
+    ReadBody(p, -1);
+    Expect(tkTerminator);
+    Emit(sqlDDL, name, sotProcedure, Alter ? saAlter : saCreate);
+    if (created) AddObject(std::move(created), false);
+    NextToken();
+}
+
+// trigger: CREATE TRIGGER name [FOR table] [ACTIVE | INACTIVE]
+//            [ON event | {BEFORE | AFTER} action [OR action ...]] [POSITION n] [AS body] terminator
+//        | ALTER TRIGGER name [ACTIVE | INACTIVE] [{BEFORE | AFTER} action [OR action ...]]
+//            [POSITION n] [AS body] terminator
+void TIbParser::ParseTrigger(bool Alter) {
+    NextExpect(tkIdent);
+    const std::string name = TokenType == tkIdent ? TokenText : "";
+    std::unique_ptr<TTrgData> created;
+    TTrgData* t = Alter && Objs ? Objs->FindTrigger(name) : nullptr;
+    const std::uint8_t action = t ? saAlter : saCreate;
+    if (!t) {
+        created = std::make_unique<TTrgData>(Objs);
+        created->SetName(name);
+        t = created.get();
+    }
+    NextToken();
+    if (!Alter) {
+        if (TokenType == kwFOR) {
+            NextExpect(tkIdent);
+            if (TokenType == tkIdent) {
+                t->SetTableName(TokenText);
+                LinkDepend(t, TokenText, {0});
+                NextToken();
+            }
+        } else {
+            t->SetTableName("DATABASE");
+        }
+    }
+    if (TokenType == kwACTIVE || TokenType == kwINACTIVE) {
+        t->Active = TokenType == kwACTIVE;
+        NextToken();
+    }
+    if (TokenType == kwON) {
+        NextToken();
+        std::string event;
+        if (IsWord("CONNECT")) {
+            event = "CONNECT";
+        } else if (IsWord("DISCONNECT")) {
+            event = "DISCONNECT";
+        } else if (IsWord("TRANSACTION")) {
+            NextToken();
+            if (IsWord("START"))
+                event = "TRANSACTION START";
+            else if (TokenType == kwCOMMIT)
+                event = "TRANSACTION COMMIT";
+            else if (IsWord("ROLLBACK"))
+                event = "TRANSACTION ROLLBACK";
+        }
+        if (event.empty())
+            Error("Unknown event for database trigger");
+        else
+            t->DatabaseEvent = event;
+        NextToken();
+    } else if (!Alter || TokenType == kwBEFORE || TokenType == kwAFTER) {
+        std::int32_t type = 0;
+        if (TokenType == kwBEFORE) {
+            t->Phase = tpBefore;
+            NextToken();
+        } else if (TokenType == kwAFTER) {
+            t->Phase = tpAfter;
+            type = 1;
+            NextToken();
+        } else {
+            Error("Must be: BEFORE / AFTER");
+        }
+        t->Events = 0;
+        for (int k = 1;; ++k) {
+            std::int32_t code = 0;
+            if (TokenType == kwINSERT) {
+                code = taInsert;
+                t->Events |= teInsert;
+            } else if (TokenType == kwUPDATE) {
+                code = taUpdate;
+                t->Events |= teUpdate;
+            } else if (TokenType == kwDELETE) {
+                code = taDelete;
+                t->Events |= teDelete;
+            } else {
+                break;
+            }
+            if (k <= 3) type += code << (2 * k - 1);
+            NextToken();
+            if (TokenType != kwOR) break;
+            NextToken();
+        }
+        t->TriggerType = type - 1;
+    }
+    if (TokenType == kwPOSITION) {
+        NextExpect(tkInteger);
+        if (TokenType == tkInteger) {
+            t->Position = IntValue;
+            NextToken();
+        }
+    }
+    LogLine("Trigger: " + name);
+    if (TokenType == kwAS) ReadBody(t, TokenStart);
+    Expect(tkTerminator);
+    Emit(sqlDDL, name, sotTrigger, action);
+    if (created) AddObject(std::move(created), false);
+    NextToken();
+}
+
+// view: CREATE VIEW name [(column, ...)] AS select terminator
+void TIbParser::ParseView() {
+    Expect(kwVIEW);
+    NextToken();
+    Expect(tkIdent);
+    const std::string name = TokenType == tkIdent ? TokenText : "";
+    auto v = std::make_unique<TViwData>(Objs);
+    v->SetName(name);
+    NextToken();
+    if (TokenType == tkLParen) {
+        ReadColumnList(v->Columns);
+        for (TFldData* c : v->Columns) {
+            c->TableName = name;
+            c->OwnerObject = v.get();
+        }
+    }
+    LogLine("View: " + name);
+    ReadBody(v.get(), -1);
+    Expect(tkTerminator);
+    Emit(sqlDDL, name, sotView, saCreate);
+    AddObject(std::move(v), false);
+    NextToken();
+}
+
+// drop: DROP {DOMAIN | EXCEPTION | EXTERNAL FUNCTION | INDEX | PROCEDURE | ROLE | TABLE
+//       | TRIGGER | VIEW | GENERATOR | SEQUENCE} name terminator
+void TIbParser::ParseDrop() {
+    NextToken();
+    std::uint8_t type = sotNone;
+    switch (TokenType) {
+    case kwDOMAIN:
+        type = sotDomain;
+        break;
+    case kwEXCEPTION:
+        type = sotException;
+        break;
+    case kwEXTERNAL:
+        NextExpect(kwFUNCTION);
+        type = sotFunction;
+        break;
+    case kwINDEX:
+        type = sotIndex;
+        break;
+    case kwPROCEDURE:
+        type = sotProcedure;
+        break;
+    case kwTABLE:
+        type = sotTable;
+        break;
+    case kwTRIGGER:
+        type = sotTrigger;
+        break;
+    case kwVIEW:
+        type = sotView;
+        break;
+    case kwGENERATOR:
+        type = sotGenerator;
+        break;
+    default:
+        if (IsKeyOrWord(kwROLE, "ROLE"))
+            type = sotRole;
+        else if (IsWord("SEQUENCE"))
+            type = sotGenerator;
+        else
+            Error("Unknown DROP statement");
+        break;
+    }
+    const std::string name = TakeName();
+    EndStatement(sqlDDL, name, type, saDrop);
+}
+
+// revoke: REVOKE ... terminator
+void TIbParser::ParseRevoke() {
+    SkipToTerminator();
+    EndStatement(sqlDDL, "", sotGrant, saDrop);
+}
+
+// grant: GRANT privilege [, privilege ...] ON [TABLE | VIEW | PROCEDURE | TRIGGER] name
+//          TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH GRANT OPTION] terminator
+//      | GRANT role TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH ADMIN OPTION] terminator
+// privilege: ALL [PRIVILEGES] | SELECT | INSERT | DELETE | EXECUTE
+//          | {UPDATE | REFERENCES} ["(" column, ... ")"]
+void TIbParser::ParseGrant() {
+    auto g = std::make_unique<TGntData>(Objs);
+    NextToken();
+    bool privileges = false;
+    for (bool more = true; more;) {
+        switch (TokenType) {
+        case kwALL:
+            g->Privileges |= kTablePrivileges;
+            NextToken();
+            if (TokenType == kwPRIVILEGES) NextToken();
+            break;
+        case kwSELECT:
+            g->AddPrivilege(gpSelect);
+            NextToken();
+            break;
+        case kwINSERT:
+            g->AddPrivilege(gpInsert);
+            NextToken();
+            break;
+        case kwDELETE:
+            g->AddPrivilege(gpDelete);
+            NextToken();
+            break;
+        case kwEXECUTE:
+            g->AddPrivilege(gpExecute);
+            NextToken();
+            break;
+        case kwUPDATE:
+        case kwREFERENCES:
+            g->AddPrivilege(TokenType == kwUPDATE ? gpUpdate : gpReferences);
+            NextToken();
+            if (TokenType == tkLParen) {
+                do {
+                    NextExpect(tkIdent);
+                    if (TokenType == tkIdent) {
+                        if (std::find(g->Columns.begin(), g->Columns.end(), TokenText) ==
+                            g->Columns.end())
+                            g->Columns.push_back(TokenText);
+                        NextToken();
+                    }
+                } while (TokenType == tkComma);
+                Expect(tkRParen);
+                NextToken();
+            }
+            break;
+        default:
+            more = false;
+            continue;
+        }
+        privileges = true;
+        if (TokenType == tkComma)
+            NextToken();
+        else
+            more = false;
+    }
+    if (privileges) {
+        Expect(kwON);
+        NextToken();
+        std::int32_t objectType = gtUnknown;
+        switch (TokenType) {
+        case kwTABLE:
+            objectType = gtTable;
+            break;
+        case kwVIEW:
+            objectType = gtView;
+            break;
+        case kwPROCEDURE:
+            objectType = gtProcedure;
+            break;
+        case kwTRIGGER:
+            objectType = gtTrigger;
+            break;
+        default:
+            break;
+        }
+        if (objectType != gtUnknown) NextToken();
+        Expect(tkIdent);
+        if (TokenType == tkIdent) {
+            g->ObjectName = TokenText;
+            NextToken();
+        }
+        if (objectType == gtUnknown && Objs) {
+            if (Objs->FindTable(g->ObjectName))
+                objectType = gtTable;
+            else if (Objs->FindView(g->ObjectName))
+                objectType = gtView;
+            else if (UpperCase(g->ObjectName).rfind("RDB$", 0) == 0 && g->HasPrivilege(gpSelect))
+                objectType = gtTable;
+        }
+        g->ObjectType = objectType;
+    } else {
+        Expect(tkIdent);
+        if (TokenType == tkIdent) {
+            g->ObjectName = TokenText;
+            NextToken();
+        }
+        g->ObjectType = gtRole;
+    }
+    Expect(kwTO);
+    NextToken();
+    std::int32_t granteeType = gtUnknown;
+    switch (TokenType) {
+    case kwUSER:
+        granteeType = gtUser;
+        break;
+    case kwPROCEDURE:
+        granteeType = gtProcedure;
+        break;
+    case kwTRIGGER:
+        granteeType = gtTrigger;
+        break;
+    case kwVIEW:
+        granteeType = gtView;
+        break;
+    default:
+        break;
+    }
+    if (granteeType != gtUnknown) NextToken();
+    Expect(tkIdent);
+    if (TokenType == tkIdent) {
+        g->Grantee = TokenText;
+        NextToken();
+    }
+    if (granteeType == gtUnknown)
+        granteeType = Objs && Objs->FindRole(g->Grantee) ? gtRole : gtUser;
+    g->GranteeType = granteeType;
+    if (TokenType == kwWITH) {
+        NextToken();
+        if (TokenType == kwGRANT || IsKeyOrWord(kwADMIN, "ADMIN"))
+            NextToken();
+        else
+            Error("Must be: with GRANT/ADMIN option");
+        Expect(kwOPTION);
+        if (TokenType == kwOPTION) NextToken();
+        g->GrantOption = 1;
+    }
+    LogCreateText("Grant: ", *g);
+    if (!(IgnoreIBE() && StartsWithIBE(g->ObjectName)) && Objs) Objs->AddGrant(std::move(g));
+    Expect(tkTerminator);
+    NextToken();
+}
+
+// comment: COMMENT ON kind name IS {'text' | NULL} terminator
+// kind: COLUMN owner.column | PARAMETER procedure.parameter | DOMAIN | EXCEPTION
+//     | EXTERNAL FUNCTION | GENERATOR | SEQUENCE | INDEX | PROCEDURE | ROLE | TABLE
+//     | TRIGGER | VIEW
+void TIbParser::ParseComment() {
+    NextExpect(kwON);
+    NextToken();
+    enum {
+        None,
+        Column,
+        Parameter,
+        Domain,
+        Exception,
+        Function,
+        Generator,
+        Index,
+        Procedure,
+        Role,
+        Table,
+        Trigger,
+        View
+    } kind = None;
+    if (IsKeyOrWord(kwROLE, "ROLE"))
+        kind = Role;
+    else if (IsWord("SEQUENCE") || TokenType == kwGENERATOR)
+        kind = Generator;
+    else if (IsKeyOrWord(kwCOLUMN, "COLUMN"))
+        kind = Column;
+    else {
+        switch (TokenType) {
+        case kwDOMAIN:
+            kind = Domain;
+            break;
+        case kwEXCEPTION:
+            kind = Exception;
+            break;
+        case kwEXTERNAL:
+            NextExpect(kwFUNCTION);
+            kind = Function;
+            break;
+        case kwINDEX:
+            kind = Index;
+            break;
+        case kwPARAMETER:
+            kind = Parameter;
+            break;
+        case kwPROCEDURE:
+            kind = Procedure;
+            break;
+        case kwTABLE:
+            kind = Table;
+            break;
+        case kwTRIGGER:
+            kind = Trigger;
+            break;
+        case kwVIEW:
+            kind = View;
+            break;
+        default:
+            break;
+        }
+    }
+    if (kind == None) {
+        Error("Unknown Comment-statement");
+        SkipToTerminator();
+        if (TokenType == tkTerminator) NextToken();
+        return;
+    }
+    NextExpect(tkIdent);
+    std::string owner;
+    std::string name = TokenType == tkIdent ? TokenText : "";
+    if (kind == Column || kind == Parameter) {
+        owner = name;
+        NextExpect(tkDot);
+        NextExpect(tkIdent);
+        name = TokenType == tkIdent ? TokenText : "";
+    }
+    NextExpect(kwIS);
+    NextToken();
+    std::string text;
+    if (TokenType == tkString) {
+        text = StrValue;
+        NextToken();
+    } else if (TokenType == kwNULL) {
+        NextToken();
+    } else {
+        Error("Invalid comment text");
+        if (TokenType != tkTerminator && TokenType != tkEOF) NextToken();
+    }
+    TDbObj* obj = nullptr;
+    if (Objs) {
+        switch (kind) {
+        case Column:
+            obj = Objs->FindTableField(owner, name);
+            if (!obj) obj = Objs->FindViewField(owner, name);
+            break;
+        case Parameter:
+            obj = Objs->FindProcParam(owner, name);
+            break;
+        case Domain:
+            obj = Objs->FindDomain(name);
+            break;
+        case Exception:
+            obj = Objs->FindException(name);
+            break;
+        case Function:
+            obj = Objs->FindFunction(name);
+            break;
+        case Generator:
+            obj = Objs->FindGenerator(name);
+            break;
+        case Index:
+            obj = Objs->FindIndex(name);
+            break;
+        case Procedure:
+            obj = Objs->FindProcedure(name);
+            break;
+        case Role:
+            obj = Objs->FindRole(name);
+            break;
+        case Table:
+            obj = Objs->FindTable(name);
+            break;
+        case Trigger:
+            obj = Objs->FindTrigger(name);
+            break;
+        case View:
+            obj = Objs->FindView(name);
+            break;
+        case None:
+            break;
+        }
+    }
+    if (obj) obj->SetDescription(text);
+    Expect(tkTerminator);
+    NextToken();
+}
+
+// describe: DESCRIBE kind name 'text' terminator
+// kind: DOMAIN | EXCEPTION | FUNCTION | GENERATOR | SEQUENCE | INDEX | PROCEDURE | ROLE
+//     | TABLE | TRIGGER | VIEW
+//     | FIELD column {TABLE | VIEW} owner | PARAMETER name PROCEDURE owner
+void TIbParser::ParseDescribe() {
+    NextToken();
+    std::uint8_t type = sotNone;
+    std::string name;
+    std::string owner;
+    bool ownerIsView = false;
+    auto nextName = [this]() -> std::string {
+        NextExpect(tkIdent);
+        return TokenType == tkIdent ? TokenText : "";
+    };
+    switch (TokenType) {
+    case kwDOMAIN:
+        type = sotDomain;
+        break;
+    case kwEXCEPTION:
+        type = sotException;
+        break;
+    case kwFUNCTION:
+        type = sotFunction;
+        break;
+    case kwGENERATOR:
+        type = sotGenerator;
+        break;
+    case kwINDEX:
+        type = sotIndex;
+        break;
+    case kwPROCEDURE:
+        type = sotProcedure;
+        break;
+    case kwTABLE:
+        type = sotTable;
+        break;
+    case kwTRIGGER:
+        type = sotTrigger;
+        break;
+    case kwVIEW:
+        type = sotView;
+        break;
+    case kwPARAMETER:
+        type = sotProcParam;
+        break;
+    default:
+        if (IsWord("SEQUENCE"))
+            type = sotGenerator;
+        else if (IsKeyOrWord(kwROLE, "ROLE"))
+            type = sotRole;
+        else if (IsWord("FIELD"))
+            type = sotColumn;
+        break;
+    }
+    if (type == sotNone) Error("Unknown DESCRIBE statement.");
+    name = nextName();
+    if (type == sotColumn) {
+        NextToken();
+        if (TokenType == kwTABLE || TokenType == kwVIEW) {
+            ownerIsView = TokenType == kwVIEW;
+            owner = nextName();
+        } else {
+            Error("Unknown DESCRIBE statement.");
+        }
+    } else if (type == sotProcParam) {
+        NextExpect(kwPROCEDURE);
+        owner = nextName();
+    }
+    NextExpect(tkString);
+    const std::string text = TokenType == tkString ? StrValue : "";
+    if (TokenType == tkString) NextToken();
+    TDbObj* obj = nullptr;
+    if (Objs) {
+        switch (type) {
+        case sotDomain:
+            obj = Objs->FindDomain(name);
+            break;
+        case sotException:
+            obj = Objs->FindException(name);
+            break;
+        case sotFunction:
+            obj = Objs->FindFunction(name);
+            break;
+        case sotGenerator:
+            obj = Objs->FindGenerator(name);
+            break;
+        case sotIndex:
+            obj = Objs->FindIndex(name);
+            break;
+        case sotProcedure:
+            obj = Objs->FindProcedure(name);
+            break;
+        case sotTable:
+            obj = Objs->FindTable(name);
+            break;
+        case sotTrigger:
+            obj = Objs->FindTrigger(name);
+            break;
+        case sotView:
+            obj = Objs->FindView(name);
+            break;
+        case sotRole:
+            obj = Objs->FindRole(name);
+            break;
+        case sotColumn:
+            obj = ownerIsView ? static_cast<TDbObj*>(Objs->FindViewField(owner, name))
+                              : static_cast<TDbObj*>(Objs->FindTableField(owner, name));
+            break;
+        case sotProcParam:
+            obj = Objs->FindProcParam(owner, name);
+            break;
+        default:
+            break;
+        }
+    }
+    if (obj) obj->SetDescription(text);
+    Expect(tkTerminator);
+    if (TStatement* st = Emit(sqlDescription, name, type, saDescription, owner))
+        st->Description = text;
+    NextToken();
+}
+
+} // namespace engine

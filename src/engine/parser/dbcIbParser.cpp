@@ -1,0 +1,403 @@
+// The Firebird parser: keywords by server version, the token reader, the
+// statement loop and the script-level statements (CONNECT, SET, COMMIT,
+// data statements).
+#include "engine/parser/dbcIbParser.h"
+
+#include "engine/model/dbcModel.h"
+
+#include <unordered_map>
+
+namespace engine {
+
+TIbParser::TIbParser(TObjs* Structure)
+    : TCustomSQLParser(Structure), IBServerOptions(std::make_unique<TIBServerOptions>()) {
+    SetServerType(stIBServer);
+    for (const TIbKeywordEntry& e : IbKeywordTable())
+        ResWords.Add(e.Word, std::uint8_t(e.Code));
+    IBServerOptions->SQLDialect = 1;
+}
+
+TIbParser::~TIbParser() = default;
+
+void TIbParser::Parse(const std::vector<std::string>& Strings, TObjs* Structure) {
+    AutoDDL = true;
+    IBServerOptions->SQLDialect = 1;
+    FPrimaryKeys.clear();
+    if (Structure && Structure != Objs) {
+        Objs = Structure;
+        SetServerType(stIBServer);
+    }
+    TCustomSQLParser::Parse(Strings, Structure);
+    if (Objs) Objs->IBServerOptions.Assign(*IBServerOptions);
+}
+
+// A word is a keyword only for the server versions that reserve it.
+namespace {
+
+// The keyword table by word, for a lookup per identifier that costs no more
+// than a hash.
+const std::unordered_map<std::string_view, const TIbKeywordEntry*>& KeywordIndex() {
+    static const auto index = [] {
+        std::unordered_map<std::string_view, const TIbKeywordEntry*> m;
+        for (const TIbKeywordEntry& e : IbKeywordTable())
+            m.emplace(e.Word, &e);
+        return m;
+    }();
+    return index;
+}
+
+} // namespace
+
+std::uint8_t TIbParser::KeywordCode() {
+    // No keyword is longer than this; longer words are identifiers.
+    constexpr std::size_t kLongest = 32;
+    if (TokenText.size() > kLongest) return tkIdent;
+    char upper[kLongest];
+    for (std::size_t i = 0; i < TokenText.size(); ++i) {
+        const char c = TokenText[i];
+        upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    const auto& index = KeywordIndex();
+    const auto it = index.find(std::string_view(upper, TokenText.size()));
+    if (it == index.end() || !IsKeywordFor(*it->second, IBServerOptions->SQLServerVersion))
+        return tkIdent;
+    return std::uint8_t(it->second->Code);
+}
+
+// token: "_" charset-name (the introducer of a string literal) | base token;
+// a non-empty double-quoted literal is a case-sensitive identifier in dialect 3
+void TIbParser::ScanToken() {
+    if (Ch == '_') {
+        TokenStart = Pos - 1;
+        ReadIdentifier();
+        TokenType = kwCharsetIntroducer;
+        return;
+    }
+    TCustomSQLParser::ScanToken();
+    if (TokenType == tkString && QuoteChar == '"' && IBServerOptions->SQLDialect == 3 &&
+        !StrValue.empty()) {
+        TokenType = tkIdent;
+        TokenText = StrValue;
+    }
+}
+
+std::string TIbParser::QuoteCurrentName(const std::string& S) const {
+    return QuoteIdentifier(S, stIBServer, IBServerOptions->SQLServerVersion,
+                           IBServerOptions->SQLDialect);
+}
+
+void TIbParser::EmitStatement(std::uint8_t StatementType, const std::string& ObjName,
+                              std::uint8_t ObjType, std::uint8_t Action, const std::string& SubName,
+                              TStatement*& Statement) {
+    if (FClauseStart > 0) {
+        Statement = nullptr;
+        if (OnStatement) {
+            const std::string clause =
+                TrimText(CopySource(FClauseStart, TokenStart - FClauseStart));
+            AddStatementText(FClauseHead + " " + clause, StatementType, ObjName, ObjType, Action,
+                             SubName, Statement);
+        }
+    } else {
+        TCustomSQLParser::EmitStatement(StatementType, ObjName, ObjType, Action, SubName,
+                                        Statement);
+    }
+    LastStatement = Statement;
+}
+
+TStatement* TIbParser::Emit(std::uint8_t StatementType, const std::string& ObjName,
+                            std::uint8_t ObjType, std::uint8_t Action, const std::string& SubName) {
+    TStatement* st = nullptr;
+    EmitStatement(StatementType, ObjName, ObjType, Action, SubName, st);
+    return st;
+}
+
+void TIbParser::EndStatement(std::uint8_t StatementType, const std::string& ObjName,
+                             std::uint8_t ObjType, std::uint8_t Action,
+                             const std::string& SubName) {
+    Expect(tkTerminator);
+    Emit(StatementType, ObjName, ObjType, Action, SubName);
+    NextToken();
+}
+
+void TIbParser::LogCreateText(const char* Prefix, const TDbObj& Obj) {
+    if (LogWanted()) LogLine(Prefix + Obj.GetCreateSQL());
+}
+
+std::string TIbParser::TakeName() {
+    NextToken();
+    Expect(tkIdent);
+    std::string name = TokenType == tkIdent ? TokenText : "";
+    if (TokenType != tkTerminator && TokenType != tkEOF) NextToken();
+    return name;
+}
+
+std::string TIbParser::TokenSourceText() const {
+    return CopySource(TokenStart, CharPos() - TokenStart);
+}
+
+bool TIbParser::IsKeyOrWord(int Code, const char* Word) const {
+    return TokenType == Code || IsWord(Word);
+}
+
+bool TIbParser::IgnoreIBE() const {
+    return Objs ? Objs->IBServerOptions.IBCompareOptions().IgnoreIBEObjects
+                : IBServerOptions->IBCompareOptions().IgnoreIBEObjects;
+}
+
+// script: { statement }
+void TIbParser::ParseStatements() {
+    NextToken();
+    while (TokenType != tkEOF) {
+        StatementStart = TokenStart;
+        switch (TokenType) {
+        case tkIdent:
+            if (IsWord("CONNECT")) {
+                ParseConnect(false);
+            } else if (IsWord("RECONNECT")) {
+                ParseReconnect();
+            } else if (IsWord("DESCRIBE")) {
+                ParseDescribe();
+            } else if (IsWord("COMMENT")) {
+                ParseComment();
+            } else if (IsWord("REINSERT")) {
+                SkipToTerminator();
+                if (TokenType == tkTerminator) NextToken();
+            } else {
+                Error("Unknown statement: " + TokenTypeName);
+                NextToken();
+            }
+            break;
+        case kwALTER:
+            ParseAlter();
+            break;
+        case kwCOMMIT:
+            ParseCommit();
+            break;
+        case kwCREATE:
+            ParseCreate();
+            break;
+        case kwDECLARE:
+            ParseExternalFunction();
+            break;
+        case kwDELETE:
+        case kwINSERT:
+        case kwUPDATE:
+        case kwSELECT:
+            ParseData();
+            break;
+        case kwDROP:
+            ParseDrop();
+            break;
+        case kwGRANT:
+            ParseGrant();
+            break;
+        case kwREVOKE:
+            ParseRevoke();
+            break;
+        case kwSET:
+            ParseSet();
+            break;
+        case kwDESCRIBE:
+            ParseDescribe();
+            break; // a keyword only for st_InterBase_75
+        default:
+            Error("Missing/unknown: DDL-statement: " + TokenTypeName);
+            NextToken();
+            break;
+        }
+    }
+}
+
+// connect: CONNECT [DATABASE] 'db' [option ...] terminator
+// create database: CREATE DATABASE 'db' [option ...] terminator
+// option: PAGE_SIZE [=] n | DEFAULT CHARACTER SET name | USER 'x' | PASSWORD 'x' | ROLE 'x'
+void TIbParser::ParseConnect(bool Create) {
+    NextToken();
+    if (!Create && TokenType == kwDATABASE) NextToken();
+    Expect(tkString);
+    std::string name;
+    if (TokenType == tkString) {
+        name = StrValue;
+        ConnectionOptions->DatabaseName = name;
+        LogLine("Database connect: " + name);
+    }
+    for (bool more = true; more;) {
+        NextToken();
+        switch (TokenType) {
+        case kwPAGE_SIZE:
+            NextToken();
+            if (TokenType == tkEqual) NextToken();
+            Expect(tkInteger);
+            if (TokenType == tkInteger) IBServerOptions->DatabaseOptions().PageSize = IntValue;
+            break;
+        case kwDEFAULT:
+            NextExpect(kwCHAR);
+            NextExpect(kwSET);
+            NextExpect(tkIdent);
+            if (TokenType == tkIdent) IBServerOptions->SetDBCharSet(TokenText);
+            break;
+        case kwUSER:
+            NextExpect(tkString);
+            if (TokenType == tkString) ConnectionOptions->UserName = StrValue;
+            break;
+        case kwPASSWORD:
+            NextExpect(tkString);
+            if (TokenType == tkString) ConnectionOptions->Password = StrValue;
+            break;
+        case tkTerminator:
+            Emit(Create ? sqlCreateDatabase : sqlConnect, name, sotNone, saSetting);
+            more = false;
+            break;
+        case tkEOF:
+            more = false;
+            break;
+        default:
+            if (IsKeyOrWord(kwROLE, "ROLE")) {
+                NextExpect(tkString);
+                if (TokenType == tkString) ConnectionOptions->RoleName = StrValue;
+                break;
+            }
+            Error("Unknown token in DB-declaration.");
+            more = false;
+            break;
+        }
+    }
+    NextToken();
+}
+
+// reconnect: RECONNECT terminator
+void TIbParser::ParseReconnect() {
+    NextToken();
+    EndStatement(sqlReconnect, "", sotNone, saNone);
+}
+
+// set: SET AUTODDL {ON | OFF} | SET SQL DIALECT [=] n | SET BLOBFILE 'file' | SET TERM new old
+//    | SET GENERATOR name TO [+ | -] n | SET NAMES cs | SET STATISTICS INDEX name
+//    | SET anything terminator
+void TIbParser::ParseSet() {
+    NextToken();
+    if (IsWord("TERM")) {
+        ParseSetTerm();
+    } else if (IsWord("AUTODDL")) {
+        NextToken();
+        if (TokenType == kwON) {
+            AutoDDL = true;
+            NextToken();
+        } else if (IsWord("OFF")) {
+            AutoDDL = false;
+            NextToken();
+        } else {
+            Error("Missing: ON/OFF in \"SET AUTODDL...\"");
+        }
+        EndStatement(sqlSet, "", sotNone, saSetting);
+    } else if (IsWord("SQL")) {
+        NextToken();
+        ExpectWord("DIALECT");
+        NextToken();
+        if (TokenType == tkEqual) NextToken();
+        Expect(tkInteger);
+        std::string dialect;
+        if (TokenType == tkInteger) {
+            IBServerOptions->SQLDialect = TIBSQLDialectType(IntValue);
+            dialect = std::to_string(IntValue);
+            NextToken();
+        }
+        EndStatement(sqlSetDialect, dialect, sotNone, saSetting);
+    } else if (IsWord("BLOBFILE")) {
+        NextExpect(tkString);
+        std::string file;
+        if (TokenType == tkString) {
+            file = StrValue;
+            NextToken();
+        }
+        EndStatement(sqlSetBlobFile, file, sotNone, saSetting);
+    } else if (TokenType == kwGENERATOR) {
+        NextExpect(tkIdent);
+        const std::string name = TokenType == tkIdent ? TokenText : "";
+        NextExpect(kwTO);
+        NextToken();
+        std::string sign;
+        if (TokenType == tkMinus || TokenType == tkPlus) {
+            if (TokenType == tkMinus) sign = "-";
+            NextToken();
+        }
+        Expect(tkInteger);
+        if (TokenType == tkInteger) {
+            if (TGnrData* g = Objs ? Objs->FindGenerator(name) : nullptr)
+                g->StartWith = sign + StrValue;
+            NextToken();
+        }
+        LogLine("Generator: " + name);
+        EndStatement(sqlDDL, name, sotGenerator, saAlter);
+    } else if (TokenType == kwNAMES) {
+        const std::string charset = TakeName();
+        if (!charset.empty()) IBServerOptions->SetDBCharSet(charset);
+        EndStatement(sqlSetNames, charset, sotNone, saSetting);
+    } else if (TokenType == kwSTATISTICS) {
+        NextExpect(kwINDEX);
+        const std::string name = TakeName();
+        EndStatement(sqlDDL, name, sotIndex, saSetting);
+    } else {
+        SkipToTerminator();
+        EndStatement(sqlSet, "", sotNone, saSetting);
+    }
+}
+
+// set term: SET TERM new old, where new runs up to a blank or the first
+// character of the current terminator
+void TIbParser::ParseSetTerm() {
+    while (SkipWhitespace()) {
+    }
+    std::string term;
+    while (!AtEnd() && Ch != ' ' && Ch != '\t' && Ch != '\r' && Ch != '\n' &&
+           !(TermLen > 0 && Ch == Terminator[0])) {
+        term += Ch;
+        NextChar();
+    }
+    NextToken();
+    Expect(tkTerminator);
+    // An empty terminator would never end a statement again.
+    if (term.empty())
+        Error("Missing: new terminator in \"SET TERM...\"");
+    else
+        SetTerminator(term);
+    NextToken();
+}
+
+// commit: COMMIT [WORK] terminator
+void TIbParser::ParseCommit() {
+    NextToken();
+    if (TokenType == kwWORK) NextToken();
+    Expect(tkTerminator);
+    NextToken();
+}
+
+// data: INSERT INTO table ... | UPDATE table ... | DELETE FROM table ... | SELECT ...
+void TIbParser::ParseData() {
+    const std::uint8_t first = TokenType;
+    std::string table;
+    if (first != kwSELECT) {
+        if (first == kwINSERT) NextExpect(kwINTO);
+        if (first == kwDELETE) NextExpect(kwFROM);
+        NextExpect(tkIdent);
+        if (TokenType == tkIdent) table = TokenText;
+    }
+    SkipToTerminator();
+    switch (first) {
+    case kwINSERT:
+        Emit(sqlInsert, table, sotTable, saInsert);
+        break;
+    case kwUPDATE:
+        Emit(sqlUpdate, table, sotTable, saUpdate);
+        break;
+    case kwDELETE:
+        Emit(sqlDelete, table, sotTable, saDelete);
+        break;
+    default:
+        Emit(sqlSelect, "", sotNone, saNone);
+        break;
+    }
+    if (TokenType == tkTerminator) NextToken();
+}
+
+} // namespace engine

@@ -1,0 +1,130 @@
+// The InterBase/Firebird script parser: splits a metadata script into
+// classified statement records and files the script's objects in the
+// database structure it is given.
+#pragma once
+
+#include "engine/frame/dbcDBOptions.h"
+#include "engine/parser/dbcSQLParser.h"
+#include "engine/parser/dbcStatement.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class TCtrData;
+class TDmnData;
+class TFldData;
+class TFldList;
+class TTblData;
+
+class TIbParser : public TCustomSQLParser {
+public:
+    explicit TIbParser(TObjs* Structure);
+    ~TIbParser() override;
+
+    const char* ClassName() const override { return "TIbParser"; }
+
+    void Parse(const std::vector<std::string>& Strings, TObjs* Structure) override;
+    void ParseStatements() override;
+    void ScanToken() override;
+    std::uint8_t KeywordCode() override;
+    std::string QuoteCurrentName(const std::string& S) const override;
+    void EmitStatement(std::uint8_t StatementType, const std::string& ObjName, std::uint8_t ObjType,
+                       std::uint8_t Action, const std::string& SubName,
+                       TStatement*& Statement) override;
+    // Records a statement and keeps the record as LastStatement.
+    TStatement* Emit(std::uint8_t StatementType, const std::string& ObjName, std::uint8_t ObjType,
+                     std::uint8_t Action, const std::string& SubName = {});
+
+    // Reads the body of Obj (procedure or trigger body, view select, computed
+    // or check expression) and stores its text as Obj's Source. Start is the
+    // 1-based position where the text begins; -1 means just after the
+    // current token. The extended parser replaces it.
+    virtual void ReadBody(TDbObj* Obj, std::int32_t Start);
+    // The text of a DEFAULT value at the current token.
+    virtual std::string ReadDefault(TFldData* Item);
+
+    // Column, table, constraint and index grammar.
+    // Without a table the column names TableName as its owner.
+    std::unique_ptr<TFldData> ReadColumn(TTblData* Table, const std::string& TableName = {});
+    void ReadType(TFldData* Item, TDmnData* Domain);
+    void ReadAttributes(TFldData* Item, bool IsDomain);
+    void ReadColumnList(TFldList& List);
+    void ReadConstraint(std::unique_ptr<TCtrData> Constraint, TFldData* Column,
+                        const std::string& TableName, TTblData* Table);
+    void ReadNamedConstraint(TFldData* Column, TTblData* Table, const std::string& TableName);
+    void ReadIndexClause(TCtrData* Constraint);
+    void ReadCreateTable(bool Temporary);
+    void ReadAlterTable();
+    void ReadCreateIndex();
+    void ReadAlterIndex();
+
+    bool AutoDDL = true;
+    std::unique_ptr<TIBServerOptions> IBServerOptions;
+    TStatement* LastStatement = nullptr;
+
+protected:
+    // Statement forms.
+    void ParseConnect(bool Create);
+    void ParseReconnect();
+    void ParseSet();
+    void ParseSetTerm();
+    void ParseCommit();
+    void ParseData();
+    void ParseCreate();
+    void ParseAlter();
+    void ParseDrop();
+    void ParseRevoke();
+    void ParseGrant();
+    void ParseComment();
+    void ParseDescribe();
+    void ParseCreateGenerator();
+    void ParseCreateRole();
+    void ParseException(bool Alter);
+    void ParseCreateDomain();
+    void ParseAlterSkipped(std::uint8_t ObjType);
+    void ParseExternalFunction();
+    void ParseProcedure(bool Alter);
+    void ParseTrigger(bool Alter);
+    void ParseView();
+
+    // Expects the terminator, makes the record and skips the terminator.
+    void EndStatement(std::uint8_t StatementType, const std::string& ObjName, std::uint8_t ObjType,
+                      std::uint8_t Action, const std::string& SubName = {});
+    // Skips the tokens of the statement up to its terminator (not skipped).
+    void SkipToTerminator() { SkipUntil({tkTerminator, tkEOF}); }
+    // Logs Prefix and the CREATE text of Obj when log lines are taken.
+    void LogCreateText(const char* Prefix, const TDbObj& Obj);
+    // Reads the next token, which must be a name, and returns it. A wrong
+    // token in the name's place is skipped unless it ends the statement.
+    std::string TakeName();
+    // The current token's text as it stands in the script.
+    std::string TokenSourceText() const;
+    // Reads a parameter list "(" column [, column ...] ")" into List.
+    void ReadParams(TFldList& List, TDbObj* Owner);
+    // True when the current token is the keyword Code or the word Word.
+    bool IsKeyOrWord(int Code, const char* Word) const;
+    bool IgnoreIBE() const;
+
+    // Constraint grammar helpers.
+    void ReadForeignKeyRules(TCtrData* Constraint);
+    void ReadReferences(TCtrData* Constraint, TTblData* Table);
+    void ReadTableConstraint(TTblData* Table, std::unique_ptr<TCtrData> Constraint);
+    void FileConstraint(std::unique_ptr<TCtrData> Constraint);
+
+    // Body scanning of this parser (without the extended grammar).
+    void ScanPsqlBody();
+    void ScanParenthesizedBody();
+
+    // While a later clause of ALTER TABLE is read: the statement's head and
+    // where the clause starts; its record's text is the head and the clause.
+    std::string FClauseHead;
+    std::int32_t FClauseStart = 0;
+    // Primary keys filed per table name, for the duplicate-key check.
+    std::unordered_map<std::string, std::vector<TCtrData*>> FPrimaryKeys;
+};
+
+} // namespace engine

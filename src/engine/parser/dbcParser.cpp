@@ -1,0 +1,556 @@
+#include "engine/parser/dbcParser.h"
+
+#include "engine/frame/EngineHooks.h"
+#include "engine/model/dbcClasses.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace engine {
+
+std::string TrimText(std::string_view s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string UpperCase(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return r;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char UpChar(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+TCustomParser::TCustomParser(TObjs* Structure) : Objs(Structure) {
+    IdentChars.set('$');
+    IdentChars.set('_');
+    for (char c = '0'; c <= '9'; ++c)
+        IdentChars.set(static_cast<unsigned char>(c));
+    for (char c = 'A'; c <= 'Z'; ++c)
+        IdentChars.set(static_cast<unsigned char>(c));
+    for (char c = 'a'; c <= 'z'; ++c)
+        IdentChars.set(static_cast<unsigned char>(c));
+    // Derived classes add their words in their own constructors.
+    TCustomParser::InitResWords();
+    SetTerminator(";");
+    TokenTypeName = TokenName(tkEOF);
+}
+
+TCustomParser::~TCustomParser() = default;
+
+void TCustomParser::InitResWords() {
+    static constexpr const char* kNames[30] = {
+        "<EOF>",
+        "<Ident>",
+        "<Float value>",
+        "<String value>",
+        "<Integer value>",
+        "<(>",
+        "<)>",
+        "<,>",
+        "<->",
+        "<+>",
+        "<*>",
+        "</>",
+        "<Terminator>",
+        "<;>",
+        "<=>",
+        "<.>",
+        "<:>",
+        "<||>",
+        "\"<\"",
+        "\">\"",
+        "\"<=\"",
+        "\">=\"",
+        "[<>]",
+        "<==>",
+        "<[>",
+        "<]>",
+        "<@>",
+        "\\",
+        "%",
+        "<&>",
+    };
+    for (std::uint8_t i = 0; i < 30; ++i)
+        ResWords.Add(kNames[i], i);
+}
+
+void TCustomParser::SetTerminator(const std::string& S) {
+    Terminator = S;
+    TermLen = std::int32_t(S.size());
+}
+
+void TCustomParser::SetSource(std::string Text) {
+    FSource = std::move(Text);
+    Pos = 1;
+    Line = 1;
+    Col = 1;
+    NextChar();
+}
+
+void TCustomParser::FreeSource() {
+    FSource.clear();
+    FSource.shrink_to_fit();
+}
+
+void TCustomParser::Parse(const std::vector<std::string>& Strings, TObjs* Structure) {
+    Objs = Structure;
+    std::size_t total = 0;
+    for (const auto& s : Strings)
+        total += s.size() + 2;
+    std::string text;
+    text.reserve(total);
+    for (const auto& s : Strings) {
+        text += s;
+        text += "\r\n";
+    }
+    SetSource(std::move(text));
+    LineCount = std::int32_t(Strings.size());
+    Progress();
+    LogLine("Parse Script: " + ScriptName);
+    ParseStatements();
+    FreeSource();
+}
+
+void TCustomParser::ParseStatements() {
+    NextToken();
+    while (TokenType != tkEOF)
+        NextToken();
+}
+
+bool TCustomParser::MatchTerminator() {
+    if (TermLen < 1 || AtEnd() || Ch != Terminator[0]) return false;
+    const std::size_t at = std::size_t(Pos - 2); // 0-based index of Ch
+    if (FSource.compare(at, std::size_t(TermLen), Terminator) != 0) return false;
+    TokenType = tkTerminator;
+    for (std::int32_t i = 0; i < TermLen; ++i)
+        NextChar();
+    return true;
+}
+
+void TCustomParser::Progress() {
+    if (OnProgressUpdate) OnProgressUpdate(this, Line, LineCount);
+}
+
+void TCustomParser::LogLine(const std::string& Text) {
+    if (OnLogNextLine) OnLogNextLine(this, Text);
+}
+
+void TCustomParser::ErrorMessage(const std::string& Text) {
+    if (OnErrorMessage)
+        OnErrorMessage(this, Text);
+    else
+        ShowEngineMessage("Error: " + Text);
+}
+
+void TCustomParser::AddStatementText(const std::string& SQL, std::uint8_t StatementType,
+                                     const std::string& ObjName, std::uint8_t ObjType,
+                                     std::uint8_t Action, const std::string& SubName,
+                                     TStatement*& Statement) {
+    if (OnStatement)
+        OnStatement(this, SQL, StatementType, ObjName, ObjType, Action, SubName, Statement);
+}
+
+void TCustomParser::EmitStatement(std::uint8_t StatementType, const std::string& ObjName,
+                                  std::uint8_t ObjType, std::uint8_t Action,
+                                  const std::string& SubName, TStatement*& Statement) {
+    Statement = nullptr;
+    if (!OnStatement) return;
+    const std::string sql = TrimText(CopySource(StatementStart, TokenStart - StatementStart));
+    AddStatementText(sql, StatementType, ObjName, ObjType, Action, SubName, Statement);
+}
+
+std::string TCustomParser::TokenName(std::uint8_t Code) const {
+    return ResWords.WordOf(Code);
+}
+
+void TCustomParser::Expect(std::uint8_t Code) {
+    if (TokenType == Code) return;
+    std::string msg = "Missing: ";
+    msg += Code == tkTerminator ? std::string("<TERM>") : TokenName(Code);
+    msg += " (" + TokenName(TokenType);
+    if (TokenType == tkIdent) msg += ": " + TokenText;
+    msg += ")";
+    Error(msg);
+}
+
+void TCustomParser::ExpectNext(std::uint8_t Code) {
+    Expect(Code);
+    NextToken();
+}
+
+void TCustomParser::NextExpect(std::uint8_t Code) {
+    NextToken();
+    Expect(Code);
+}
+
+// number: digits ["." digits] ["E" ["+" | "-"] digits], or "." digits
+std::int32_t TCustomParser::ReadNumber() {
+    bool dot = true;
+    bool exp = true;
+    bool sign = false;
+    StrValue.clear();
+    auto allowed = [&](char c) {
+        c = UpChar(c);
+        return IsDigit(c) || (dot && c == '.') || (exp && c == 'E') ||
+               (sign && (c == '+' || c == '-'));
+    };
+    while (allowed(PeekChar())) {
+        StrValue += Ch;
+        const char n = UpChar(PeekChar());
+        if (n == '.') {
+            dot = false;
+        } else if (n == 'E') {
+            sign = true;
+            dot = false;
+            exp = false;
+        } else if (n == '+' || n == '-') {
+            sign = false;
+        }
+        NextChar();
+    }
+    StrValue += Ch;
+    NextChar();
+    const char* b = StrValue.data();
+    const char* e = b + StrValue.size();
+    if (StrValue.find('.') != std::string::npos) {
+        FloatValue = 0;
+        std::from_chars(b, e, FloatValue);
+        TokenType = tkFloat;
+        return 0;
+    }
+    std::int32_t v = 0;
+    std::from_chars(b, e, v);
+    return v;
+}
+
+// string: quote { character | quote quote } quote
+void TCustomParser::ReadString(std::string& S) {
+    S.clear();
+    const char quote = Ch;
+    NextChar();
+    while (!AtEnd()) {
+        if (Ch == quote) {
+            if (PeekChar() != quote) break;
+            S += quote;
+            NextChar();
+            NextChar();
+            continue;
+        }
+        if (ServerType == 3 && Ch == '\\') {
+            NextChar();
+            if (AtEnd()) break;
+            switch (Ch) {
+            case 'r':
+                S += '\r';
+                break;
+            case 'n':
+                S += '\n';
+                break;
+            case 't':
+                S += '\t';
+                break;
+            case 'b':
+                S += '\b';
+                break;
+            case 'z':
+                S += '\x1A';
+                break;
+            case '0':
+                S += '\0';
+                break;
+            default:
+                S += Ch;
+                break;
+            }
+            NextChar();
+            continue;
+        }
+        S += Ch;
+        NextChar();
+    }
+    if (Ch == quote) NextChar();
+}
+
+void TCustomParser::ReadIdentifier() {
+    const std::int32_t start = Pos - 1;
+    NextChar();
+    while (IsIdentChar(Ch) && !AtEnd())
+        NextChar();
+    const std::int32_t end = CharPos();
+    TokenText.assign(FSource, std::size_t(start - 1), std::size_t(end - start));
+}
+
+void TCustomParser::ReadParenthesized(std::string& S) {
+    S.clear();
+    while (!AtEnd() && (IsBlank(Ch) || Ch == '\0'))
+        NextChar();
+    int depth = 0;
+    while (!AtEnd()) {
+        S += Ch;
+        if (Ch == '(')
+            ++depth;
+        else if (Ch == ')')
+            --depth;
+        NextChar();
+        if (depth <= 0) break;
+    }
+}
+
+char TCustomParser::SkipToLineEnd() {
+    while (!AtEnd() && !(Ch == '\r' && PeekChar() == '\n'))
+        NextChar();
+    return NextChar();
+}
+
+void TCustomParser::SkipBlanks() {
+    TokenText.clear();
+    while (!AtEnd() && IsBlank(Ch))
+        NextChar();
+}
+
+bool TCustomParser::SkipWhitespace() {
+    bool skipped = false;
+    while (!AtEnd() && IsBlank(Ch)) {
+        NextChar();
+        skipped = true;
+    }
+    return skipped;
+}
+
+void TCustomParser::NextToken() {
+    TokenType = tkEOF;
+    TokenStart = Pos - 1;
+    if (!AtEnd()) {
+        while (SkipWhitespace()) {
+        }
+    }
+    if (AtEnd()) {
+        TokenStart = Pos;
+        TokenTypeName = ResWords.WordOf(TokenType);
+        return;
+    }
+    SkipBlanks();
+    const std::int32_t before = Pos;
+    ScanToken();
+    AfterToken();
+    if (Pos == before && !AtEnd()) {
+        ErrorMessage(std::string("Parser ") + ClassName() + " deadlock.");
+        NextChar();
+    }
+    TokenTypeName = ResWords.WordOf(TokenType);
+}
+
+void TCustomParser::ScanToken() {
+    TokenStart = Pos - 1;
+    // Two-character operators of servers that allow blanks inside them.
+    auto skipInnerBlanks = [this] {
+        if (ServerType == 5 || ServerType == 8)
+            while (!AtEnd() && IsBlank(Ch))
+                NextChar();
+    };
+    const char c = Ch;
+    switch (c) {
+    case '\'':
+    case '"':
+    case '`':
+        TokenType = tkString;
+        QuoteChar = c;
+        ReadString(StrValue);
+        return;
+    case '(':
+        TokenType = tkLParen;
+        break;
+    case ')':
+        TokenType = tkRParen;
+        break;
+    case ',':
+        TokenType = tkComma;
+        break;
+    case '-':
+        TokenType = tkMinus;
+        break;
+    case '+':
+        TokenType = tkPlus;
+        break;
+    case '*':
+        TokenType = tkStar;
+        break;
+    case '/':
+        TokenType = tkSlash;
+        break;
+    case '[':
+        TokenType = tkLBracket;
+        break;
+    case ']':
+        TokenType = tkRBracket;
+        break;
+    case '\\':
+        TokenType = tkBackslash;
+        break;
+    case '%':
+        TokenType = tkPercent;
+        break;
+    case '&':
+        TokenType = tkAmpersand;
+        break;
+    case ':':
+        TokenType = tkColon;
+        break;
+    case ';':
+        TokenType = tkSemicolon;
+        break;
+    case '@':
+        TokenType = tkAt;
+        break;
+    case '=':
+        NextChar();
+        skipInnerBlanks();
+        if (Ch == '=') {
+            TokenType = tkDoubleEqual;
+            NextChar();
+        } else {
+            TokenType = tkEqual;
+        }
+        return;
+    case '<':
+        NextChar();
+        skipInnerBlanks();
+        if (Ch == '=') {
+            TokenType = tkLessEqual;
+            NextChar();
+        } else if (Ch == '>') {
+            TokenType = tkNotEqual;
+            NextChar();
+        } else {
+            TokenType = tkLess;
+        }
+        return;
+    case '>':
+        NextChar();
+        skipInnerBlanks();
+        if (Ch == '=') {
+            TokenType = tkGreaterEqual;
+            NextChar();
+        } else {
+            TokenType = tkGreater;
+        }
+        return;
+    case '!':
+        if (PeekChar() == '=' || ServerType == 5 || ServerType == 8) {
+            NextChar();
+            skipInnerBlanks();
+            if (Ch == '=') {
+                TokenType = tkNotEqual;
+                NextChar();
+                return;
+            }
+        }
+        // A lone "!" is no operator of the language.
+        Error("Invalid char in source text: \"!\".");
+        if (c == Ch) NextChar();
+        TokenType = tkEOF;
+        return;
+    case '.':
+        if (IsDigit(PeekChar())) {
+            TokenType = tkInteger;
+            IntValue = ReadNumber();
+            return;
+        }
+        TokenType = tkDot;
+        break;
+    default:
+        if (IsDigit(c)) {
+            TokenType = tkInteger;
+            IntValue = ReadNumber();
+            return;
+        }
+        if (IsLetter(c)) {
+            ReadIdentifier();
+            TokenType = KeywordCode();
+            if (TokenType == tkIdent) TokenText = UpperCase(TokenText);
+            return;
+        }
+        Error(std::string("Invalid char in source text: \"") + c + "\".");
+        NextChar();
+        TokenType = tkEOF;
+        return;
+    }
+    NextChar();
+}
+
+std::uint8_t TCustomParser::KeywordCode() {
+    const int code = ResWords.Find(TokenText);
+    return code < 0 ? std::uint8_t(tkIdent) : std::uint8_t(code);
+}
+
+bool TCustomParser::IsWord(const std::string& W) const {
+    return TokenType == tkIdent && SameText(TokenText, W);
+}
+
+void TCustomParser::ExpectWord(const std::string& W) {
+    if (!IsWord(W)) Error("Must be: " + UpperCase(W));
+}
+
+void TCustomParser::Error(const std::string& Msg) {
+    if (!FErrorSeen && !Messages.HasErrors()) ErrorMessage(Msg + PositionText());
+    Messages.Add(Msg, ScriptName, GetColumn(), GetLine(), mkError);
+    FErrorSeen = true;
+}
+
+void TCustomParser::AddWarning(const std::string& Msg) {
+    Messages.Add(Msg, ScriptName, GetColumn(), GetLine(), mkWarning);
+}
+
+std::string TCustomParser::PositionText() const {
+    return "\r\nScript: " + ScriptName + " Line:" + std::to_string(Line) +
+           " Pos:" + std::to_string(Col) + "\r\n";
+}
+
+std::string TCustomParser::CopySource(std::int32_t From, std::int32_t Count) const {
+    if (Count <= 0) return {};
+    std::string r(std::size_t(Count), '\0');
+    const std::int64_t from = std::int64_t(From) - 1;
+    const std::int64_t lo = std::max<std::int64_t>(from, 0);
+    const std::int64_t hi = std::min<std::int64_t>(from + Count, std::int64_t(FSource.size()));
+    if (hi > lo) FSource.copy(r.data() + (lo - from), std::size_t(hi - lo), std::size_t(lo));
+    return r;
+}
+
+} // namespace engine

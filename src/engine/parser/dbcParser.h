@@ -1,0 +1,225 @@
+// Base of every script parser: the character cursor with line and column,
+// the token reader, the expectation and error routines, progress and log
+// reporting, statement hand-over to the executor and the filing of objects
+// and dependency links into the database structure.
+#pragma once
+
+#include "engine/frame/EngineEvents.h"
+#include "engine/frame/MsgManager.h"
+#include "engine/parser/dbcResWordList.h"
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class TObjs;
+class TDbObj;
+class TFldData;
+class TStatement;
+class TCustomParser;
+
+// Token codes of the lexer; dialect parsers add their keywords from 30 up.
+enum TTokenCode : std::uint8_t {
+    tkEOF = 0,
+    tkIdent = 1,
+    tkFloat = 2,
+    tkString = 3,
+    tkInteger = 4,
+    tkLParen = 5,
+    tkRParen = 6,
+    tkComma = 7,
+    tkMinus = 8,
+    tkPlus = 9,
+    tkStar = 10,
+    tkSlash = 11,
+    tkTerminator = 12,
+    tkSemicolon = 13,
+    tkEqual = 14,
+    tkDot = 15,
+    tkColon = 16,
+    tkConcat = 17,
+    tkLess = 18,
+    tkGreater = 19,
+    tkLessEqual = 20,
+    tkGreaterEqual = 21,
+    tkNotEqual = 22,
+    tkDoubleEqual = 23,
+    tkLBracket = 24,
+    tkRBracket = 25,
+    tkAt = 26,
+    tkBackslash = 27,
+    tkPercent = 28,
+    tkAmpersand = 29,
+};
+
+// Receives each finished statement; the executor returns the record it made
+// (or null when it refused the statement).
+using TStatementCallback =
+    std::function<void(TCustomParser* Parser, const std::string& SQL, std::uint8_t StatementType,
+                       const std::string& ObjName, std::uint8_t ObjType, std::uint8_t Action,
+                       const std::string& SubName, TStatement*& Statement)>;
+
+class TCustomParser : public TEngineComponent {
+public:
+    // Structure may be null.
+    explicit TCustomParser(TObjs* Structure);
+    virtual ~TCustomParser();
+    TCustomParser(const TCustomParser&) = delete;
+    TCustomParser& operator=(const TCustomParser&) = delete;
+
+    const char* ClassName() const override { return "TCustomParser"; }
+
+    // Parses the lines (joined with CR LF) into Structure.
+    virtual void Parse(const std::vector<std::string>& Strings, TObjs* Structure);
+
+    virtual void SetServerType(std::uint8_t Code);
+    virtual bool MatchTerminator();
+    virtual void Progress();
+    virtual void LogLine(const std::string& Text);
+    virtual void ErrorMessage(const std::string& Text);
+    virtual void AddStatementText(const std::string& SQL, std::uint8_t StatementType,
+                                  const std::string& ObjName, std::uint8_t ObjType,
+                                  std::uint8_t Action, const std::string& SubName,
+                                  TStatement*& Statement);
+    virtual void EmitStatement(std::uint8_t StatementType, const std::string& ObjName,
+                               std::uint8_t ObjType, std::uint8_t Action,
+                               const std::string& SubName, TStatement*& Statement);
+    virtual std::string TokenName(std::uint8_t Code) const;
+    // Files Obj in the structure and returns it; null when it was not filed.
+    // A refused object is destroyed when FreeIfRejected; otherwise it stays
+    // alive (unfiled) until the structure, or without one the parser, goes,
+    // so that pointers and dependency records to it stay valid.
+    virtual TDbObj* AddObject(std::unique_ptr<TDbObj> Obj, bool FreeIfRejected);
+    virtual void Expect(std::uint8_t Code);
+    // An optional "(" precision ["," scale] ")" after the current token into
+    // Item; without one the item gets precision 9 and scale 0.
+    virtual void ReadSizeSpec(TFldData* Item);
+    virtual void ExpectNext(std::uint8_t Code);
+    virtual void NextExpect(std::uint8_t Code);
+    // The cursor: reads the next character into Ch (#0 at the end, repeatable).
+    char NextChar() {
+        if (Pos > std::int32_t(FSource.size())) {
+            Ch = '\0';
+            return Ch;
+        }
+        char c = FSource[std::size_t(Pos - 1)];
+        if (c == '\n') {
+            ++Line;
+            Col = 0;
+            Progress();
+        } else if (c == '\x1A') {
+            c = ' '; // Ctrl-Z reads as a blank
+        }
+        ++Pos;
+        ++Col;
+        Ch = c;
+        return c;
+    }
+    // The character after Ch, and the one after that (#0 beyond the end).
+    char PeekChar() const {
+        return Pos >= 1 && Pos <= std::int32_t(FSource.size()) ? FSource[std::size_t(Pos - 1)]
+                                                               : '\0';
+    }
+    char PeekNextChar() const {
+        return Pos >= 0 && Pos + 1 <= std::int32_t(FSource.size()) ? FSource[std::size_t(Pos)]
+                                                                   : '\0';
+    }
+    virtual std::int32_t ReadNumber();
+    virtual void ReadString(std::string& S);
+    virtual void NextToken();
+    virtual void ReadIdentifier();
+    virtual void ReadParenthesized(std::string& S);
+    virtual char SkipToLineEnd();
+    virtual void ScanToken();
+    virtual void SkipBlanks();
+    virtual void AfterToken() {}
+    virtual bool SkipWhitespace();
+    virtual void InitResWords();
+    virtual bool IsWord(const std::string& W) const;
+    virtual void ExpectWord(const std::string& W);
+    virtual void ParseStatements();
+    virtual void Error(const std::string& Msg);
+    virtual std::string PositionText() const;
+    virtual std::uint8_t KeywordCode();
+    virtual void GetTerminatorText(std::string& S) const { S.assign(1, ';'); }
+    virtual std::string MakeComment(const std::string& S) const { return "/* " + S + " */"; }
+
+    // Whether log lines are taken at all (texts built only for the log can
+    // then be skipped).
+    bool LogWanted() const { return bool(OnLogNextLine); }
+
+    void SetTerminator(const std::string& S);
+    std::int32_t GetLine() const { return Line; }
+    std::int32_t GetColumn() const { return Col - 1; }
+    // Count characters from the 1-based position From, #0 beyond the end.
+    std::string CopySource(std::int32_t From, std::int32_t Count) const;
+    void AddWarning(const std::string& Msg);
+
+    // Obj references Other (through the column FieldName when not empty).
+    void LinkDepend(TDbObj* Obj, TDbObj* Other, const std::string& FieldName);
+    // Obj references the object called Name, looked up by the kinds in Codes:
+    // dependency type numbers (0 table, 1 view, 2 trigger, 5 procedure,
+    // 7 exception, 10 index, 14 generator, 15 function) or kind codes (100..).
+    void LinkDepend(TDbObj* Obj, const std::string& Name, std::set<int> Codes);
+
+    // True at the end of the text.
+    bool AtEnd() const { return Ch == '\0' && Pos > std::int32_t(FSource.size()); }
+    // 1-based position of Ch (one past the text at the end).
+    std::int32_t CharPos() const { return AtEnd() ? Pos : Pos - 1; }
+    const std::string& SourceText() const { return FSource; }
+
+    std::string Terminator;
+    std::int32_t TermLen = 0;
+    std::uint8_t ServerType = 0;
+    char Ch = '\0';
+    std::int32_t LineCount = 0;
+    std::int32_t Line = 1;
+    std::int32_t Col = 1;
+    std::int32_t Pos = 1;
+    std::uint8_t TokenType = tkEOF;
+    std::string TokenTypeName;
+    std::int32_t TokenStart = 1;
+    std::int32_t StatementStart = 1;
+    std::string ScriptName;
+    std::string TokenText;
+    std::int32_t IntValue = 0;
+    std::string StrValue;
+    char QuoteChar = '\0';
+    double FloatValue = 0;
+    TObjs* Objs = nullptr;
+    TMsgManager Messages;
+    TResWordList ResWords;
+    std::bitset<256> IdentChars;
+
+    TErrorMessageEvent OnErrorMessage;
+    TLogNextLineEvent OnLogNextLine;
+    TProgressUpdateEvent OnProgressUpdate;
+    TStatementCallback OnStatement;
+
+    // Puts Text under the cursor: position 1, line 1, first character read.
+    void SetSource(std::string Text);
+
+protected:
+    void FreeSource();
+    bool IsIdentChar(char c) const { return IdentChars.test(static_cast<unsigned char>(c)); }
+
+    std::string FSource;
+    // An error has been recorded (saves scanning the messages every time).
+    bool FErrorSeen = false;
+    // Objects refused without a structure, kept until the parser goes.
+    std::vector<std::unique_ptr<TDbObj>> FRejected;
+};
+
+// Trims characters up to and including the blank from both ends.
+std::string TrimText(std::string_view s);
+// ASCII upper case.
+std::string UpperCase(std::string_view s);
+bool SameText(std::string_view a, std::string_view b);
+
+} // namespace engine
