@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace renoval::platform {
+namespace platform {
 
 namespace {
 
@@ -220,4 +220,4 @@ std::vector<std::string> IniFile::Sections() const {
     return names;
 }
 
-} // namespace renoval::platform
+} // namespace platform

@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace renoval::platform {
+namespace platform {
 
 class IniFile {
 public:
@@ -59,4 +59,4 @@ private:
 // ASCII case-insensitive equality of two names.
 bool SameName(std::string_view a, std::string_view b);
 
-} // namespace renoval::platform
+} // namespace platform

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace renoval::platform {
+namespace platform {
 
 namespace {
 
@@ -120,4 +120,4 @@ bool RegistryStore::WriteInteger(RegRoot root, std::string_view key, std::string
     return WriteRaw(root, key, name, std::string(kDwordPrefix) + text);
 }
 
-} // namespace renoval::platform
+} // namespace platform

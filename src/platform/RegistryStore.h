@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace renoval::platform {
+namespace platform {
 
 enum class RegRoot { ClassesRoot, LocalMachine };
 
@@ -53,4 +53,4 @@ private:
 std::string EncodeRegString(std::string_view value);
 std::optional<std::string> DecodeRegString(std::string_view text);
 
-} // namespace renoval::platform
+} // namespace platform

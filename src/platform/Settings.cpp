@@ -8,7 +8,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
-namespace renoval::platform {
+namespace platform {
 
 namespace {
 
@@ -149,4 +149,4 @@ SettingsLoad LoadSettings(const std::string& path) {
     return load;
 }
 
-} // namespace renoval::platform
+} // namespace platform

@@ -19,7 +19,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace renoval::platform {
+namespace platform {
 
 inline constexpr int kModuleTypeCount = 15;
 
@@ -65,4 +65,4 @@ std::string DefaultSettingsPath();
 // Reads the settings file; a missing or unreadable file gives the defaults.
 SettingsLoad LoadSettings(const std::string& path);
 
-} // namespace renoval::platform
+} // namespace platform

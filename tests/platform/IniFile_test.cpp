@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using renoval::platform::IniFile;
+using platform::IniFile;
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
-using renoval::platform::DecodeRegString;
-using renoval::platform::EncodeRegString;
-using renoval::platform::RegistryStore;
-using renoval::platform::RegRoot;
+using platform::DecodeRegString;
+using platform::EncodeRegString;
+using platform::RegistryStore;
+using platform::RegRoot;
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using renoval::platform::LoadSettings;
-using renoval::platform::RenovalSettings;
-using renoval::platform::SettingsLoad;
+using platform::LoadSettings;
+using platform::RenovalSettings;
+using platform::SettingsLoad;
 
 namespace {
 
