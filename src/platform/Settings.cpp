@@ -113,6 +113,10 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
 
     r.Bool("Run", "Unattended", s.Unattended);
     r.Int("Run", "DialogTimeout", 1, 3600, [&s](long v) { s.DialogTimeout = static_cast<int>(v); });
+
+    r.Text("Platform", "ClientLibrary", s.SystemClientLibrary);
+    if (std::optional<std::string> list = ini.Read("Platform", "Archivers"))
+        s.SystemArchivers = ParseList(*list);
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 //   [Package]   Password   (Base64 of the Blowfish-enciphered password)
 //   [Catalogue] CipherKey, FormatVersions (comma-separated)
 //   [Run]       Unattended (yes/no), DialogTimeout (seconds)
+//   [Platform]  ClientLibrary (the system's Firebird client library, used when
+//               the server folder has none), Archivers (7-Zip program names
+//               looked up in PATH when the server folder has none)
 
 #include <array>
 #include <string>
@@ -44,6 +47,9 @@ struct RenovalSettings {
 
     bool Unattended = false;
     int DialogTimeout = 30; // seconds of every dialog's countdown when unattended
+
+    std::string SystemClientLibrary = "libfbclient.so.2";
+    std::vector<std::string> SystemArchivers = {"7zz", "7z"};
 
     static std::array<std::string, kModuleTypeCount> DefaultModuleFiles();
 };

@@ -60,6 +60,9 @@ FormatVersions= 1.0 , 1.1,,2.0
 [Run]
 Unattended=yes
 DialogTimeout=5
+[Platform]
+ClientLibrary=/opt/fb/lib/libfbclient.so
+Archivers=7za
 )",
                                     0600);
     const SettingsLoad load = LoadSettings(file.string());
@@ -86,6 +89,8 @@ DialogTimeout=5
     EXPECT_EQ(s.ListFormatVersions, (std::vector<std::string>{"1.0", "1.1", "2.0"}));
     EXPECT_TRUE(s.Unattended);
     EXPECT_EQ(s.DialogTimeout, 5);
+    EXPECT_EQ(s.SystemClientLibrary, "/opt/fb/lib/libfbclient.so");
+    EXPECT_EQ(s.SystemArchivers, (std::vector<std::string>{"7za"}));
 }
 
 TEST(Settings, BadValuesKeepTheirDefaultsAndAreNamed) {
