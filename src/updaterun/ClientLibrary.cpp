@@ -71,17 +71,33 @@ std::string ReadClientLibraryVersion(const std::string& Path) {
     using VersionText = void (*)(char*);
     using VersionNumber = int (*)();
     if (auto text = reinterpret_cast<VersionText>(library.Symbol("isc_get_client_version"))) {
-        // For example "LI-V3.0.11.33703 Firebird 3.0".
         char buffer[256] = {};
         text(buffer);
-        std::cmatch match;
-        if (std::regex_search(buffer, match, std::regex(R"((\d+)\.(\d+)\.(\d+)\.(\d+))")))
-            return match.str(0);
+        if (std::string version = ClientVersionFromText(buffer); !version.empty()) return version;
     }
     auto major = reinterpret_cast<VersionNumber>(library.Symbol("isc_get_client_major_version"));
     auto minor = reinterpret_cast<VersionNumber>(library.Symbol("isc_get_client_minor_version"));
     if (major && minor) return std::to_string(major()) + "." + std::to_string(minor()) + ".0.0";
     return "0.0.0.0";
+}
+
+// Grammar of the client's version text:
+//   text    := platform "-V" n "." n "." release "." build [ " " product " " major "." minor ]
+// The V-numbers are the compatibility version of the interface (6.3 for
+// Firebird 3); the product's own major and minor come after its name. The
+// result is major.minor.release.build, like the library's file version.
+std::string ClientVersionFromText(const std::string& Text) {
+    std::smatch numbers;
+    if (!std::regex_search(Text, numbers, std::regex(R"(V(\d+)\.(\d+)\.(\d+)\.(\d+))"))) return {};
+    std::string major = numbers.str(1);
+    std::string minor = numbers.str(2);
+    std::smatch product;
+    const std::string rest = numbers.suffix().str();
+    if (std::regex_search(rest, product, std::regex(R"(^\s+\S+\s+(\d+)\.(\d+))"))) {
+        major = product.str(1);
+        minor = product.str(2);
+    }
+    return major + "." + minor + "." + numbers.str(3) + "." + numbers.str(4);
 }
 
 engine::TIBSQLServerVersionType ServerVersionFor(const std::string& ClientVersion) {

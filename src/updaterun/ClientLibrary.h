@@ -27,9 +27,14 @@ std::string FindClientLibrary(const std::string& ServerDir, const std::string& S
 std::string FindArchiver(const std::string& ServerDir,
                          const std::vector<std::string>& SystemPrograms);
 
-// "major.minor.release.build" of a Firebird client library, asked from the
-// library itself; "0.0.0.0" when it cannot be loaded or does not say.
+// "major.minor.release.build" of a Firebird client library (3.0.11.33637
+// for the client of Firebird 3.0.11), asked from the library itself;
+// "0.0.0.0" when it cannot be loaded or does not say.
 std::string ReadClientLibraryVersion(const std::string& Library);
+
+// The version in the client's version text ("LI-V6.3.11.33637 Firebird 3.0"
+// gives 3.0.11.33637); empty when the text holds none.
+std::string ClientVersionFromText(const std::string& Text);
 
 // st_FireBird_1x by default; st_FireBird_15 above 1.4.9999.9999;
 // st_FireBird_2x above 1.9999.9999.9999.

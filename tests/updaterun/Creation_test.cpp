@@ -77,6 +77,7 @@ TEST_F(RunFixture, CreationFailuresAreReportedByTheErrorStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
+        serverStarts = 0;
         dialogs.clear();
         steps_.clear();
         ended = false;

@@ -34,6 +34,12 @@ public:
         serverDir = dir / "server/";
     }
 
+    // The stand-in server program is started as a detached child; it must be
+    // done before the folder goes.
+    void TearDown() override {
+        if (serverStarts > 0) ServerCalls(serverStarts);
+    }
+
     void WriteSettings(const std::string& text) {
         WriteText(dir / "renoval.conf", text);
         ::chmod((dir / "renoval.conf").c_str(), 0600);
@@ -84,6 +90,8 @@ public:
         setup.Args.insert(setup.Args.end(), params.begin(), params.end());
         setup.Steps = std::move(steps);
         auto form = std::make_unique<updaterun::TUpdateForm>(std::move(setup));
+        // A found server program is asked to quit now and started at the end.
+        if (!form->ServerExe().empty()) serverStarts += 2;
         QObject::connect(form.get(), &updaterun::TUpdateForm::StepStarted,
                          [this](int step, int code) {
                              steps_.push_back({step, code});
@@ -129,4 +137,5 @@ public:
     std::vector<Dialog> dialogs;
     std::vector<std::pair<int, int>> steps_;
     bool ended = false;
+    size_t serverStarts = 0;
 };
