@@ -4,6 +4,7 @@
 #include "startup/CmdLine.h"
 #include "startup/InstanceChannel.h"
 #include "startup/Registration.h"
+#include "startup/TerminationSignals.h"
 #include "startup/unitRegistryFuncs.h"
 #include "updaterun/NewMainForm.h"
 
@@ -21,6 +22,10 @@ int Run(int argc, char** argv) {
     QApplication::setApplicationName("VX Renoval");
     QApplication::setApplicationDisplayName("VX Renoval");
     startup::SetCmdLine(argc, argv);
+    // A termination request ends the run like its last step does.
+    startup::TTerminationSignals termination;
+    QObject::connect(&termination, &startup::TTerminationSignals::Terminate, &app,
+                     &QApplication::quit);
 
     // 2. Another instance in charge, or a "quit" request with nothing running.
     struct Finalize {
@@ -47,6 +52,7 @@ int Run(int argc, char** argv) {
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
+
     form.show();
     return app.exec();
 }
