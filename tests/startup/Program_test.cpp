@@ -9,8 +9,10 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -162,4 +164,40 @@ TEST_F(ProgramTest, CopiesInDifferentFoldersRunSideBySide) {
     QProcess* b = StartInstance(copy);
     EXPECT_EQ(a->state(), QProcess::Running);
     EXPECT_EQ(b->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, TheServerProgramHoldsNothingOfTheUpdater) {
+    // A server program that goes on running after each request, recording
+    // its process ids.
+    const std::string server = dir / "server/";
+    WriteText(server + "vxserver", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\necho \"$*\" >> calls.txt\n"
+                                   "echo $$ >> pids\nexec sleep 60\n");
+    ::chmod((server + "vxserver").c_str(), 0755);
+    WriteText(server + "vxserver.ini", "[Database]\nPath=main.fdb\n");
+    const std::string registry =
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltarin]\nInstallPath0=" + server + "\n";
+    const auto waitForCalls = [&](size_t count) {
+        const QDeadlineTimer deadline(10000);
+        std::string pids = ReadText(server + "pids");
+        while (!deadline.hasExpired() &&
+               static_cast<size_t>(std::count(pids.begin(), pids.end(), '\n')) < count) {
+            QThread::msleep(20);
+            pids = ReadText(server + "pids");
+        }
+    };
+    WriteText(dir / "registry.ini", registry);
+    QProcess* first = StartInstance(program);
+    waitForCalls(1);
+    // The updater dies while the server program it asked to quit still runs.
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(5000));
+    WriteText(dir / "registry.ini", registry);
+    QProcess* second = StartInstance(program);
+    second->terminate();
+    ASSERT_TRUE(second->waitForFinished(10000));
+    waitForCalls(3);
+    EXPECT_EQ(ReadText(server + "calls.txt"), "quit\nquit\nstart min\n");
+    std::istringstream pids(ReadText(server + "pids"));
+    for (int pid = 0; pids >> pid;)
+        ::kill(pid, SIGKILL);
 }
