@@ -169,6 +169,9 @@ bool TInstanceGuard::Check(std::int32_t Handle, int MaxInstances, bool Quit) {
         return result;
     TInstanceRecord* record = Record(*section);
     record->Count = LiveSlots(exePath_, ProbeLimit(*record, MaxInstances));
+    // The record of instances that all died: a "quit" request finds nothing
+    // running, as with a new section.
+    if (Quit && record->Count == 0) return result;
     if (MaxInstances > record->Count) {
         LockFd slot = TakeSlot(exePath_);
         record->Handle = Handle;

@@ -51,6 +51,14 @@ std::string BuildVersion() {
     return version;
 }
 
+// A database path relative to the server folder is resolved against it; a
+// connection string with a server part ("host:path", "host@path") or a drive
+// is a complete name already and stays as it is.
+std::string ResolveDatabasePath(const std::string& Path, const std::string& ServerDir) {
+    if (Path.find(':') != std::string::npos) return Path;
+    return support::ResolvePath(Path, ServerDir);
+}
+
 std::string InstallPathName(int ModuleType) {
     return fmt::format("InstallPath{}", ModuleType);
 }
@@ -255,7 +263,7 @@ void TUpdateForm::FormCreate() {
             if (path.empty())
                 stop = true;
             else
-                MainDatabase_ = support::ResolvePath(path, ServerDir_);
+                SystemDatabasePath_ = ResolveDatabasePath(path, ServerDir_);
         }
         if (!stop) {
             stage = 7;

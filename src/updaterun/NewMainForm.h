@@ -122,6 +122,9 @@ public:
     const std::string& UpdateDir() const { return UpdateDir_; }
     const std::string& ClientLibrary() const { return ClientLibrary_; }
     const std::string& ArchiveLibrary() const { return ArchiveLibrary_; }
+    // The system database as the server configuration names it, resolved
+    // against the server folder; the inventory turns it into MainDatabase.
+    const std::string& SystemDatabasePath() const { return SystemDatabasePath_; }
     const std::string& MainDatabase() const { return MainDatabase_; }
     void SetMainDatabase(std::string Value) { MainDatabase_ = std::move(Value); }
     const std::string& ListURL() const { return ListURL_; }
@@ -181,6 +184,7 @@ private:
     std::string UpdateDir_;
     std::string LastError_;
     std::string MainDatabase_;
+    std::string SystemDatabasePath_;
     std::string ClientLibrary_;
     std::string ArchiveLibrary_;
     std::string ListURL_;

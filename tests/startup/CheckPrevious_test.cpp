@@ -147,6 +147,10 @@ TEST(CheckPrevious, AStaleRecordDoesNotKeepLaterStartsOut) {
     QSharedMemory stale(QString::fromStdString(InstanceSectionName(exe)));
     ASSERT_TRUE(stale.create(sizeof(TInstanceRecord)));
     *static_cast<TInstanceRecord*>(stale.data()) = TInstanceRecord{999999, 1};
+    // A "quit" request finds nothing running.
+    TInstanceGuard quit(exe);
+    EXPECT_TRUE(quit.Check(4, 1, true));
+    EXPECT_FALSE(quit.Admitted());
     TInstanceGuard next(exe);
     EXPECT_FALSE(next.Check(5, 1, false));
     TInstanceRecord record{};

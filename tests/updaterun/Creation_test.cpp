@@ -123,7 +123,7 @@ TEST_F(RunFixture, SuccessfulCreationPreparesTheRun) {
     TRunSteps steps;
     steps.OpenInventory = [&](TUpdateForm& form) {
         ++inventoryCalls;
-        EXPECT_EQ(form.MainDatabase(), serverDir + "data/main.fdb");
+        EXPECT_EQ(form.SystemDatabasePath(), serverDir + "data/main.fdb");
         EXPECT_TRUE(form.memVers().IsOpen());
         return 0;
     };
@@ -154,6 +154,25 @@ TEST_F(RunFixture, SuccessfulCreationPreparesTheRun) {
     EXPECT_TRUE(Steps().empty());
     form.reset();
     EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
+}
+
+TEST_F(RunFixture, SystemDatabasePathAgainstTheServerFolder) {
+    struct Case {
+        std::string ini;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"main.fdb", serverDir + "main.fdb"},
+        {"data/main.fdb", serverDir + "data/main.fdb"},
+        {"/srv/db/main.fdb", "/srv/db/main.fdb"},
+        {"dbhost:/srv/db/main.fdb", "dbhost:/srv/db/main.fdb"},
+        {"localhost:main", "localhost:main"},
+        {"dbhost@C:\\db\\main.fdb", "dbhost@C:\\db\\main.fdb"},
+    };
+    for (const Case& c : cases) {
+        InstallServer(true, true, c.ini);
+        EXPECT_EQ(MakeForm()->SystemDatabasePath(), c.path) << c.ini;
+    }
 }
 
 TEST_F(RunFixture, InventoryFailureStopsWithItsStage) {
