@@ -1,0 +1,156 @@
+#include "platform/Settings.h"
+
+#include "platform/IniFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+std::optional<bool> ParseBool(std::string_view text) {
+    for (std::string_view yes : {"1", "yes", "true", "on"})
+        if (SameName(text, yes)) return true;
+    for (std::string_view no : {"0", "no", "false", "off"})
+        if (SameName(text, no)) return false;
+    return std::nullopt;
+}
+
+std::optional<long> ParseInt(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0) return std::nullopt;
+    return value;
+}
+
+// Grammar: list := [ item { "," item } ]; items are trimmed, empty ones dropped.
+std::vector<std::string> ParseList(std::string_view text) {
+    std::vector<std::string> items;
+    while (true) {
+        const size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+            item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+            item.remove_suffix(1);
+        if (!item.empty()) items.emplace_back(item);
+        if (comma == std::string_view::npos) return items;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+class Reader {
+public:
+    Reader(const IniFile& ini, SettingsLoad& load) : ini_(ini), load_(load) {}
+
+    void Text(const char* section, const char* key, std::string& target) {
+        if (std::optional<std::string> value = ini_.Read(section, key)) target = *value;
+    }
+    void Bool(const char* section, const char* key, bool& target) {
+        if (std::optional<std::string> value = ini_.Read(section, key)) {
+            if (std::optional<bool> flag = ParseBool(*value))
+                target = *flag;
+            else
+                Bad(section, key);
+        }
+    }
+    // An integer from min to max.
+    template <typename Apply>
+    void Int(const char* section, const char* key, long min, long max, Apply apply) {
+        if (std::optional<std::string> value = ini_.Read(section, key)) {
+            const std::optional<long> number = ParseInt(*value);
+            if (number && *number >= min && *number <= max)
+                apply(*number);
+            else
+                Bad(section, key);
+        }
+    }
+    void Bad(const char* section, const char* key) {
+        load_.badValues.push_back(std::string(section) + "/" + key);
+    }
+
+private:
+    const IniFile& ini_;
+    SettingsLoad& load_;
+};
+
+void ReadAll(const IniFile& ini, SettingsLoad& load) {
+    RenovalSettings& s = load.settings;
+    Reader r(ini, load);
+    r.Text("Server", "Address", s.ServerAddress);
+    if (s.ServerAddress.empty()) {
+        r.Bad("Server", "Address");
+        s.ServerAddress = RenovalSettings{}.ServerAddress;
+    } else if (s.ServerAddress.back() != '/') {
+        s.ServerAddress += '/';
+    }
+    r.Text("Server", "ReportAddress", s.ReportAddress);
+    r.Text("Server", "InstallationId", s.InstallationId);
+    r.Int("Server", "ServerType", 1, 2, [&s](long v) { s.ServerType2 = v == 2; });
+
+    r.Text("Support", "Web", s.SupportWeb);
+    r.Text("Support", "Email", s.SupportEmail);
+    r.Text("Support", "Phone", s.SupportPhone);
+    r.Text("Support", "Messenger", s.SupportMessenger);
+
+    for (int type = 0; type < kModuleTypeCount; ++type) {
+        const std::string key = "File" + std::to_string(type);
+        r.Text("Modules", key.c_str(), s.ModuleFiles[type]);
+    }
+
+    r.Text("Database", "User", s.DatabaseUser);
+    r.Text("Database", "Password", s.DatabasePassword);
+    r.Text("Package", "Password", s.PackagePasswordEnciphered);
+    r.Text("Catalogue", "CipherKey", s.CipherKey);
+    if (std::optional<std::string> list = ini.Read("Catalogue", "FormatVersions"))
+        s.ListFormatVersions = ParseList(*list);
+
+    r.Bool("Run", "Unattended", s.Unattended);
+    r.Int("Run", "DialogTimeout", 1, 3600, [&s](long v) { s.DialogTimeout = static_cast<int>(v); });
+
+    r.Text("Platform", "ClientLibrary", s.SystemClientLibrary);
+    if (std::optional<std::string> list = ini.Read("Platform", "Archivers"))
+        s.SystemArchivers = ParseList(*list);
+}
+
+} // namespace
+
+std::array<std::string, kModuleTypeCount> RenovalSettings::DefaultModuleFiles() {
+    return {"vxserver",      "VXTrade.exe",    "VXStore.exe", "VXLedger.exe", "VXPayroll.exe",
+            "VXAssets.exe",  "VXProduct.exe",  "VXHotel.exe", "VXRetail.exe", "VXBackup.exe",
+            "VXReports.exe", "VXExchange.exe", "VXAdmin.exe", "renoval",      "VXOnline.exe"};
+}
+
+std::string DefaultSettingsPath() {
+    const char* env = std::getenv("RENOVAL_CONFIG");
+    return env && *env ? std::string(env) : std::string("/etc/veltarin/renoval.conf");
+}
+
+SettingsLoad LoadSettings(const std::string& path) {
+    SettingsLoad load;
+    load.path = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        load.source =
+            errno == ENOENT ? SettingsLoad::Source::Missing : SettingsLoad::Source::Unreadable;
+        return load;
+    }
+    load.mode = st.st_mode & 07777;
+    load.exposed = (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+    IniFile ini;
+    if (!S_ISREG(st.st_mode) || !ini.Load(path)) {
+        load.source = SettingsLoad::Source::Unreadable;
+        return load;
+    }
+    load.source = SettingsLoad::Source::File;
+    ReadAll(ini, load);
+    return load;
+}
+
+} // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+
+// The settings of the updater: where the update server is, whom to tell about
+// failures, how the installation identifies itself, the product's module file
+// table, and the secrets of the run. They live only in the settings file
+// ($RENOVAL_CONFIG, else /etc/veltarin/renoval.conf), which should be readable
+// by its owner alone (mode 0600).
+//
+//   [Server]    Address, ReportAddress, InstallationId, ServerType (1 or 2)
+//   [Support]   Web, Email, Phone, Messenger
+//   [Modules]   File0 .. File14
+//   [Database]  User, Password
+//   [Package]   Password   (Base64 of the Blowfish-enciphered password)
+//   [Catalogue] CipherKey, FormatVersions (comma-separated)
+//   [Run]       Unattended (yes/no), DialogTimeout (seconds)
+//   [Platform]  ClientLibrary (the system's Firebird client library, used when
+//               the server folder has none), Archivers (7-Zip program names
+//               looked up in PATH when the server folder has none)
+
+#include <array>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+inline constexpr int kModuleTypeCount = 15;
+
+struct RenovalSettings {
+    std::string ServerAddress = "https://update.veltarin.com/"; // ends with "/"
+    std::string ReportAddress = "support@veltarin.com";
+    std::string InstallationId;
+    bool ServerType2 = false;
+
+    std::string SupportWeb = "www.veltarin.com";
+    std::string SupportEmail = "support@veltarin.com";
+    std::string SupportPhone;
+    std::string SupportMessenger;
+
+    std::array<std::string, kModuleTypeCount> ModuleFiles = DefaultModuleFiles();
+
+    std::string DatabaseUser = "SYSDBA";
+    std::string DatabasePassword;
+    std::string PackagePasswordEnciphered;
+    std::string CipherKey;
+    std::vector<std::string> ListFormatVersions;
+
+    bool Unattended = false;
+    int DialogTimeout = 30; // seconds of every dialog's countdown when unattended
+
+    std::string SystemClientLibrary = "libfbclient.so.2";
+    std::vector<std::string> SystemArchivers = {"7zz", "7z"};
+
+    static std::array<std::string, kModuleTypeCount> DefaultModuleFiles();
+};
+
+struct SettingsLoad {
+    enum class Source { File, Missing, Unreadable };
+
+    RenovalSettings settings;
+    std::string path;
+    Source source = Source::Missing;
+    bool exposed = false; // group or others have access to the file
+    mode_t mode = 0;
+    // Keys whose values could not be used ("Section/Key"); their defaults stay.
+    std::vector<std::string> badValues;
+};
+
+// $RENOVAL_CONFIG, else /etc/veltarin/renoval.conf.
+std::string DefaultSettingsPath();
+// Reads the settings file; a missing or unreadable file gives the defaults.
+SettingsLoad LoadSettings(const std::string& path);
+
+} // namespace platform

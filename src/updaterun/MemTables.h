@@ -1,0 +1,41 @@
+#pragma once
+
+// The two in-memory tables of the run: the installed module databases
+// (memVers) and the updates to install (memUpdate).
+
+#include "support/MemTable.h"
+
+#include <QDateTime>
+#include <string>
+
+namespace updaterun {
+
+struct TVersRow {
+    int RecNo = 0;
+    int ID = 0;
+    std::string Name;
+    int Year = 0;
+    std::string Directory;
+    std::string ModuleName;
+    int ModuleType = 0;
+    std::string Ver1;
+    std::string Ver2;
+    int Exist = 1;
+};
+
+struct TUpdateRow {
+    int RecID = 0;
+    int fID = 0;
+    int fSubID = 0;
+    std::string fName;
+    std::string fVersion;
+    QDateTime fDate;
+    std::string fURL;
+    std::string fChanges;
+    std::string fFVersion;
+};
+
+using TVersTable = support::TMemTable<TVersRow>;
+using TUpdateTable = support::TMemTable<TUpdateRow>;
+
+} // namespace updaterun

@@ -1,0 +1,103 @@
+// The log of the run and the two progress bars.
+#include "updaterun/NewMainForm.h"
+
+#include "updaterun/RunLocale.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTextCursor>
+#include <algorithm>
+#include <climits>
+#include <fmt/format.h>
+
+namespace updaterun {
+
+namespace {
+
+constexpr int kWaitPasses = 11;
+constexpr int kPumpsPerPass = 1000;
+
+// Clears a flag on every way out of a scope.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagGuard() { flag_ = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+void TUpdateForm::AddLog(const std::string& Text, bool Visible) {
+    // A line written while another is being written waits a bounded time.
+    for (int pass = 0; pass < kWaitPasses && LogBusy_; ++pass)
+        for (int pump = 0; pump < kPumpsPerPass && LogBusy_; ++pump)
+            QCoreApplication::processEvents();
+    if (LogBusy_) return;
+    FlagGuard busy(LogBusy_);
+    const std::string stamp = fmt::format("[{}]", RunTimeText(QTime::currentTime()).toStdString());
+    const std::string line = fmt::format("{} {}", stamp, Text);
+    LogLines_.push_back(line);
+    if (Visible) {
+        const QString shown = QString::fromStdString(line).replace("\r\n", "\n");
+        if (richInfo->document()->isEmpty()) {
+            richInfo->setPlainText(shown);
+        } else {
+            QTextCursor cursor(richInfo->document());
+            cursor.movePosition(QTextCursor::Start);
+            cursor.insertText(shown + "\n");
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+QStringList TUpdateForm::VisibleLog() const {
+    const QString text = richInfo->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split('\n');
+}
+
+void TUpdateForm::ReportExtractProgress(bool IsTotal, std::int64_t Value) {
+    QCoreApplication::processEvents();
+    // The bar counts in int; large counts are scaled down to fit.
+    if (IsTotal) ProgressMax_ = Value > 0 ? Value : 0;
+    int shift = 0;
+    while ((ProgressMax_ >> shift) > INT_MAX)
+        ++shift;
+    if (IsTotal) {
+        ProgressBar->setMaximum(static_cast<int>(ProgressMax_ >> shift));
+        ProgressBar->setValue(0);
+    } else {
+        const std::int64_t position = std::clamp<std::int64_t>(Value, 0, ProgressMax_);
+        ProgressBar->setValue(static_cast<int>(position >> shift));
+    }
+}
+
+bool TUpdateForm::MarqueeRunning() const {
+    return Progress->maximum() == 0;
+}
+
+void TUpdateForm::StopMarquee() {
+    Progress->setRange(0, 100);
+    Progress->setValue(0);
+}
+
+std::string TUpdateForm::SupportContacts() const {
+    const std::pair<const char*, const std::string*> lines[] = {
+        {"интернет адрес", &Settings_.SupportWeb},
+        {"e-mail", &Settings_.SupportEmail},
+        {"телефон", &Settings_.SupportPhone},
+        {"Skype потребител", &Settings_.SupportMessenger},
+    };
+    std::string block;
+    for (const auto& [label, value] : lines) {
+        if (!block.empty()) block += "\r\n";
+        block += fmt::format("{}: {}", label, *value);
+    }
+    return block;
+}
+
+} // namespace updaterun

@@ -1,0 +1,76 @@
+#include "platform/IniFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using platform::IniFile;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "renoval-ini-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
+    IniFile ini;
+    ini.Parse(
+        "; top comment\r\n[Database]\r\n Path = /srv/main.fdb \r\nempty=\r\n[Other]\r\nx=1\r\n");
+    EXPECT_EQ(ini.Read("database", "PATH"), "/srv/main.fdb");
+    EXPECT_EQ(ini.Read("Database", "empty"), "");
+    EXPECT_EQ(ini.Read("Database", "missing"), std::nullopt);
+    EXPECT_EQ(ini.Read("Missing", "x"), std::nullopt);
+    EXPECT_EQ(ini.Keys("DATABASE"), (std::vector<std::string>{"Path", "empty"}));
+    EXPECT_EQ(ini.ReadString("Other", "y", "dflt"), "dflt");
+}
+
+TEST(IniFile, WriteKeepsCommentsOrderAndReplacesValues) {
+    IniFile ini;
+    ini.Parse("# keep me\n[A]\nk=1\n\n[B]\nz=2\n");
+    ini.Write("a", "K", "10");
+    ini.Write("A", "new", "v");
+    ini.Write("C", "c", "3");
+    EXPECT_EQ(ini.Text(), "# keep me\n[A]\nk=10\nnew=v\n\n[B]\nz=2\n[C]\nc=3\n");
+}
+
+TEST(IniFile, SaveIsAtomicAndKeepsTheModeOfAnExistingFile) {
+    TempDir dir;
+    const fs::path file = dir / "a.ini";
+    IniFile ini;
+    ini.Write("S", "k", "v");
+    ASSERT_TRUE(ini.Save(file.string(), 0600));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::chmod(file.c_str(), 0640);
+    ini.Write("S", "k", "w");
+    ASSERT_TRUE(ini.Save(file.string(), 0600));
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(ReadFile(file), "[S]\nk=w\n");
+    // Only the file itself is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1);
+    EXPECT_FALSE(ini.Save((dir / "no/such/dir/x.ini").string(), 0600));
+}

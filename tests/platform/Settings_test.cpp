@@ -1,0 +1,109 @@
+#include "platform/Settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::LoadSettings;
+using platform::RenovalSettings;
+using platform::SettingsLoad;
+
+namespace {
+
+fs::path WriteTemp(const std::string& text, mode_t mode) {
+    std::string pattern = (fs::temp_directory_path() / "renoval-conf-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    ::close(fd);
+    std::ofstream(pattern) << text;
+    ::chmod(pattern.c_str(), mode);
+    return pattern;
+}
+
+} // namespace
+
+TEST(Settings, MissingFileGivesTheDefaults) {
+    const SettingsLoad load = LoadSettings("/nonexistent/renoval.conf");
+    EXPECT_EQ(load.source, SettingsLoad::Source::Missing);
+    EXPECT_EQ(load.settings.ServerAddress, "https://update.veltarin.com/");
+    EXPECT_EQ(load.settings.ModuleFiles[13], "renoval");
+    EXPECT_FALSE(load.settings.ModuleFiles[0].empty());
+    EXPECT_EQ(load.settings.DatabaseUser, "SYSDBA");
+    EXPECT_TRUE(load.settings.DatabasePassword.empty());
+    EXPECT_FALSE(load.settings.Unattended);
+}
+
+TEST(Settings, ReadsEveryValue) {
+    const fs::path file = WriteTemp(R"([Server]
+Address = https://updates.example.org/vx
+ReportAddress=reports@example.org
+InstallationId={1234-ABCD}
+ServerType=2
+[Support]
+Web=www.example.org
+Email=help@example.org
+Phone=+359 2 000 000
+Messenger=vx.support
+[Modules]
+File0=srvprog
+File14=
+[Database]
+User=ADMIN
+Password=s3cret
+[Package]
+Password=QUJDRA==
+[Catalogue]
+CipherKey=k3y
+FormatVersions= 1.0 , 1.1,,2.0
+[Run]
+Unattended=yes
+DialogTimeout=5
+[Platform]
+ClientLibrary=/opt/fb/lib/libfbclient.so
+Archivers=7za
+)",
+                                    0600);
+    const SettingsLoad load = LoadSettings(file.string());
+    fs::remove(file);
+    ASSERT_EQ(load.source, SettingsLoad::Source::File);
+    EXPECT_FALSE(load.exposed);
+    EXPECT_TRUE(load.badValues.empty());
+    const RenovalSettings& s = load.settings;
+    EXPECT_EQ(s.ServerAddress, "https://updates.example.org/vx/");
+    EXPECT_EQ(s.ReportAddress, "reports@example.org");
+    EXPECT_EQ(s.InstallationId, "{1234-ABCD}");
+    EXPECT_TRUE(s.ServerType2);
+    EXPECT_EQ(s.SupportWeb, "www.example.org");
+    EXPECT_EQ(s.SupportEmail, "help@example.org");
+    EXPECT_EQ(s.SupportPhone, "+359 2 000 000");
+    EXPECT_EQ(s.SupportMessenger, "vx.support");
+    EXPECT_EQ(s.ModuleFiles[0], "srvprog");
+    EXPECT_EQ(s.ModuleFiles[13], "renoval");
+    EXPECT_EQ(s.ModuleFiles[14], "");
+    EXPECT_EQ(s.DatabaseUser, "ADMIN");
+    EXPECT_EQ(s.DatabasePassword, "s3cret");
+    EXPECT_EQ(s.PackagePasswordEnciphered, "QUJDRA==");
+    EXPECT_EQ(s.CipherKey, "k3y");
+    EXPECT_EQ(s.ListFormatVersions, (std::vector<std::string>{"1.0", "1.1", "2.0"}));
+    EXPECT_TRUE(s.Unattended);
+    EXPECT_EQ(s.DialogTimeout, 5);
+    EXPECT_EQ(s.SystemClientLibrary, "/opt/fb/lib/libfbclient.so");
+    EXPECT_EQ(s.SystemArchivers, (std::vector<std::string>{"7za"}));
+}
+
+TEST(Settings, BadValuesKeepTheirDefaultsAndAreNamed) {
+    const fs::path file = WriteTemp(
+        "[Server]\nAddress=\nServerType=3\n[Run]\nUnattended=maybe\nDialogTimeout=0\n", 0644);
+    const SettingsLoad load = LoadSettings(file.string());
+    fs::remove(file);
+    EXPECT_TRUE(load.exposed);
+    EXPECT_EQ(load.mode, 0644u);
+    EXPECT_EQ(load.badValues, (std::vector<std::string>{"Server/Address", "Server/ServerType",
+                                                        "Run/Unattended", "Run/DialogTimeout"}));
+    EXPECT_EQ(load.settings.ServerAddress, RenovalSettings{}.ServerAddress);
+    EXPECT_FALSE(load.settings.ServerType2);
+    EXPECT_FALSE(load.settings.Unattended);
+    EXPECT_EQ(load.settings.DialogTimeout, 30);
+}

@@ -1,0 +1,203 @@
+// The updater program itself, started as a child process: single instance,
+// "quit", "regonly" and the association written at start.
+#include "startup/CheckPrevious.h"
+
+#include "TempDir.h"
+
+#include <QDir>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A copy of the program in a folder of the test's own (a hard link where the
+// file system allows), with its own registry store and settings. The window's
+// run fails at once (no server folder) and its error dialog stays up for a
+// minute, so a started instance keeps running until the test ends it.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = Install("a");
+        WriteText(dir / "renoval.conf", "[Run]\nUnattended=yes\nDialogTimeout=60\n");
+    }
+
+    // Instances end in order on SIGTERM, like on a normal end.
+    void TearDown() override {
+        for (auto& process : running) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->terminate();
+            EXPECT_TRUE(process->waitForFinished(10000));
+            EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        }
+        // The lock files of the test's program copies.
+        QDir temp = QDir::temp();
+        for (const std::string& exe : installed)
+            for (const QString& file :
+                 temp.entryList({QString::fromStdString(startup::InstanceChannelName(exe)) + ".*"}))
+                temp.remove(file);
+    }
+
+    std::string Install(const std::string& folder) {
+        const std::string target = dir / (folder + "/renoval");
+        fs::create_directories(fs::path(target).parent_path());
+        std::error_code ec;
+        fs::create_hard_link(RENOVAL_PROGRAM, target, ec);
+        if (ec) fs::copy_file(RENOVAL_PROGRAM, target, ec);
+        installed.push_back(target);
+        return target;
+    }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VELTARIN_REGISTRY", QString::fromStdString(dir / "registry.ini"));
+        env.insert("RENOVAL_CONFIG", QString::fromStdString(dir / "renoval.conf"));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(dir / "data"));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
+        return env;
+    }
+
+    // Runs the program to its end; its exit code, or -1 when it did not end
+    // within the time.
+    int RunToEnd(const std::string& exe, const QStringList& args, int ms = 15000) {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start(QString::fromStdString(exe), args);
+        if (!process.waitForFinished(ms)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+    // Starts an instance and waits until its window was created (it writes
+    // its folder into the registry store then).
+    QProcess* StartInstance(const std::string& exe) {
+        running.push_back(std::make_unique<QProcess>());
+        QProcess* process = running.back().get();
+        process->setProcessEnvironment(Environment());
+        process->start(QString::fromStdString(exe), {});
+        EXPECT_TRUE(process->waitForStarted());
+        const std::string value = "InstallPath13=\"" + fs::path(exe).parent_path().string() + "/\"";
+        const QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired() &&
+               ReadText(dir / "registry.ini").find(value) == std::string::npos)
+            QThread::msleep(20);
+        EXPECT_NE(ReadText(dir / "registry.ini").find(value), std::string::npos);
+        EXPECT_EQ(process->state(), QProcess::Running);
+        return process;
+    }
+
+    TempDir dir;
+    std::string program;
+    std::vector<std::unique_ptr<QProcess>> running;
+    std::vector<std::string> installed;
+};
+
+} // namespace
+
+TEST_F(ProgramTest, RegonlyInAnyFormRegistersAndEndsWithoutAWindow) {
+    for (const char* form : {"regonly", "-regonly", "/REGONLY", "RegOnly"}) {
+        SCOPED_TRACE(form);
+        fs::remove(dir / "registry.ini");
+        EXPECT_EQ(RunToEnd(program, {form}), 0);
+        const std::string store = ReadText(dir / "registry.ini");
+        EXPECT_NE(store.find("@=\"\\\"" + program + "\\\" %1\""), std::string::npos) << store;
+        EXPECT_EQ(store.find("InstallPath13"), std::string::npos) << "a window was created";
+    }
+    EXPECT_NE(ReadText(dir / "data/applications/veltarin-renoval.desktop").find(program),
+              std::string::npos);
+}
+
+TEST_F(ProgramTest, QuitWithNothingRunningEndsAtOnce) {
+    EXPECT_EQ(RunToEnd(program, {"quit"}, 5000), 0);
+    EXPECT_EQ(RunToEnd(program, {"/QUIT"}, 5000), 0);
+    EXPECT_FALSE(fs::exists(dir / "registry.ini")) << "nothing is registered";
+}
+
+TEST_F(ProgramTest, ARegisteredAssociationIsLeftAlone) {
+    const std::string other = "[HKEY_CLASSES_ROOT\\.vxr]\n@=\"Veltarin.Renoval\"\n"
+                              "[HKEY_CLASSES_ROOT\\Veltarin.Renoval\\shell\\open\\command]\n"
+                              "@=\"\\\"/elsewhere/renoval\\\" %1\"\n";
+    WriteText(dir / "registry.ini", other);
+    StartInstance(program);
+    const std::string store = ReadText(dir / "registry.ini");
+    EXPECT_EQ(store.substr(0, other.size()), other);
+    EXPECT_EQ(store.find(program + "\\\" %1"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ASecondStartEndsAndLeavesTheRegistryAlone) {
+    QProcess* first = StartInstance(program);
+    // Without an association the second start would register one.
+    WriteText(dir / "registry.ini", "");
+    EXPECT_EQ(RunToEnd(program, {}, 10000), 0);
+    EXPECT_EQ(RunToEnd(program, {"quit"}, 10000), 0);
+    EXPECT_EQ(RunToEnd(program, {"regonly"}, 10000), 0);
+    EXPECT_EQ(ReadText(dir / "registry.ini"), "");
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, AKilledInstanceDoesNotKeepLaterStartsOut) {
+    QProcess* first = StartInstance(program);
+    first->kill(); // SIGKILL: no clean-up of any kind
+    ASSERT_TRUE(first->waitForFinished(5000));
+    fs::remove(dir / "registry.ini");
+    QProcess* second = StartInstance(program);
+    EXPECT_EQ(second->state(), QProcess::Running);
+    // And that one is in charge again.
+    EXPECT_EQ(RunToEnd(program, {}, 10000), 0);
+    EXPECT_EQ(second->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, CopiesInDifferentFoldersRunSideBySide) {
+    const std::string copy = Install("b");
+    QProcess* a = StartInstance(program);
+    QProcess* b = StartInstance(copy);
+    EXPECT_EQ(a->state(), QProcess::Running);
+    EXPECT_EQ(b->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, TheServerProgramHoldsNothingOfTheUpdater) {
+    // A server program that goes on running after each request, recording
+    // its process ids.
+    const std::string server = dir / "server/";
+    WriteText(server + "vxserver", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\necho \"$*\" >> calls.txt\n"
+                                   "echo $$ >> pids\nexec sleep 60\n");
+    ::chmod((server + "vxserver").c_str(), 0755);
+    WriteText(server + "vxserver.ini", "[Database]\nPath=main.fdb\n");
+    const std::string registry =
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltarin]\nInstallPath0=" + server + "\n";
+    const auto waitForCalls = [&](size_t count) {
+        const QDeadlineTimer deadline(10000);
+        std::string pids = ReadText(server + "pids");
+        while (!deadline.hasExpired() &&
+               static_cast<size_t>(std::count(pids.begin(), pids.end(), '\n')) < count) {
+            QThread::msleep(20);
+            pids = ReadText(server + "pids");
+        }
+    };
+    WriteText(dir / "registry.ini", registry);
+    QProcess* first = StartInstance(program);
+    waitForCalls(1);
+    // The updater dies while the server program it asked to quit still runs.
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(5000));
+    WriteText(dir / "registry.ini", registry);
+    QProcess* second = StartInstance(program);
+    second->terminate();
+    ASSERT_TRUE(second->waitForFinished(10000));
+    waitForCalls(3);
+    EXPECT_EQ(ReadText(server + "calls.txt"), "quit\nquit\nstart min\n");
+    std::istringstream pids(ReadText(server + "pids"));
+    for (int pid = 0; pids >> pid;)
+        ::kill(pid, SIGKILL);
+}

@@ -1,0 +1,24 @@
+// One Qt application object for the whole test program (local sockets need
+// its event loop).
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "startup_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+// gtest owns the environment.
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+} // namespace

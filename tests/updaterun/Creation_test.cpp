@@ -1,0 +1,287 @@
+#include "RunFixture.h"
+
+#include "platform/RegistryStore.h"
+#include "startup/InstanceChannel.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+
+using updaterun::TRunSteps;
+using updaterun::TUpdateForm;
+
+namespace {
+
+const QString kSupportBlock = "интернет адрес: www.veltarin.com\n"
+                              "e-mail: support@veltarin.com\n"
+                              "телефон: \n"
+                              "Skype потребител: ";
+
+QString ErrorDialogText(const char* message) {
+    return QString::fromUtf8(message) +
+           "\nМоля обърнете се към екипа за поддръжка на програмата!\n" + kSupportBlock;
+}
+
+} // namespace
+
+TEST_F(RunFixture, WindowAsDesigned) {
+    auto form = MakeForm();
+    EXPECT_EQ(form->windowTitle(), "Автоматична актуализация");
+    EXPECT_EQ(form->size(), QSize(400, 300));
+    EXPECT_EQ(form->minimumSize(), QSize(375, 250));
+    EXPECT_EQ(form->labBottom->text(), "Моля изчакайте докато актуализирането приключи...");
+    EXPECT_EQ(form->Label1->text(), "Моля не стартирайте сървъра!");
+    EXPECT_TRUE(form->Label1->font().bold());
+    EXPECT_EQ(form->Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(form->labUpdateInfo->font().bold());
+    EXPECT_TRUE(form->MarqueeRunning());
+    EXPECT_EQ(form->ProgressBar->maximum(), 100);
+    EXPECT_EQ(form->ProgressBar->value(), 100);
+    EXPECT_TRUE(form->richInfo->isReadOnly());
+    EXPECT_EQ(form->VisibleLog().size(), 1);
+    EXPECT_TRUE(form->VisibleLog()[0].endsWith("] Стартиране на актуализиращия модул"));
+}
+
+// The failures of creation: the window still comes up, step 7 shows the
+// failure, step 9 ends the run.
+TEST_F(RunFixture, CreationFailuresAreReportedByTheErrorStep) {
+    struct Case {
+        const char* name;
+        std::function<void(RunFixture&)> prepare;
+        int code;
+        const char* message;
+        bool serverFound; // asked to quit and started again
+    };
+    const Case cases[] = {
+        {"no server path", [](RunFixture&) {}, 1, "Не е намерен пътя до сървъра!", false},
+        {"no server program", [](RunFixture& f) { f.InstallServer(false); }, 2,
+         "Не е намерен сървъра!", false},
+        {"no client library",
+         [](RunFixture& f) {
+             f.InstallServer();
+             f.WriteSettings("[Platform]\nClientLibrary=libnowhere-fbclient.so.9\n");
+         },
+         2, "Не е намерен сървъра!", false},
+        {"no archiver",
+         [](RunFixture& f) {
+             f.InstallServer();
+             f.WriteSettings("[Platform]\nArchivers=no-such-7zip\n");
+         },
+         2, "Не е намерен сървъра!", false},
+        {"no server configuration", [](RunFixture& f) { f.InstallServer(true, false); }, 3,
+         "Не е намерена конфигурацията на сървъра!", true},
+        {"no database path", [](RunFixture& f) { f.InstallServer(true, true, ""); }, 6,
+         "Системната база липсва!", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        serverStarts = 0;
+        dialogs.clear();
+        steps_.clear();
+        ended = false;
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        SetUp();
+        c.prepare(*this);
+        bool reported = false;
+        TRunSteps steps;
+        steps.SendErrorReport = [&](TUpdateForm&, int code, const std::string&) {
+            reported = code == c.code;
+        };
+        {
+            auto form = MakeForm(std::move(steps));
+            EXPECT_EQ(form->ServerExe().empty(), !c.serverFound);
+            RunToEnd(*form);
+            EXPECT_EQ(Steps(), (std::vector<int>{7, 9}));
+            EXPECT_EQ(CodeOfStep(7), c.code);
+            EXPECT_TRUE(reported);
+            ASSERT_EQ(dialogs.size(), 1u);
+            EXPECT_EQ(dialogs[0].kind, "error");
+            EXPECT_EQ(dialogs[0].text, ErrorDialogText(c.message));
+            EXPECT_EQ(dialogs[0].timeout, 0);
+            EXPECT_EQ(form->labUpdateInfo->text(), "Актуализирането е завършено");
+            EXPECT_FALSE(form->MarqueeRunning());
+            EXPECT_TRUE(form->labBottom->isHidden());
+            EXPECT_TRUE(form->VisibleLog()[0].contains(QString::fromUtf8(c.message)));
+        }
+        if (c.serverFound) {
+            EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
+        } else {
+            QThread::msleep(200);
+            EXPECT_EQ(ReadText(serverDir + "calls.txt"), "");
+        }
+    }
+}
+
+TEST_F(RunFixture, SuccessfulCreationPreparesTheRun) {
+    InstallServer(true, true, "data/main.fdb");
+    WriteSettings(
+        "[Server]\nAddress=https://upd.example.org\nInstallationId=INST-1\nServerType=2\n");
+    int inventoryCalls = 0;
+    TRunSteps steps;
+    steps.OpenInventory = [&](TUpdateForm& form) {
+        ++inventoryCalls;
+        EXPECT_EQ(form.SystemDatabasePath(), serverDir + "data/main.fdb");
+        EXPECT_TRUE(form.memVers().IsOpen());
+        return 0;
+    };
+    auto form = MakeForm(std::move(steps));
+    EXPECT_EQ(inventoryCalls, 1);
+    EXPECT_EQ(form->ServerDir(), serverDir);
+    EXPECT_EQ(form->ServerExe(), serverDir + "vxserver");
+    EXPECT_EQ(form->ServerIni(), serverDir + "vxserver.ini");
+    EXPECT_EQ(form->UpdateDir(), serverDir + "update/");
+    EXPECT_EQ(form->AppDir(), dir / "app/");
+    EXPECT_EQ(form->InstallationId(), "INST-1");
+    EXPECT_TRUE(form->ServerType2());
+    EXPECT_EQ(form->OwnVersion(), "0.1.0.0");
+    EXPECT_EQ(form->ListURL(), "https://upd.example.org/scripts/updatexmldata.php"
+                               "?serverclsid=INST-1&renovalver=0.1.0.0");
+    EXPECT_FALSE(form->ClientLibrary().empty());
+    EXPECT_FALSE(form->ArchiveLibrary().empty());
+    // The installed client library is Firebird 3.
+    EXPECT_EQ(form->ServerVersion(), engine::st_FireBird_2x);
+    // This program's folder is written under the maker's key.
+    platform::RegistryStore store(dir / "registry.ini");
+    EXPECT_EQ(
+        store.ReadString(platform::RegRoot::LocalMachine, "SOFTWARE\\Veltarin", "InstallPath13"),
+        dir / "app/");
+    EXPECT_EQ(ServerCalls(1), "quit\n");
+    // Nothing is posted before the window shows.
+    Settle();
+    EXPECT_TRUE(Steps().empty());
+    form.reset();
+    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
+}
+
+TEST_F(RunFixture, SystemDatabasePathAgainstTheServerFolder) {
+    struct Case {
+        std::string ini;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"main.fdb", serverDir + "main.fdb"},
+        {"data/main.fdb", serverDir + "data/main.fdb"},
+        {"/srv/db/main.fdb", "/srv/db/main.fdb"},
+        {"dbhost:/srv/db/main.fdb", "dbhost:/srv/db/main.fdb"},
+        {"localhost:main", "localhost:main"},
+        {"dbhost@C:\\db\\main.fdb", "dbhost@C:\\db\\main.fdb"},
+    };
+    for (const Case& c : cases) {
+        InstallServer(true, true, c.ini);
+        EXPECT_EQ(MakeForm()->SystemDatabasePath(), c.path) << c.ini;
+    }
+}
+
+TEST_F(RunFixture, InventoryFailureStopsWithItsStage) {
+    InstallServer();
+    TRunSteps steps;
+    steps.OpenInventory = [](TUpdateForm& form) {
+        form.SetLastError("Грешка: unavailable database");
+        return 12;
+    };
+    auto form = MakeForm(std::move(steps));
+    RunToEnd(*form);
+    EXPECT_EQ(Steps(), (std::vector<int>{7, 9}));
+    EXPECT_EQ(CodeOfStep(7), 12);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs[0].text.startsWith(
+        "Възникнала е грешка при свързване със системната база!\nГрешка: unavailable database\n"));
+    form.reset();
+    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
+}
+
+TEST_F(RunFixture, ExceptionDuringCreationKeepsItsStage) {
+    InstallServer();
+    TRunSteps steps;
+    steps.SendServerNotifications = [](TUpdateForm&) { throw std::runtime_error("no network"); };
+    auto form = MakeForm(std::move(steps));
+    RunToEnd(*form);
+    EXPECT_EQ(CodeOfStep(7), 7);
+    EXPECT_EQ(form->LastError(), "Грешка: no network");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs[0].text.startsWith(
+        "Системната база не може да бъде намерена!\nГрешка: no network\n"));
+    form.reset();
+    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
+}
+
+TEST_F(RunFixture, ServerFolderCopiesOfTheLibrariesWin) {
+    InstallServer();
+    WriteText(serverDir + "libfbclient.so", "not really a library");
+    WriteText(serverDir + "7zz", "#!/bin/sh\n");
+    auto form = MakeForm();
+    EXPECT_EQ(form->ClientLibrary(), serverDir + "libfbclient.so");
+    EXPECT_EQ(form->ArchiveLibrary(), serverDir + "7zz");
+    // A client library that does not load gives the oldest server version.
+    EXPECT_EQ(form->ServerVersion(), engine::st_FireBird_1x);
+    form.reset();
+    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
+}
+
+TEST_F(RunFixture, UpdateFileFromTheCommandLine) {
+    WriteText(dir / "app/inapp.vxr", "x");
+    WriteText(dir / "cwd/incwd.vxr", "x");
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "cwd");
+    struct Case {
+        std::string param;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"inapp.vxr", dir / "app/inapp.vxr"},
+        {"incwd.vxr", dir / "cwd/incwd.vxr"},
+        {dir / "cwd/incwd.vxr", dir / "cwd/incwd.vxr"},
+        {"missing.vxr", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeForm({}, {c.param})->UpdateFile(), c.file) << c.param;
+    std::filesystem::current_path(cwd);
+}
+
+TEST_F(RunFixture, SettingsProblemsAreLoggedAndSecretsAreNot) {
+    WriteSettings("[Database]\nPassword=TopSecret1\n[Package]\nPassword=U2VjcmV0Mg==\n"
+                  "[Run]\nDialogTimeout=never\n");
+    ::chmod((dir / "renoval.conf").c_str(), 0644);
+    auto form = MakeForm();
+    const QStringList visible = form->VisibleLog();
+    EXPECT_TRUE(visible.filter("е достъпен за други потребители (права 0644)").size() == 1)
+        << visible.join("|").toStdString();
+    EXPECT_TRUE(visible.filter("Невалидна стойност на Run/DialogTimeout").size() == 1);
+    EXPECT_EQ(form->Settings().DatabasePassword, "TopSecret1");
+    for (const std::string& line : form->LogLines()) {
+        EXPECT_EQ(line.find("TopSecret1"), std::string::npos);
+        EXPECT_EQ(line.find("U2VjcmV0Mg=="), std::string::npos);
+    }
+
+    ::unsetenv("RENOVAL_CONFIG");
+    ::setenv("RENOVAL_CONFIG", (dir / "missing.conf").c_str(), 1);
+    auto defaults = MakeForm();
+    EXPECT_EQ(defaults->VisibleLog().filter("Няма файл с настройки").size(), 1);
+    EXPECT_EQ(defaults->Settings().ServerAddress, "https://update.veltarin.com/");
+}
+
+TEST_F(RunFixture, AnotherStartBringsTheWindowToTheFront) {
+    const std::string name = "renoval-form-test-" + std::to_string(::getpid());
+    startup::TInstanceChannel channel(name);
+    ASSERT_TRUE(channel.Listening());
+    updaterun::TUpdateFormSetup setup;
+    setup.Args = {dir / "app/renoval"};
+    setup.Channel = &channel;
+    setup.Steps.ShowErrorMessage = [](const QString&, int) {};
+    TUpdateForm form(std::move(setup));
+    form.showMinimized();
+    Settle();
+    form.hide();
+    ASSERT_FALSE(form.isVisible());
+    // wParam 1 ("quit") is not followed: the window only comes to the front.
+    ASSERT_TRUE(startup::SendInstanceMessage(name, startup::WM_INSTANCE_MESSAGE, 1, 0));
+    const QDeadlineTimer deadline(5000);
+    while (!form.isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+}

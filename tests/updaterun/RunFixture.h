@@ -1,0 +1,141 @@
+#pragma once
+
+// An installation for the window of the run: a registry store, a settings
+// file, a server folder with a stand-in server program that records how it
+// was started, and the dialogs of the run captured instead of shown.
+
+#include "updaterun/NewMainForm.h"
+
+#include "TempDir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+
+struct Dialog {
+    std::string kind; // "info" or "error"
+    QString text;
+    int timeout;
+};
+
+class RunFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        ::setenv("VELTARIN_REGISTRY", (dir / "registry.ini").c_str(), 1);
+        ::setenv("RENOVAL_CONFIG", (dir / "renoval.conf").c_str(), 1);
+        WriteSettings("");
+        std::filesystem::create_directories(dir / "app");
+        serverDir = dir / "server/";
+    }
+
+    // The stand-in server program is started as a detached child; it must be
+    // done before the folder goes.
+    void TearDown() override {
+        if (serverStarts > 0) ServerCalls(serverStarts);
+    }
+
+    void WriteSettings(const std::string& text) {
+        WriteText(dir / "renoval.conf", text);
+        ::chmod((dir / "renoval.conf").c_str(), 0600);
+    }
+
+    // The registry value of the server folder, the server program and its
+    // configuration file with the system database path.
+    void InstallServer(bool program = true, bool ini = true,
+                       const std::string& dbPath = "main.fdb") {
+        WriteText(dir / "registry.ini",
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltarin]\nInstallPath0=" + serverDir + "\n");
+        std::filesystem::create_directories(serverDir);
+        if (program) {
+            WriteText(serverDir + "vxserver",
+                      "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/calls.txt\"\n");
+            ::chmod((serverDir + "vxserver").c_str(), 0755);
+        }
+        if (ini)
+            WriteText(serverDir + "vxserver.ini",
+                      "[General]\nx=1\n[Database]\nPath=" + dbPath + "\n");
+    }
+
+    // How the server program was started, once Count starts have happened
+    // (a few seconds at most).
+    std::string ServerCalls(size_t count) const {
+        const QDeadlineTimer deadline(5000);
+        std::string calls;
+        do {
+            calls = ReadText(serverDir + "calls.txt");
+            if (static_cast<size_t>(std::count(calls.begin(), calls.end(), '\n')) >= count) break;
+            QThread::msleep(20);
+        } while (!deadline.hasExpired());
+        return calls;
+    }
+
+    std::unique_ptr<updaterun::TUpdateForm> MakeForm(updaterun::TRunSteps steps = {},
+                                                     std::vector<std::string> params = {}) {
+        if (!steps.ShowInformation)
+            steps.ShowInformation = [this](const QString& text, int timeout) {
+                dialogs.push_back({"info", text, timeout});
+            };
+        if (!steps.ShowErrorMessage)
+            steps.ShowErrorMessage = [this](const QString& text, int timeout) {
+                dialogs.push_back({"error", text, timeout});
+            };
+        updaterun::TUpdateFormSetup setup;
+        setup.Args = {dir / "app/renoval"};
+        setup.Args.insert(setup.Args.end(), params.begin(), params.end());
+        setup.Steps = std::move(steps);
+        auto form = std::make_unique<updaterun::TUpdateForm>(std::move(setup));
+        // A found server program is asked to quit now and started at the end.
+        if (!form->ServerExe().empty()) serverStarts += 2;
+        QObject::connect(form.get(), &updaterun::TUpdateForm::StepStarted,
+                         [this](int step, int code) {
+                             steps_.push_back({step, code});
+                         });
+        QObject::connect(form.get(), &updaterun::TUpdateForm::ApplicationEnd,
+                         [this] { ended = true; });
+        return form;
+    }
+
+    // Shows the window and runs the event loop until the run ends.
+    void RunToEnd(updaterun::TUpdateForm& form) {
+        form.show();
+        if (!ended) {
+            QEventLoop loop;
+            QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+            QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &loop,
+                             &QEventLoop::quit, Qt::QueuedConnection);
+            loop.exec();
+        }
+        EXPECT_TRUE(ended) << "the run did not end";
+    }
+
+    // Handles the pending events without waiting for the end.
+    static void Settle() {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    std::vector<int> Steps() const {
+        std::vector<int> steps;
+        for (auto [step, code] : steps_)
+            steps.push_back(step);
+        return steps;
+    }
+    int CodeOfStep(int step) const {
+        for (auto [s, code] : steps_)
+            if (s == step) return code;
+        return -1;
+    }
+
+    TempDir dir;
+    std::string serverDir;
+    std::vector<Dialog> dialogs;
+    std::vector<std::pair<int, int>> steps_;
+    bool ended = false;
+    size_t serverStarts = 0;
+};
