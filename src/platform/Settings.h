@@ -27,13 +27,15 @@ namespace platform {
 inline constexpr int kModuleTypeCount = 15;
 
 struct RenovalSettings {
-    std::string ServerAddress = "https://update.veltarin.com/"; // ends with "/"
-    std::string ReportAddress = "support@veltarin.com";
+    // The maker's addresses are set per site in the settings file; the
+    // defaults name a reserved domain so that nothing leaves an unconfigured site.
+    std::string ServerAddress = "https://update.veltarin.example/"; // ends with "/"
+    std::string ReportAddress = "support@veltarin.example";
     std::string InstallationId;
     bool ServerType2 = false;
 
-    std::string SupportWeb = "www.veltarin.com";
-    std::string SupportEmail = "support@veltarin.com";
+    std::string SupportWeb = "www.veltarin.example";
+    std::string SupportEmail = "support@veltarin.example";
     std::string SupportPhone;
     std::string SupportMessenger;
 

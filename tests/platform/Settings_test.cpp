@@ -27,7 +27,7 @@ fs::path WriteTemp(const std::string& text, mode_t mode) {
 TEST(Settings, MissingFileGivesTheDefaults) {
     const SettingsLoad load = LoadSettings("/nonexistent/renoval.conf");
     EXPECT_EQ(load.source, SettingsLoad::Source::Missing);
-    EXPECT_EQ(load.settings.ServerAddress, "https://update.veltarin.com/");
+    EXPECT_EQ(load.settings.ServerAddress, "https://update.veltarin.example/");
     EXPECT_EQ(load.settings.ModuleFiles[13], "renoval");
     EXPECT_FALSE(load.settings.ModuleFiles[0].empty());
     EXPECT_EQ(load.settings.DatabaseUser, "SYSDBA");

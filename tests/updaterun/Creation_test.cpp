@@ -13,8 +13,8 @@ using updaterun::TUpdateForm;
 
 namespace {
 
-const QString kSupportBlock = "интернет адрес: www.veltarin.com\n"
-                              "e-mail: support@veltarin.com\n"
+const QString kSupportBlock = "интернет адрес: www.veltarin.example\n"
+                              "e-mail: support@veltarin.example\n"
                               "телефон: \n"
                               "Skype потребител: ";
 
@@ -261,7 +261,7 @@ TEST_F(RunFixture, SettingsProblemsAreLoggedAndSecretsAreNot) {
     ::setenv("RENOVAL_CONFIG", (dir / "missing.conf").c_str(), 1);
     auto defaults = MakeForm();
     EXPECT_EQ(defaults->VisibleLog().filter("Няма файл с настройки").size(), 1);
-    EXPECT_EQ(defaults->Settings().ServerAddress, "https://update.veltarin.com/");
+    EXPECT_EQ(defaults->Settings().ServerAddress, "https://update.veltarin.example/");
 }
 
 TEST_F(RunFixture, AnotherStartBringsTheWindowToTheFront) {

@@ -32,7 +32,7 @@ TEST_F(RunFixture, Screenshot) {
     support::MsgOptions().UnattendedTimeout = 0;
     auto dialog = support::CreateMessageDialog(
         "Не е намерен сървъра!\nМоля обърнете се към екипа за поддръжка на програмата!\n"
-        "интернет адрес: www.veltarin.com\ne-mail: support@veltarin.com",
+        "интернет адрес: www.veltarin.example\ne-mail: support@veltarin.example",
         support::mtError, support::Buttons({support::mbOK}), 15, 10, 0, support::mbOK);
     dialog->show();
     Settle();

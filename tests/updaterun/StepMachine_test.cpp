@@ -129,7 +129,7 @@ TEST_F(RunFixture, StepSixWithOneAndWithTwoRows) {
 
 TEST_F(RunFixture, ErrorStepTextsAndReports) {
     const std::string support = "\r\nМоля обърнете се към екипа за поддръжка на програмата!\r\n"
-                                "интернет адрес: www.veltarin.com\r\ne-mail: support@veltarin.com"
+                                "интернет адрес: www.veltarin.example\r\ne-mail: support@veltarin.example"
                                 "\r\nтелефон: \r\nSkype потребител: ";
     struct Case {
         int code;
