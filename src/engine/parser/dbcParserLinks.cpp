@@ -45,7 +45,7 @@ TDbObj* TCustomParser::AddObject(std::unique_ptr<TDbObj> Obj, bool FreeIfRejecte
     return nullptr;
 }
 
-// size spec: ["(" precision ["," scale] ")"]
+// size: ["(" precision ["," scale] ")"]
 void TCustomParser::ReadSizeSpec(TFldData* Item) {
     NextToken();
     if (TokenType != tkLParen) {
