@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <fmt/format.h>
 
 namespace updaterun {
@@ -43,6 +44,10 @@ void TUpdateForm::AddLog(const std::string& Text, bool Visible) {
     const std::string line = fmt::format("{} {}", stamp, Text);
     LogLines_.push_back(line);
     if (Visible) {
+        // The visible log also goes to standard output, so a run started
+        // from a terminal or a script leaves its account behind.
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);
         const QString shown = QString::fromStdString(line).replace("\r\n", "\n");
         if (richInfo->document()->isEmpty()) {
             richInfo->setPlainText(shown);
