@@ -28,6 +28,7 @@ function(renoval_tests target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
   target_compile_definitions(${target} PRIVATE
     RENOVAL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     RENOVAL_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -7,31 +9,6 @@
 
 namespace fs = std::filesystem;
 using platform::IniFile;
-
-namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "renoval-ini-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-} // namespace
 
 TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
     IniFile ini;
@@ -68,9 +45,9 @@ TEST(IniFile, SaveIsAtomicAndKeepsTheModeOfAnExistingFile) {
     ASSERT_TRUE(ini.Save(file.string(), 0600));
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(ReadFile(file), "[S]\nk=w\n");
+    EXPECT_EQ(ReadText(file), "[S]\nk=w\n");
     // Only the file itself is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
               1);
-    EXPECT_FALSE(ini.Save((dir / "no/such/dir/x.ini").string(), 0600));
+    EXPECT_FALSE(ini.Save(dir / "no/such/dir/x.ini", 0600));
 }

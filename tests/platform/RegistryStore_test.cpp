@@ -1,5 +1,7 @@
 #include "platform/RegistryStore.h"
 
+#include "TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,31 +13,6 @@ using platform::EncodeRegString;
 using platform::RegistryStore;
 using platform::RegRoot;
 
-namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "renoval-reg-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-} // namespace
-
 TEST(RegistryStore, StringEncodingRoundTrips) {
     for (std::string value : {"", "plain", "with \"quotes\"", "C:\\path\\", "\"/opt/x\" %1"}) {
         EXPECT_EQ(DecodeRegString(EncodeRegString(value)), value) << value;
@@ -46,7 +23,7 @@ TEST(RegistryStore, StringEncodingRoundTrips) {
 
 TEST(RegistryStore, ValuesUnderRootsAndKeys) {
     TempDir dir;
-    RegistryStore store((dir / "etc/registry.ini").string());
+    RegistryStore store(dir / "etc/registry.ini");
     EXPECT_FALSE(store.KeyExists(RegRoot::ClassesRoot, ".vxr"));
     EXPECT_EQ(store.ReadString(RegRoot::ClassesRoot, ".vxr", ""), std::nullopt);
 
@@ -65,7 +42,7 @@ TEST(RegistryStore, ValuesUnderRootsAndKeys) {
               std::nullopt);
     EXPECT_EQ(store.ReadString(RegRoot::LocalMachine, "\\software\\veltarin\\", "installpath0"),
               "/opt/vx/");
-    EXPECT_EQ(ReadFile(dir / "etc/registry.ini"),
+    EXPECT_EQ(ReadText(dir / "etc/registry.ini"),
               "[HKEY_CLASSES_ROOT\\.vxr]\n@=\"Veltarin.Renoval\"\n"
               "[HKEY_CLASSES_ROOT\\Veltarin.Renoval]\nBrowserFlags=dword:00000008\n"
               "Neg=dword:ffffffff\n"
@@ -94,5 +71,5 @@ TEST(RegistryStore, AnUnwritableStoreFailsWithoutDamage) {
         EXPECT_FALSE(store.WriteString(RegRoot::LocalMachine, "SOFTWARE\\Veltarin", "X", "y"));
     }
     ::chmod(file.c_str(), 0600);
-    EXPECT_NE(ReadFile(file).find("InstallPath0=/opt/vx/"), std::string::npos);
+    EXPECT_NE(ReadText(file).find("InstallPath0=/opt/vx/"), std::string::npos);
 }

@@ -13,7 +13,7 @@ public:
 
 private:
     int argc_ = 1;
-    char name_[16] = "dialogs_tests";
+    char name_[16] = "renoval_tests";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QApplication> app_;
 };
