@@ -4,6 +4,34 @@
 
 namespace engine {
 
+namespace {
+
+// The dependency type number of the server for an object kind; -1 for none.
+int DependencyTypeOf(std::int32_t Kind) {
+    switch (Kind) {
+    case okTable:
+        return 0;
+    case okView:
+        return 1;
+    case okTrigger:
+        return 2;
+    case okProcedure:
+        return 5;
+    case okException:
+        return 7;
+    case okIndex:
+        return 10;
+    case okGenerator:
+        return 14;
+    case okFunction:
+        return 15;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
 void TCustomParser::SetServerType(std::uint8_t Code) {
     ServerType = Code;
     if (Objs) Objs->SetServerType(Code);
@@ -34,7 +62,12 @@ void TCustomParser::LinkDepend(TDbObj* Obj, TDbObj* Other, const std::string& Fi
 void TCustomParser::LinkDepend(TDbObj* Obj, const std::string& Name, std::set<int> Codes) {
     if (!Objs || !Obj) return;
     if (ServerType == stIBServer && Name.size() >= 4 && SameText(Name.substr(0, 4), "RDB$")) return;
-    if (Codes.count(Obj->Kind) && Obj->Name == Name) Codes.erase(Obj->Kind);
+    // An object's reference to itself is no dependency, whichever code names
+    // its kind.
+    if (Obj->Name == Name) {
+        Codes.erase(Obj->Kind);
+        Codes.erase(DependencyTypeOf(Obj->Kind));
+    }
     auto has = [&Codes](int a, int b = -1) { return Codes.count(a) || Codes.count(b); };
     TDbObj* found = nullptr;
     if (!found && has(0, okTable)) found = Objs->FindTable(Name);

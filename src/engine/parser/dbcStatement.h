@@ -39,6 +39,10 @@ enum TStatementAction : std::uint8_t {
     saDelete = 14,
 };
 
+// Splits Text into lines at CR LF, CR or LF; a final line break ends the
+// last line and adds no empty one (as a string list reads a text).
+std::vector<std::string> SplitScriptLines(std::string_view Text);
+
 class TStatement {
 public:
     TStatement() = default;

@@ -6,7 +6,6 @@
 #include "engine/parser/dbcIbParser.h"
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,23 +25,16 @@ inline std::ostream& operator<<(std::ostream& os, const Rec& r) {
               << ", \"" << r.SubName << "\"}";
 }
 
-inline std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    std::istringstream in(text);
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 struct Parsed {
     explicit Parsed(const std::string& script, TIBSQLServerVersionType version = st_FireBird_2x)
         : Objs(std::make_unique<TObjs>()), Parser(std::make_unique<TIbParser>(Objs.get())) {
         Parser->IBServerOptions->SQLServerVersion = version;
-        Parser->OnErrorMessage = [this](TEngineComponent*, const std::string& t) { Reported.push_back(t); };
-        Parser->OnLogNextLine = [this](TEngineComponent*, const std::string& t) { Log.push_back(t); };
+        Parser->OnErrorMessage = [this](TEngineComponent*, const std::string& t) {
+            Reported.push_back(t);
+        };
+        Parser->OnLogNextLine = [this](TEngineComponent*, const std::string& t) {
+            Log.push_back(t);
+        };
         Parser->OnStatement = [this](TCustomParser*, const std::string& sql, std::uint8_t type,
                                      const std::string& name, std::uint8_t objType,
                                      std::uint8_t action, const std::string& sub, TStatement*& st) {
@@ -56,7 +48,7 @@ struct Parsed {
             st = s.get();
             Statements.push_back(std::move(s));
         };
-        Parser->Parse(SplitLines(script), Objs.get());
+        Parser->Parse(SplitScriptLines(script), Objs.get());
     }
 
     std::vector<Rec> Records() const {

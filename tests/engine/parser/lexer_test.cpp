@@ -27,7 +27,9 @@ class TokenParser : public TCustomSQLParser {
 public:
     TokenParser() : TCustomSQLParser(nullptr) {
         ResWords.Add("SELECT", 30);
-        OnErrorMessage = [this](TEngineComponent*, const std::string& text) { Reported.push_back(text); };
+        OnErrorMessage = [this](TEngineComponent*, const std::string& text) {
+            Reported.push_back(text);
+        };
     }
     void ParseStatements() override {
         NextToken();
@@ -277,7 +279,9 @@ TEST(Lexer, StatementTextEndsAtTheLastTokenBeforeTheTerminator) {
 TEST(Lexer, ProgressReportsEveryNewLine) {
     TokenParser p;
     std::vector<std::pair<int, int>> seen;
-    p.OnProgressUpdate = [&](TEngineComponent*, int value, int max) { seen.emplace_back(value, max); };
+    p.OnProgressUpdate = [&](TEngineComponent*, int value, int max) {
+        seen.emplace_back(value, max);
+    };
     p.Parse({"a", "b", "c"}, nullptr);
     const std::vector<std::pair<int, int>> expected = {{1, 3}, {2, 3}, {3, 3}, {4, 3}};
     EXPECT_EQ(seen, expected);

@@ -1,0 +1,48 @@
+#include "engine/exec/dbcIBSQLExec.h"
+
+#include "engine/model/dbcModel.h"
+#include "engine/parser/dbcIbParser.h"
+
+namespace engine {
+
+TIBSQLExec::TIBSQLExec() {
+    ServerType = stIBServer;
+}
+
+TIBSQLExec::~TIBSQLExec() = default;
+
+std::unique_ptr<TIbParser> TIBSQLExec::CreateParser(TObjs* Structure) {
+    return std::make_unique<TIbParser>(Structure);
+}
+
+void TIBSQLExec::LoadFromStrings(const std::vector<std::string>& Lines) {
+    ClearStatements();
+    Messages.Clear();
+
+    auto structure = std::make_unique<TObjs>();
+    std::unique_ptr<TIbParser> parser = CreateParser(structure.get());
+    parser->IBServerOptions->SQLServerVersion = IBServerOptions->SQLServerVersion;
+    parser->IBServerOptions->SQLDialect = 1;
+    parser->OnErrorMessage = OnErrorMessage;
+    parser->OnLogNextLine = OnLogNextLine;
+    parser->OnProgressUpdate = OnProgressUpdate;
+    parser->OnStatement = [this](TCustomParser*, const std::string& SQL, std::uint8_t StatementType,
+                                 const std::string& ObjName, std::uint8_t ObjType,
+                                 std::uint8_t Action, const std::string& SubName,
+                                 TStatement*& Statement) {
+        Statement = AddStatement(SQL, StatementType, ObjName, ObjType, Action, SubName);
+    };
+
+    LogLine("Loading script...");
+    parser->Parse(Lines, structure.get());
+    ConnectionOptions->Assign(*parser->ConnectionOptions);
+    IBServerOptions->Assign(*parser->IBServerOptions);
+    Messages.AppendFrom(&parser->Messages);
+    LogLine("Script loaded.");
+
+    // The parser refers to the structure: it goes first.
+    parser.reset();
+    structure.reset();
+}
+
+} // namespace engine

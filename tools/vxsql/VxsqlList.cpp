@@ -1,0 +1,98 @@
+#include "VxsqlList.h"
+
+#include "engine/exec/dbcIBSQLExec.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace vxsql {
+
+namespace {
+
+// Scripts shorter than this load too fast to need a progress indicator.
+constexpr int kProgressMinLines = 5000;
+
+} // namespace
+
+std::string EscapeField(const std::string& S) {
+    std::string r;
+    r.reserve(S.size());
+    for (const char c : S) {
+        switch (c) {
+        case '\\':
+            r += "\\\\";
+            break;
+        case '\t':
+            r += "\\t";
+            break;
+        case '\r':
+            r += "\\r";
+            break;
+        case '\n':
+            r += "\\n";
+            break;
+        default:
+            r += c;
+            break;
+        }
+    }
+    return r;
+}
+
+int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std::ostream& Err) {
+    std::ifstream file;
+    std::istream* script = &In;
+    if (Options.Script != "-") {
+        file.open(Options.Script, std::ios::binary);
+        if (!file) {
+            Err << "vxsql: cannot open " << Options.Script << ": " << std::strerror(errno) << "\n";
+            return 2;
+        }
+        script = &file;
+    }
+
+    engine::TIBSQLExec exec;
+    exec.IBServerOptions->SQLServerVersion = Options.ServerVersion;
+    // Every message is printed from the message list after the load.
+    exec.OnErrorMessage = [](engine::TEngineComponent*, const std::string&) {};
+    if (Options.Verbose) {
+        exec.OnLogNextLine = [&Err](engine::TEngineComponent*, const std::string& text) {
+            Err << "log\t" << EscapeField(text) << "\n";
+        };
+    }
+    int shownPercent = -1;
+    if (Options.Progress) {
+        exec.OnProgressUpdate = [&Err, &shownPercent](engine::TEngineComponent*, int value,
+                                                      int max) {
+            if (max < kProgressMinLines) return;
+            const int percent = int(std::int64_t(std::min(value, max)) * 100 / max);
+            if (percent == shownPercent) return;
+            shownPercent = percent;
+            Err << "\rLoading script: " << percent << "%" << std::flush;
+        };
+    }
+
+    exec.LoadFromStream(*script);
+    if (script->bad()) {
+        Err << "vxsql: cannot read " << Options.Script << "\n";
+        return 2;
+    }
+    if (shownPercent >= 0) Err << "\r                      \r" << std::flush;
+
+    for (std::size_t i = 0; i < exec.Statements.size(); ++i) {
+        const engine::TStatement& st = *exec.Statements[i];
+        Out << i << '\t' << int(st.StatementType) << '\t' << int(st.Action) << '\t'
+            << int(st.ObjType) << '\t' << EscapeField(st.ObjName) << '\t' << EscapeField(st.SubName)
+            << '\t' << EscapeField(engine::DescribeStatement(st)) << '\n';
+    }
+    for (const auto& m : exec.Messages.Items) {
+        Err << (m->Kind == engine::mkError ? "error" : "warning") << '\t' << m->Line << '\t'
+            << m->Column << '\t' << EscapeField(m->Text) << '\n';
+    }
+    Out.flush();
+    return exec.Messages.HasErrors() ? 1 : 0;
+}
+
+} // namespace vxsql

@@ -1,0 +1,27 @@
+// "vxsql list": loads a script and prints its statement records and messages.
+#pragma once
+
+#include "engine/frame/dbcDBOptions.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace vxsql {
+
+struct ListOptions {
+    std::string Script; // file name, or "-" for standard input
+    engine::TIBSQLServerVersionType ServerVersion = engine::st_FireBird_2x;
+    bool Verbose = false;
+    // Show a progress indicator on Err for long scripts (Err is a terminal).
+    bool Progress = false;
+};
+
+// Exit status: 0 without errors in the messages, 1 with errors, 2 when the
+// script cannot be read.
+int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std::ostream& Err);
+
+// A field of a tab-separated line: backslash, tab, CR and LF are written as
+// \\, \t, \r and \n; every other byte passes unchanged.
+std::string EscapeField(const std::string& S);
+
+} // namespace vxsql
