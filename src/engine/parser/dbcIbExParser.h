@@ -155,9 +155,9 @@ protected:
     void ParseSum();
     void ParseTerm();
     void ParseNameFactor();
-    void ParseFunctionFactor(const std::string& Name);
+    void ParseFunctionFactor(std::string Name);
     void ParseExtract();
-    void ParseContextVariable(const std::string& Which);
+    void ParseContextVariable();
     void ParseParenthesizedList();
 
     // Helpers.

@@ -369,7 +369,7 @@ void TIbExParser::ParseNameFactor() {
     }
     if ((word == "NEW" || word == "OLD") && Ch == '.') {
         if (InTrigger() || dynamic_cast<TCtrData*>(CurrentObject)) {
-            ParseContextVariable(word);
+            ParseContextVariable();
         } else {
             Error("NEW./OLD. context variable is not into trigger body.");
             NextToken();
@@ -439,7 +439,7 @@ void TIbExParser::ParseNameFactor() {
 //         | POSITION "(" sum {IN | ","} sum ["," sum] ")"
 //         | {CURRENT_TIME | CURRENT_TIMESTAMP} "(" expression ")"
 //         | name "(" [value-list] ")"
-void TIbExParser::ParseFunctionFactor(const std::string& Name) {
+void TIbExParser::ParseFunctionFactor(std::string Name) {
     if (Name == "EXTRACT") {
         ParseExtract();
         return;
@@ -504,7 +504,7 @@ void TIbExParser::ParseExtract() {
 
 // context variable: {NEW | OLD} "." {column | RDB$DB_KEY}; the current
 // token is NEW or OLD
-void TIbExParser::ParseContextVariable(const std::string& /*Which*/) {
+void TIbExParser::ParseContextVariable() {
     NextToken(); // "."
     NextToken();
     if (TokenType == kwRDB_DB_KEY) {
@@ -512,7 +512,12 @@ void TIbExParser::ParseContextVariable(const std::string& /*Which*/) {
         return;
     }
     Expect(tkIdent);
-    if (TokenType != tkIdent) return;
+    if (TokenType != tkIdent) {
+        // A quoted name read as a string (SQL dialect 1) stands where the
+        // column was expected: it is passed over after the message.
+        if (TokenType == tkString) NextToken();
+        return;
+    }
     if (InTrigger() || dynamic_cast<TCtrData*>(CurrentObject))
         LinkContextField(TokenText);
     else

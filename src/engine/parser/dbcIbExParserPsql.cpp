@@ -165,7 +165,7 @@ void TIbExParser::ParseStatement() {
 void TIbExParser::ParseAssignment() {
     const std::string first = TokenText;
     if ((first == "NEW" || first == "OLD") && Ch == '.') {
-        ParseContextVariable(first);
+        ParseContextVariable();
     } else if (PeekNonBlank() == '.') {
         NextToken();
         NextExpect(tkIdent);
@@ -206,7 +206,7 @@ void TIbExParser::ParseTargets() {
     for (;;) {
         if (TokenType == tkColon) NextToken();
         if (TokenType == tkIdent && (TokenText == "NEW" || TokenText == "OLD") && Ch == '.') {
-            ParseContextVariable(TokenText);
+            ParseContextVariable();
         } else {
             Expect(tkIdent);
             if (TokenType == tkIdent) NextToken();

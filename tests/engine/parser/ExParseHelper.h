@@ -2,14 +2,30 @@
 // produced, plus helpers to read the dependency records of an object.
 #pragma once
 
-#include "ParseHelper.h"
+#include "engine/model/dbcModel.h"
 #include "engine/parser/dbcIbExParser.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
-namespace engine::test {
+namespace engine::extest {
+
+// A statement record's codes: type, object name, action, object type, sub-name.
+struct Rec {
+    int Type;
+    std::string Name;
+    int Action;
+    int ObjType;
+    std::string SubName;
+    bool operator==(const Rec&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Rec& r) {
+    return os << "{" << r.Type << ", \"" << r.Name << "\", " << r.Action << ", " << r.ObjType
+              << ", \"" << r.SubName << "\"}";
+}
 
 struct ExParsed {
     explicit ExParsed(const std::string& script, TIBSQLServerVersionType version = st_FireBird_2x)
@@ -31,7 +47,7 @@ struct ExParsed {
             st = s.get();
             Statements.push_back(std::move(s));
         };
-        Parser->Parse(SplitLines(script), Objs.get());
+        Parser->Parse(SplitScriptLines(script), Objs.get());
     }
 
     std::vector<Rec> Records() const {
@@ -76,4 +92,4 @@ inline std::vector<std::string> Deps(const TDbObj* Obj) {
     return r;
 }
 
-} // namespace engine::test
+} // namespace engine::extest

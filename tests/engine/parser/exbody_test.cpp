@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace engine::test {
+namespace engine::extest {
 namespace {
 
 const char* const kTables = "CREATE TABLE ITEMS (ID INTEGER, PRICE NUMERIC(15,2), QTY INTEGER);\n"
@@ -172,4 +172,4 @@ TEST(ExBody, ContextsAndLocalNamesAreEmptyAfterEveryBody) {
 }
 
 } // namespace
-} // namespace engine::test
+} // namespace engine::extest

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace engine::test {
+namespace engine::extest {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -165,4 +165,4 @@ TEST(ExDepend, RecordsCarryLineAndColumnOfTheReference) {
 }
 
 } // namespace
-} // namespace engine::test
+} // namespace engine::extest
