@@ -618,7 +618,7 @@ void TIbParser::ParseGrant() {
         if (TokenType == kwOPTION) NextToken();
         g->GrantOption = 1;
     }
-    LogLine("Grant: " + g->GetCreateSQL());
+    LogCreateText("Grant: ", *g);
     if (!(IgnoreIBE() && StartsWithIBE(g->ObjectName)) && Objs) Objs->AddGrant(std::move(g));
     Expect(tkTerminator);
     NextToken();

@@ -334,11 +334,13 @@ std::string TIbParser::ReadDefault(TFldData* /*Item*/) {
         value = TokenSourceText();
         break;
     case tkMinus:
-    case tkPlus:
-        value = TokenType == tkMinus ? "-" : "+";
+    case tkPlus: {
+        const std::int32_t start = TokenStart;
         NextToken();
-        value += TokenSourceText();
+        // The sign and the number, without what stands between them.
+        value = CopySource(start, 1) + TokenSourceText();
         break;
+    }
     case kwCharsetIntroducer: {
         const std::int32_t start = TokenStart;
         NextExpect(tkString);

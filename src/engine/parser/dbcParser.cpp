@@ -155,7 +155,7 @@ void TCustomParser::ParseStatements() {
 }
 
 bool TCustomParser::MatchTerminator() {
-    if (TermLen < 1 || AtEnd()) return false;
+    if (TermLen < 1 || AtEnd() || Ch != Terminator[0]) return false;
     const std::size_t at = std::size_t(Pos - 2); // 0-based index of Ch
     if (FSource.compare(at, std::size_t(TermLen), Terminator) != 0) return false;
     TokenType = tkTerminator;
@@ -363,7 +363,7 @@ void TCustomParser::NextToken() {
     }
     if (AtEnd()) {
         TokenStart = Pos;
-        TokenTypeName = TokenName(TokenType);
+        TokenTypeName = ResWords.WordOf(TokenType);
         return;
     }
     SkipBlanks();
@@ -374,7 +374,7 @@ void TCustomParser::NextToken() {
         ErrorMessage(std::string("Parser ") + ClassName() + " deadlock.");
         NextChar();
     }
-    TokenTypeName = TokenName(TokenType);
+    TokenTypeName = ResWords.WordOf(TokenType);
 }
 
 void TCustomParser::ScanToken() {

@@ -143,8 +143,12 @@ public:
     virtual void Error(const std::string& Msg);
     virtual std::string PositionText() const;
     virtual std::uint8_t KeywordCode();
-    virtual void GetTerminatorText(std::string& S) const { S = ";"; }
+    virtual void GetTerminatorText(std::string& S) const { S.assign(1, ';'); }
     virtual std::string MakeComment(const std::string& S) const { return "/* " + S + " */"; }
+
+    // Whether log lines are taken at all (texts built only for the log can
+    // then be skipped).
+    bool LogWanted() const { return bool(OnLogNextLine); }
 
     void SetTerminator(const std::string& S);
     std::int32_t GetLine() const { return Line; }
