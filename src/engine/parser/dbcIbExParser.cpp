@@ -75,6 +75,7 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
 //       check:          "(" expression ")"
 void TIbExParser::ParseBody(TDbObj* Obj) {
     ClearLocalNames();
+    FLinked.clear();
     CurrentObject = Obj;
     switch (Obj->Kind) {
     case okTrigger:
@@ -108,6 +109,7 @@ void TIbExParser::ParseBody(TDbObj* Obj) {
     }
     CurrentObject = nullptr;
     ClearLocalNames();
+    FLinked.clear();
 }
 
 // default: "(" expression ")" | the literal forms of the statement parser;
@@ -275,6 +277,7 @@ void TIbExParser::ClearLocalNames() {
 
 void TIbExParser::Link(TDbObj* Other, const std::string& FieldName) {
     if (!CurrentObject || !Other || Other == CurrentObject) return;
+    if (!FLinked.insert(TLinkKey{CurrentObject, Other, FieldName}).second) return;
     LinkDepend(CurrentObject, Other, FieldName);
 }
 
