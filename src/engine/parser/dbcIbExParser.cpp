@@ -49,7 +49,9 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
 
     TDbObj* const outerObject = CurrentObject;
     const bool outerDeclaration = FInDeclaration;
+    const bool outerSwapped = FSwappedTerminator;
     FInDeclaration = false;
+    FSwappedTerminator = saved == ";";
 
     if (Obj) {
         ParseBody(Obj);
@@ -59,6 +61,8 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
 
     CurrentObject = outerObject;
     FInDeclaration = outerDeclaration;
+    FSwappedTerminator = outerSwapped;
+    if (FNesting == 0) FGivenUp = false;
 
     SetTerminator(saved);
     if (TokenType == tkSemicolon) {
@@ -76,6 +80,7 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
 void TIbExParser::ParseBody(TDbObj* Obj) {
     ClearLocalNames();
     FLinked.clear();
+    FOpenEnds = 0;
     CurrentObject = Obj;
     switch (Obj->Kind) {
     case okTrigger:
@@ -155,6 +160,9 @@ std::string TIbExParser::ErrorPrefix(const TDbObj* Obj) {
 }
 
 void TIbExParser::Error(const std::string& Msg) {
+    // A body given up has reported why; what its unwinding finds missing
+    // is no news.
+    if (FGivenUp) return;
     ++FErrorCount;
     TIbParser::Error(CurrentObject ? ErrorPrefix(CurrentObject) + Msg : Msg);
 }
@@ -212,6 +220,28 @@ bool TIbExParser::EnclosingInFirstPass() const {
     for (std::size_t i = 0; i + 1 < Contexts.size(); ++i)
         if (!Contexts[i]->Resolving) return true;
     return false;
+}
+
+TIbExParser::TNesting::TNesting(TIbExParser& Parser) : FParser(Parser) {
+    if (++Parser.FNesting <= kMaxNesting || Parser.FGivenUp) return;
+    Parser.Error("Body nested too deeply.");
+    Parser.FGivenUp = true;
+    // The rest of the body: in a script that uses ";", up to the ";" after
+    // the END that closes the outermost BEGIN, else up to the terminator.
+    int open = Parser.FOpenEnds;
+    while (!(Parser.TokenType == tkTerminator || Parser.TokenType == tkEOF ||
+             (Parser.FSwappedTerminator && Parser.TokenType == tkSemicolon && open <= 0))) {
+        if (Parser.TokenType == kwBEGIN || Parser.TokenType == kwCASE || Parser.IsWord("CASE"))
+            ++open;
+        else if (Parser.TokenType == kwEND)
+            --open;
+        Parser.TIbParser::NextToken();
+    }
+}
+
+void TIbExParser::NextToken() {
+    if (FGivenUp && AtBodyStop()) return;
+    TIbParser::NextToken();
 }
 
 // ---------------------------------------------------------------------------

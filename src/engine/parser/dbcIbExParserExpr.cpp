@@ -42,6 +42,8 @@ bool IsKeywordPredicate(std::uint8_t t) {
 
 // expression: [NOT] predicate {{AND | OR} predicate}
 void TIbExParser::ParseExpression() {
+    const TNesting nesting(*this);
+    if (!nesting) return;
     if (TokenType == kwNOT) NextToken();
     ParsePredicate();
     while (TokenType == kwAND || TokenType == kwOR) {
@@ -207,6 +209,8 @@ void TIbExParser::ParseTerm() {
 //       | name ["." {name | "*" | RDB$DB_KEY}] ["[" value-list "]"]
 //   followed by an optional COLLATE name
 void TIbExParser::ParseFactor() {
+    const TNesting nesting(*this);
+    if (!nesting) return;
     switch (TokenType) {
     case tkInteger:
     case tkFloat:
@@ -349,6 +353,7 @@ void TIbExParser::ParseNameFactor() {
         // case: CASE [expression] WHEN expression THEN expression {WHEN ...}
         //       [ELSE expression] END
         NextToken();
+        ++FOpenEnds;
         if (TokenType != kwWHEN) ParseExpression();
         while (TokenType == kwWHEN) {
             NextToken();
@@ -360,6 +365,7 @@ void TIbExParser::ParseNameFactor() {
             NextToken();
             ParseExpression();
         }
+        --FOpenEnds;
         ExpectSkip(kwEND);
         return;
     }

@@ -42,7 +42,8 @@ void TIbExParser::ParseDeclarations() {
 // block: BEGIN { statement } END
 void TIbExParser::ParseBlock() {
     ExpectSkip(kwBEGIN);
-    while (TokenType != kwEND && TokenType != tkEOF && TokenType != tkTerminator) {
+    ++FOpenEnds;
+    while (TokenType != kwEND && TokenType != tkEOF && TokenType != tkTerminator && !FGivenUp) {
         const std::int32_t before = TokenStart;
         const std::int32_t beforePos = Pos;
         ParseStatement();
@@ -51,6 +52,7 @@ void TIbExParser::ParseBlock() {
             TokenType != tkTerminator && TokenType != kwEND)
             NextToken();
     }
+    --FOpenEnds;
     ExpectSkip(kwEND);
 }
 
@@ -72,6 +74,8 @@ void TIbExParser::SkipStatement() {
 //          | WHEN ... | POST_EVENT ... | ALTER SEQUENCE ... | SET ...
 //          | FETCH ... | OPEN cursor ";" | CLOSE cursor ";"
 void TIbExParser::ParseStatement() {
+    const TNesting nesting(*this);
+    if (!nesting) return;
     switch (TokenType) {
     case kwBEGIN:
         ParseBlock();
