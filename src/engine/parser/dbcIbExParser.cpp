@@ -288,6 +288,15 @@ bool TIbExParser::IsAliasToken() const {
     return true;
 }
 
+bool TIbExParser::IsQualifiedName() const {
+    return TokenType == tkIdent ||
+           (TokenType >= kwAT && TokenType != kwCharsetIntroducer && TokenType != kwRDB_DB_KEY);
+}
+
+std::string TIbExParser::NameText() const {
+    return TokenType == tkIdent ? TokenText : UpperCase(TokenText);
+}
+
 bool TIbExParser::InTrigger() const {
     return CurrentObject && CurrentObject->Kind == okTrigger;
 }

@@ -196,6 +196,11 @@ protected:
     // where aliases stand).
     bool IsAliasToken() const;
     bool InTrigger() const;
+    // A name after a qualifier: an identifier, or a word this parser takes as
+    // keyword that the server lets stand for a column (TYPE, POSITION, ...).
+    bool IsQualifiedName() const;
+    // The text of such a name (upper case).
+    std::string NameText() const;
     // The token that ends the current body when it is given up: the
     // terminator, the end of the text, or ";" while the terminator is swapped.
     bool AtBodyStop() const {

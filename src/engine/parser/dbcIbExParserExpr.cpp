@@ -423,12 +423,11 @@ void TIbExParser::ParseNameFactor() {
             NextToken();
         } else if (TokenType == kwRDB_DB_KEY) {
             NextToken();
+        } else if (IsQualifiedName()) {
+            ResolveName(CurrentObject, word, NameText());
+            NextToken();
         } else {
             Expect(tkIdent);
-            if (TokenType == tkIdent) {
-                ResolveName(CurrentObject, word, TokenText);
-                NextToken();
-            }
         }
     }
     if (TokenType == tkLBracket) {
@@ -517,15 +516,15 @@ void TIbExParser::ParseContextVariable() {
         NextToken();
         return;
     }
-    Expect(tkIdent);
-    if (TokenType != tkIdent) {
+    if (!IsQualifiedName()) {
+        Expect(tkIdent);
         // A quoted name read as a string (SQL dialect 1) stands where the
         // column was expected: it is passed over after the message.
         if (TokenType == tkString) NextToken();
         return;
     }
     if (InTrigger() || dynamic_cast<TCtrData*>(CurrentObject))
-        LinkContextField(TokenText);
+        LinkContextField(NameText());
     else
         Error("NEW./OLD. context variable is not into trigger body.");
     NextToken();

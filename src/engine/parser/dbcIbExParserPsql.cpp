@@ -311,19 +311,23 @@ std::string TIbExParser::ParseTargetTable(TSelectContext& Context, bool AllowAs)
 void TIbExParser::ParseColumnNames() {
     ExpectSkip(tkLParen);
     for (;;) {
-        Expect(tkIdent);
-        if (TokenType == tkIdent) {
-            std::string name = TokenText;
+        if (!IsQualifiedName()) {
+            Expect(tkIdent);
+            break;
+        }
+        const std::string name = NameText();
+        if (PeekNonBlank() == '.') {
             NextToken();
-            if (TokenType == tkDot) {
-                NextExpect(tkIdent);
-                if (TokenType == tkIdent) {
-                    ResolveName(CurrentObject, name, TokenText);
-                    NextToken();
-                }
+            NextToken();
+            if (IsQualifiedName()) {
+                ResolveName(CurrentObject, name, NameText());
+                NextToken();
             } else {
-                ResolveName(CurrentObject, "", name);
+                Expect(tkIdent);
             }
+        } else {
+            ResolveName(CurrentObject, "", name);
+            NextToken();
         }
         if (TokenType != tkComma) break;
         NextToken();
@@ -405,16 +409,20 @@ void TIbExParser::ParseUpdate() {
 void TIbExParser::ParseUpdateSet(const std::string& Table) {
     TDbObj* const relation = FindRelation(Table);
     for (;;) {
-        Expect(tkIdent);
-        if (TokenType == tkIdent) {
-            std::string column = TokenText;
-            NextToken();
-            if (TokenType == tkDot) {
-                NextExpect(tkIdent);
-                if (TokenType == tkIdent) column = TokenText;
+        if (IsQualifiedName()) {
+            std::string column = NameText();
+            if (PeekNonBlank() == '.') {
                 NextToken();
+                NextToken();
+                if (IsQualifiedName())
+                    column = NameText();
+                else
+                    Expect(tkIdent);
             }
             Link(relation, column);
+            if (TokenType != tkEqual) NextToken();
+        } else {
+            Expect(tkIdent);
         }
         ExpectSkip(tkEqual);
         ParseExpression();
