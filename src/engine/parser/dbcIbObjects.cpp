@@ -319,7 +319,7 @@ void TIbParser::ParseTrigger(bool Alter) {
             NextExpect(tkIdent);
             if (TokenType == tkIdent) {
                 t->SetTableName(TokenText);
-                LinkDepend(t, TokenText, {0, 1});
+                LinkDepend(t, TokenText, {0});
                 NextToken();
             }
         } else {

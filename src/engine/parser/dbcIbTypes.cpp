@@ -120,22 +120,7 @@ void TIbParser::ReadType(TFldData* Item, TDmnData* Domain) {
         case kwNUMERIC:
         case kwDECIMAL:
             Item->DataType = TokenType == kwNUMERIC ? dtNUMERIC : dtDECIMAL;
-            NextToken();
-            if (TokenType == tkLParen) {
-                NextExpect(tkInteger);
-                if (TokenType == tkInteger) Item->Precision = IntValue;
-                NextToken();
-                if (TokenType == tkComma) {
-                    NextExpect(tkInteger);
-                    if (TokenType == tkInteger) Item->Scale = IntValue;
-                    NextToken();
-                }
-                Expect(tkRParen);
-                NextToken();
-            } else {
-                Item->Precision = 9;
-                Item->Scale = 0;
-            }
+            ReadSizeSpec(Item);
             break;
         case kwCHAR:
         case kwNCHAR:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 
 namespace engine {
 
@@ -134,6 +135,11 @@ void TCustomParser::Parse(const std::vector<std::string>& Strings, TObjs* Struct
     std::size_t total = 0;
     for (const auto& s : Strings)
         total += s.size() + 2;
+    // Positions are 32-bit: a larger text is refused as a whole.
+    if (total >= std::size_t(INT32_MAX) - 2) {
+        Error("Script too large.");
+        return;
+    }
     std::string text;
     text.reserve(total);
     for (const auto& s : Strings) {
@@ -529,8 +535,9 @@ void TCustomParser::ExpectWord(const std::string& W) {
 }
 
 void TCustomParser::Error(const std::string& Msg) {
-    if (!Messages.HasErrors()) ErrorMessage(Msg + PositionText());
+    if (!FErrorSeen && !Messages.HasErrors()) ErrorMessage(Msg + PositionText());
     Messages.Add(Msg, ScriptName, GetColumn(), GetLine(), mkError);
+    FErrorSeen = true;
 }
 
 void TCustomParser::AddWarning(const std::string& Msg) {
