@@ -1,4 +1,5 @@
 // vxsql: the schema engine on the command line.
+#include "ModelCommand.h"
 #include "VxsqlList.h"
 
 #include <CLI/CLI.hpp>
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cmd->add_flag("--verbose,-v", list.Verbose, "Also print the log lines on standard error");
     cmd->add_option("SCRIPT", list.Script, "Script file, or - for standard input")->required();
+    vxsql::ModelCommand model(app);
 
     try {
         app.parse(argc, argv);
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (model.Selected()) return model.Run(std::cin, std::cout, std::cerr);
     engine::ServerVersionFromName(version, list.ServerVersion);
     list.Progress = isatty(STDERR_FILENO) != 0;
     return vxsql::RunList(list, std::cin, std::cout, std::cerr);

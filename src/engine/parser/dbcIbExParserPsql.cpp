@@ -1,0 +1,442 @@
+// The extended parser's procedural SQL: declarations, blocks and the
+// statement forms of procedure and trigger bodies (the data statements are
+// in dbcIbExParserDml.cpp).
+#include "engine/model/dbcModel.h"
+#include "engine/parser/dbcIbExParser.h"
+
+namespace engine {
+
+// declarations: { DECLARE [VARIABLE] name
+//                 { CURSOR FOR "(" SELECT select ")"
+//                 | type [{"=" | DEFAULT} expression] } ";" }
+void TIbExParser::ParseDeclarations() {
+    while (TokenType == kwDECLARE) {
+        NextToken();
+        if (TokenType == kwVARIABLE) NextToken();
+        Expect(tkIdent);
+        if (TokenType == tkIdent) AddLocalName(TokenText);
+        NextToken();
+        if (TokenType == kwCURSOR) {
+            NextExpect(kwFOR);
+            NextExpect(tkLParen);
+            NextExpect(kwSELECT);
+            NextToken();
+            ParseSelect();
+            ExpectSkip(tkRParen);
+        } else {
+            // The type goes to a scratch item; a DEFAULT or "=" inside its
+            // attributes is an expression here.
+            ScratchItem = std::make_unique<TFldData>(Objs);
+            FInDeclaration = true;
+            ReadType(ScratchItem.get(), nullptr);
+            FInDeclaration = false;
+            if (TokenType == tkEqual || TokenType == kwDEFAULT) {
+                NextToken();
+                ParseExpression();
+            }
+        }
+        ExpectSkip(tkSemicolon);
+    }
+}
+
+// block: BEGIN { statement } END
+void TIbExParser::ParseBlock() {
+    ExpectSkip(kwBEGIN);
+    ++FOpenEnds;
+    while (TokenType != kwEND && TokenType != tkEOF && TokenType != tkTerminator && !FGivenUp) {
+        const std::int32_t before = TokenStart;
+        const std::int32_t beforePos = Pos;
+        ParseStatement();
+        // Every statement form consumes at least one token; make sure of it.
+        if (TokenStart == before && Pos == beforePos && TokenType != tkEOF &&
+            TokenType != tkTerminator && TokenType != kwEND)
+            NextToken();
+    }
+    --FOpenEnds;
+    ExpectSkip(kwEND);
+}
+
+void TIbExParser::EndStatement() {
+    ExpectSkip(tkSemicolon);
+}
+
+void TIbExParser::SkipStatement() {
+    while (TokenType != tkSemicolon && TokenType != kwEND && TokenType != tkTerminator &&
+           TokenType != tkEOF)
+        NextToken();
+    if (TokenType == tkSemicolon) NextToken();
+}
+
+// statement: block | label ":" | BREAK [label] ";" | LEAVE [label] ";"
+//          | function "(" [values] ")" ";" | assignment | EXIT ";" | SUSPEND ";"
+//          | IF ... | WHILE ... | FOR ... | SELECT ... | INSERT ... | UPDATE ...
+//          | DELETE ... | MERGE ... | WITH ... | EXECUTE ... | EXCEPTION ...
+//          | WHEN ... | POST_EVENT ... | ALTER SEQUENCE ... | SET ...
+//          | FETCH ... | OPEN cursor ";" | CLOSE cursor ";"
+void TIbExParser::ParseStatement() {
+    const TNesting nesting(*this);
+    if (!nesting) return;
+    switch (TokenType) {
+    case kwBEGIN:
+        ParseBlock();
+        return;
+    case kwEXIT:
+    case kwSUSPEND:
+        NextToken();
+        EndStatement();
+        return;
+    case kwIF:
+        ParseIf();
+        return;
+    case kwWHILE:
+        ParseWhile();
+        return;
+    case kwFOR:
+        ParseFor();
+        return;
+    case kwSELECT:
+        ParseSingletonSelect();
+        return;
+    case kwINSERT:
+        ParseInsert();
+        return;
+    case kwUPDATE:
+        ParseUpdate();
+        return;
+    case kwDELETE:
+        ParseDelete();
+        return;
+    case kwMERGE:
+        ParseMerge();
+        return;
+    case kwWITH:
+        ParseWith();
+        return;
+    case kwEXECUTE:
+        ParseExecute();
+        return;
+    case kwEXCEPTION:
+        ParseException();
+        return;
+    case kwWHEN:
+        ParseWhen();
+        return;
+    case kwPOST_EVENT:
+        SkipUntil({tkSemicolon, tkTerminator, tkEOF});
+        EndStatement();
+        return;
+    case kwALTER:
+        ParseAlterSequence();
+        return;
+    case kwSET:
+        ParseSetStatement();
+        return;
+    case kwFETCH:
+        ParseFetch();
+        return;
+    case kwOPEN:
+    case kwCLOSE:
+        ParseCursorStatement();
+        return;
+    case tkSemicolon:
+        // An empty statement (";" after a nested END).
+        NextToken();
+        return;
+    case tkIdent:
+        if (IsWord("BREAK") || IsWord("LEAVE")) {
+            NextToken();
+            if (TokenType == tkIdent) NextToken();
+            EndStatement();
+        } else if (IsWord("FETCH")) {
+            ParseFetch();
+        } else if (IsWord("OPEN") || IsWord("CLOSE")) {
+            ParseCursorStatement();
+        } else if (PeekNonBlank() == '(') {
+            ParseFunctionCall();
+        } else {
+            ParseAssignment();
+        }
+        return;
+    default:
+        Error("Invalid statement (? assignment)");
+        SkipStatement();
+        return;
+    }
+}
+
+// assignment: target {"=" expression ";" | ":"}
+// target: {NEW | OLD} "." column | [qualifier "."] name
+void TIbExParser::ParseAssignment() {
+    const std::string first = TokenText;
+    if ((first == "NEW" || first == "OLD") && Ch == '.') {
+        ParseContextVariable();
+    } else if (PeekNonBlank() == '.') {
+        NextToken();
+        NextExpect(tkIdent);
+        if (TokenType == tkIdent) {
+            ResolveName(CurrentObject, first, TokenText);
+            NextToken();
+        }
+    } else {
+        if (!Contexts.empty()) ResolveName(CurrentObject, "", first);
+        NextToken();
+    }
+    if (TokenType == tkEqual) {
+        NextToken();
+        ParseExpression();
+        EndStatement();
+    } else if (TokenType == tkColon) {
+        // A label: the statement it names follows as a statement of its own.
+        NextToken();
+    } else {
+        Error("Invalid statement (? assignment)");
+        SkipStatement();
+    }
+}
+
+// function call: name "(" [value-list] ")" ";"
+void TIbExParser::ParseFunctionCall() {
+    LinkName(TokenText, {15});
+    NextToken();
+    ExpectSkip(tkLParen);
+    if (TokenType != tkRParen) ParseValueList();
+    ExpectSkip(tkRParen);
+    EndStatement();
+}
+
+// targets: target {"," target}
+// target: [":"] name ["." name] | {NEW | OLD} "." column
+void TIbExParser::ParseTargets() {
+    for (;;) {
+        if (TokenType == tkColon) NextToken();
+        if (TokenType == tkIdent && (TokenText == "NEW" || TokenText == "OLD") && Ch == '.') {
+            ParseContextVariable();
+        } else {
+            Expect(tkIdent);
+            if (TokenType == tkIdent) NextToken();
+            if (TokenType == tkDot) {
+                NextExpect(tkIdent);
+                if (TokenType == tkIdent) NextToken();
+            }
+        }
+        if (TokenType != tkComma) break;
+        NextToken();
+    }
+}
+
+// if: IF "(" expression ")" THEN statement [ELSE statement]
+void TIbExParser::ParseIf() {
+    NextToken();
+    ExpectSkip(tkLParen);
+    ParseExpression();
+    ExpectSkip(tkRParen);
+    ExpectSkip(kwTHEN);
+    ParseStatement();
+    if (TokenType == kwELSE) {
+        NextToken();
+        ParseStatement();
+    }
+}
+
+// while: WHILE "(" expression ")" DO statement
+void TIbExParser::ParseWhile() {
+    NextToken();
+    ExpectSkip(tkLParen);
+    ParseExpression();
+    ExpectSkip(tkRParen);
+    ExpectSkip(kwDO);
+    ParseStatement();
+}
+
+// for: FOR SELECT select INTO targets [AS CURSOR name] DO statement
+//    | FOR EXECUTE STATEMENT expression INTO targets DO statement
+void TIbExParser::ParseFor() {
+    NextToken();
+    if (TokenType == kwSELECT) {
+        NextToken();
+        ParseSelect();
+        ExpectSkip(kwINTO);
+        ParseTargets();
+        if (TokenType == kwAS) {
+            NextToken();
+            ExpectSkip(kwCURSOR);
+            Expect(tkIdent);
+            if (TokenType == tkIdent) {
+                AddLocalName(TokenText);
+                NextToken();
+            }
+        }
+    } else if (TokenType == kwEXECUTE) {
+        NextToken();
+        ExpectWord("STATEMENT");
+        if (TokenType == tkIdent) NextToken();
+        ParseExpression();
+        ExpectSkip(kwINTO);
+        ParseTargets();
+    } else {
+        Expect(kwSELECT);
+    }
+    ExpectSkip(kwDO);
+    ParseStatement();
+}
+
+// singleton select: SELECT select INTO targets ";"
+void TIbExParser::ParseSingletonSelect() {
+    NextToken();
+    ParseSelect();
+    ExpectSkip(kwINTO);
+    ParseTargets();
+    EndStatement();
+}
+
+// execute: EXECUTE PROCEDURE name [value-list | "(" value-list ")"]
+//            [RETURNING_VALUES {targets | "(" targets ")"}] ";"
+//        | EXECUTE STATEMENT expression [INTO targets] ";"
+void TIbExParser::ParseExecute() {
+    NextToken();
+    if (TokenType == kwPROCEDURE) {
+        NextExpect(tkIdent);
+        if (TokenType == tkIdent) {
+            LinkName(TokenText, {5});
+            NextToken();
+        }
+        if (TokenType == tkLParen) {
+            NextToken();
+            if (TokenType != tkRParen) ParseValueList();
+            ExpectSkip(tkRParen);
+        } else if (TokenType != kwRETURNING_VALUES && !AtStatementEnd()) {
+            ParseValueList();
+        }
+        if (TokenType == kwRETURNING_VALUES) {
+            NextToken();
+            if (TokenType == tkLParen) {
+                NextToken();
+                ParseTargets();
+                ExpectSkip(tkRParen);
+            } else {
+                ParseTargets();
+            }
+        }
+    } else if (IsWord("STATEMENT")) {
+        NextToken();
+        ParseExpression();
+        if (TokenType == kwINTO) {
+            NextToken();
+            ParseTargets();
+        }
+    } else {
+        Error("Must be: PROCEDURE / STATEMENT.");
+        SkipStatement();
+        return;
+    }
+    EndStatement();
+}
+
+// exception: EXCEPTION [name [expression]] ";"
+void TIbExParser::ParseException() {
+    NextToken();
+    if (TokenType == tkIdent) {
+        LinkName(TokenText, {7});
+        NextToken();
+    }
+    if (!AtStatementEnd()) ParseExpression();
+    EndStatement();
+}
+
+// when: WHEN condition {"," condition} DO statement
+// condition: ANY | EXCEPTION name | GDSCODE code | SQLCODE [+ | -] number
+void TIbExParser::ParseWhen() {
+    do {
+        NextToken();
+        switch (TokenType) {
+        case kwANY:
+            NextToken();
+            break;
+        case kwEXCEPTION:
+            NextExpect(tkIdent);
+            if (TokenType == tkIdent) {
+                LinkName(TokenText, {7});
+                NextToken();
+            }
+            break;
+        case kwGDSCODE:
+            NextToken();
+            if (TokenType == tkIdent || TokenType == tkInteger) NextToken();
+            break;
+        case kwSQLCODE:
+            NextToken();
+            if (TokenType == tkMinus || TokenType == tkPlus) NextToken();
+            ExpectSkip(tkInteger);
+            break;
+        default:
+            Expect(kwANY);
+            break;
+        }
+    } while (TokenType == tkComma);
+    ExpectSkip(kwDO);
+    ParseStatement();
+}
+
+// alter sequence: ALTER SEQUENCE name RESTART WITH expression ";"
+void TIbExParser::ParseAlterSequence() {
+    NextToken();
+    if (!IsWord("SEQUENCE")) {
+        Error("Unknown ALTER-statement");
+        SkipStatement();
+        return;
+    }
+    NextExpect(tkIdent);
+    if (TokenType == tkIdent) {
+        LinkName(TokenText, {14});
+        NextToken();
+    }
+    ExpectWord("RESTART");
+    if (TokenType == tkIdent) NextToken();
+    ExpectSkip(kwWITH);
+    ParseExpression();
+    EndStatement();
+}
+
+// set: SET GENERATOR name TO expression ";" | SET STATISTICS INDEX name ";"
+void TIbExParser::ParseSetStatement() {
+    NextToken();
+    if (TokenType == kwGENERATOR) {
+        NextExpect(tkIdent);
+        if (TokenType == tkIdent) {
+            LinkName(TokenText, {14});
+            NextToken();
+        }
+        ExpectSkip(kwTO);
+        ParseExpression();
+    } else if (TokenType == kwSTATISTICS) {
+        NextExpect(kwINDEX);
+        NextExpect(tkIdent);
+        if (TokenType == tkIdent) {
+            LinkName(TokenText, {10});
+            NextToken();
+        }
+    } else {
+        Error("Unknown SET-statement");
+        SkipStatement();
+        return;
+    }
+    EndStatement();
+}
+
+// fetch: FETCH cursor INTO targets ";"
+void TIbExParser::ParseFetch() {
+    NextExpect(tkIdent);
+    if (TokenType == tkIdent) NextToken();
+    ExpectSkip(kwINTO);
+    ParseTargets();
+    EndStatement();
+}
+
+// open, close: {OPEN | CLOSE} cursor ";"
+void TIbExParser::ParseCursorStatement() {
+    NextExpect(tkIdent);
+    if (TokenType == tkIdent) NextToken();
+    EndStatement();
+}
+
+} // namespace engine
