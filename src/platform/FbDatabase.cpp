@@ -1,0 +1,139 @@
+#include "platform/FbDatabase.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) {
+        q += c;
+        if (c == '\'') q += '\'';
+    }
+    return q + "'";
+}
+
+} // namespace
+
+FbDatabase::~FbDatabase() {
+    if (Connected()) {
+        try {
+            Disconnect();
+        } catch (const FbError&) {
+            // The handle is released below regardless; a failing detach at
+            // destruction has no one to report to.
+        }
+    }
+    const std::vector<FbDatabaseObserver*> observers = FObservers;
+    for (FbDatabaseObserver* o : observers)
+        o->DatabaseDestroying(*this);
+}
+
+void FbDatabase::Connect() {
+    if (Connected()) return;
+    const FbClient& client = FbClient::Load(LibraryName);
+    if (DatabaseName.empty()) throw FbError("No database name is set.");
+    if (DatabaseName.size() > 32767) throw FbError("The database name is too long.");
+    const std::string dpb = BuildDpb(Params);
+    FbStatus status;
+    isc_db_handle handle = 0;
+    client.Api().attach_database(status.Vec(), static_cast<short>(DatabaseName.size()),
+                                 DatabaseName.c_str(), &handle, static_cast<short>(dpb.size()),
+                                 dpb.data());
+    client.Check(status.v);
+    FClient = &client;
+    FHandle = handle;
+    if (AfterConnect) AfterConnect(*this);
+}
+
+void FbDatabase::NotifyDisconnecting() {
+    const std::vector<FbDatabaseObserver*> observers = FObservers;
+    for (FbDatabaseObserver* o : observers)
+        o->DatabaseDisconnecting(*this);
+}
+
+void FbDatabase::Disconnect() {
+    if (!Connected()) return;
+    NotifyDisconnecting();
+    FbStatus status;
+    FClient->Api().detach_database(status.Vec(), &FHandle);
+    if (status.Failed()) {
+        // A lost connection cannot be detached; its handle is gone either
+        // way. Any other failure keeps the attachment.
+        switch (status.v[1]) {
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_att_shutdown:
+        case isc_shutdown:
+        case isc_bad_db_handle:
+            FHandle = 0;
+            break;
+        default:
+            break;
+        }
+        FClient->Check(status.v);
+    }
+    FHandle = 0;
+}
+
+// info := { item length value } isc_info_end ; length is two bytes
+// little-endian, value length bytes.
+int FbDatabase::DatabaseSQLDialect() {
+    const FbClient& client = Client();
+    const char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    char buffer[64] = {};
+    FbStatus status;
+    client.Api().database_info(status.Vec(), &FHandle, sizeof items, items, sizeof buffer, buffer);
+    client.Check(status.v);
+    for (std::size_t p = 0; p + 3 <= sizeof buffer && buffer[p] != isc_info_end;) {
+        const char item = buffer[p];
+        const int length = static_cast<unsigned char>(buffer[p + 1]) |
+                           (static_cast<unsigned char>(buffer[p + 2]) << 8);
+        if (p + 3 + static_cast<std::size_t>(length) > sizeof buffer) break;
+        if (item == isc_info_db_sql_dialect && length >= 1) {
+            const int dialect = static_cast<unsigned char>(buffer[p + 3]);
+            return dialect == 0 ? 1 : dialect;
+        }
+        if (item == isc_info_truncated) break;
+        p += 3 + static_cast<std::size_t>(length);
+    }
+    return 1;
+}
+
+void FbDatabase::CreateDatabase() {
+    if (Connected()) throw FbError("The database is connected; disconnect it first.");
+    const FbClient& client = FbClient::Load(LibraryName);
+    if (DatabaseName.empty()) throw FbError("No database name is set.");
+    std::string sql = "CREATE DATABASE " + Quoted(DatabaseName);
+    for (const std::string& line : Params.Lines) {
+        if (!line.empty()) sql += " " + line;
+    }
+    FbStatus status;
+    isc_db_handle handle = 0;
+    isc_tr_handle transaction = 0;
+    client.Api().dsql_execute_immediate(status.Vec(), &handle, &transaction, 0, sql.c_str(),
+                                        static_cast<unsigned short>(SQLDialect), nullptr);
+    client.Check(status.v);
+    FClient = &client;
+    FHandle = handle;
+}
+
+const FbClient& FbDatabase::Client() const {
+    if (!Connected() || !FClient) throw FbError("The database is not connected.");
+    return *FClient;
+}
+
+void FbDatabase::AddObserver(FbDatabaseObserver* observer) {
+    if (std::find(FObservers.begin(), FObservers.end(), observer) == FObservers.end()) {
+        FObservers.push_back(observer);
+    }
+}
+
+void FbDatabase::RemoveObserver(FbDatabaseObserver* observer) {
+    FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), observer), FObservers.end());
+}
+
+} // namespace platform

@@ -1,0 +1,24 @@
+// Parameter markers in SQL text. Named parameters are written ":NAME" (or
+// "?NAME"), positional ones as a bare "?"; markers inside string literals,
+// quoted identifiers and comments are text. The server takes "?" only, so
+// every marker is replaced by "?" and the names are kept by position.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct FbParsedSql {
+    std::string Text;                 // the text with every marker replaced by "?"
+    std::vector<std::string> Markers; // name of each marker in order; "" for a bare "?"
+};
+
+FbParsedSql ParseSqlParams(std::string_view sql);
+
+// Names compared as Firebird compares unquoted identifiers: without regard
+// to ASCII case.
+bool SameParamName(std::string_view a, std::string_view b);
+
+} // namespace platform
