@@ -8,31 +8,60 @@ namespace engine {
 
 // ---- dependency lists -------------------------------------------------------
 
-TDependList::~TDependList() = default;
+TDependList::TDependList() = default;
+
+TDependList::~TDependList() {
+    Clear();
+}
 
 TDependObj* TDependList::Find(const TDbObj* Obj, std::string_view FieldName) const {
-    for (const auto& rec : FItems) {
-        if (rec->Obj == Obj && rec->FieldName == FieldName) return rec.get();
+    for (TDependObj* rec : *this) {
+        if (rec->Obj == Obj && rec->FieldName == FieldName) return rec;
     }
     return nullptr;
 }
 
 TDependObj* TDependList::FindName(std::string_view Name) const {
-    for (const auto& rec : FItems) {
-        if (rec->Name == Name) return rec.get();
+    for (TDependObj* rec : *this) {
+        if (rec->Name == Name) return rec;
     }
     return nullptr;
 }
 
 TDependObj* TDependList::Append(std::unique_ptr<TDependObj> rec) {
     TDependObj* raw = rec.get();
-    FItems.push_back(std::move(rec));
-    raw->FPos = std::prev(FItems.end());
+    raw->FPrev = FTail;
+    if (FTail != nullptr) {
+        FTail->FNext = std::move(rec);
+    } else {
+        FHead = std::move(rec);
+    }
+    FTail = raw;
+    ++FCount;
     return raw;
 }
 
 void TDependList::Erase(TDependObj* rec) {
-    FItems.erase(rec->FPos);
+    TDependObj* prev = rec->FPrev;
+    TDependObj* next = rec->FNext.get();
+    std::unique_ptr<TDependObj>& slot = prev != nullptr ? prev->FNext : FHead;
+    std::unique_ptr<TDependObj> victim = std::move(slot);
+    slot = std::move(victim->FNext);
+    if (next != nullptr) {
+        next->FPrev = prev;
+    } else {
+        FTail = prev;
+    }
+    --FCount;
+}
+
+void TDependList::Clear() {
+    while (FHead) {
+        std::unique_ptr<TDependObj> next = std::move(FHead->FNext);
+        FHead = std::move(next);
+    }
+    FTail = nullptr;
+    FCount = 0;
 }
 
 // ---- objects ----------------------------------------------------------------
@@ -44,14 +73,14 @@ TDbObj::~TDbObj() {
     // other end, so that no record is left pointing at this object. A link of
     // the object to itself has both records here; the first loop removes the
     // partner from UsedBy before the second loop sees it.
-    for (const auto& rec : DependsOn.FItems) {
+    for (TDependObj* rec : DependsOn) {
         if (rec->FMirror != nullptr) rec->Obj->UsedBy.Erase(rec->FMirror);
     }
-    DependsOn.FItems.clear();
-    for (const auto& rec : UsedBy.FItems) {
+    DependsOn.Clear();
+    for (TDependObj* rec : UsedBy) {
         if (rec->FMirror != nullptr) rec->Obj->DependsOn.Erase(rec->FMirror);
     }
-    UsedBy.FItems.clear();
+    UsedBy.Clear();
     Name.clear();
 }
 

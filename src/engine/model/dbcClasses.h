@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <iterator>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,51 +86,47 @@ enum TStmtObjType : std::uint8_t {
 TStmtObjType ObjectTypeOf(const TDbObj* obj);
 
 // The dependency records of one side of an object, in linking order. Owns
-// its records; read-only for everyone but the linking code.
+// its records (an intrusive list: a record is removed in constant time when
+// the object at the other end goes away); read-only for everyone but the
+// linking code.
 class TDependList {
 public:
-    using Storage = std::list<std::unique_ptr<TDependObj>>;
-
     class const_iterator {
     public:
-        using iterator_category = std::bidirectional_iterator_tag;
+        using iterator_category = std::forward_iterator_tag;
         using value_type = TDependObj*;
         using difference_type = std::ptrdiff_t;
         using pointer = TDependObj* const*;
         using reference = TDependObj*;
 
         const_iterator() = default;
-        explicit const_iterator(Storage::const_iterator it) : FIt(it) {}
-        TDependObj* operator*() const { return FIt->get(); }
-        TDependObj* operator->() const { return FIt->get(); }
-        const_iterator& operator++() {
-            ++FIt;
-            return *this;
+        explicit const_iterator(TDependObj* rec) : FRec(rec) {}
+        TDependObj* operator*() const { return FRec; }
+        TDependObj* operator->() const { return FRec; }
+        inline const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++*this;
+            return old;
         }
-        const_iterator operator++(int) { return const_iterator(FIt++); }
-        const_iterator& operator--() {
-            --FIt;
-            return *this;
-        }
-        const_iterator operator--(int) { return const_iterator(FIt--); }
-        bool operator==(const const_iterator& o) const { return FIt == o.FIt; }
-        bool operator!=(const const_iterator& o) const { return FIt != o.FIt; }
+        bool operator==(const const_iterator& o) const { return FRec == o.FRec; }
+        bool operator!=(const const_iterator& o) const { return FRec != o.FRec; }
 
     private:
-        Storage::const_iterator FIt;
+        TDependObj* FRec = nullptr;
     };
 
-    TDependList() = default;
+    TDependList();
     TDependList(const TDependList&) = delete;
     TDependList& operator=(const TDependList&) = delete;
     ~TDependList();
 
-    std::size_t Count() const { return FItems.size(); }
-    bool Empty() const { return FItems.empty(); }
-    const_iterator begin() const { return const_iterator(FItems.begin()); }
-    const_iterator end() const { return const_iterator(FItems.end()); }
-    TDependObj* First() const { return FItems.empty() ? nullptr : FItems.front().get(); }
-    TDependObj* Last() const { return FItems.empty() ? nullptr : FItems.back().get(); }
+    std::size_t Count() const { return FCount; }
+    bool Empty() const { return FCount == 0; }
+    const_iterator begin() const { return const_iterator(FHead.get()); }
+    const_iterator end() const { return const_iterator(); }
+    TDependObj* First() const { return FHead.get(); }
+    TDependObj* Last() const { return FTail; }
 
     // The first record whose object is Obj and whose field name is FieldName.
     TDependObj* Find(const TDbObj* Obj, std::string_view FieldName) const;
@@ -144,8 +139,12 @@ private:
 
     TDependObj* Append(std::unique_ptr<TDependObj> rec);
     void Erase(TDependObj* rec);
+    // Destroys every record, front to back, without recursion.
+    void Clear();
 
-    Storage FItems;
+    std::unique_ptr<TDependObj> FHead;
+    TDependObj* FTail = nullptr;
+    std::size_t FCount = 0;
 };
 
 // Base of every schema object.
@@ -204,9 +203,15 @@ private:
     friend class TDbObj;
     friend struct TDependLinker;
 
-    TDependObj* FMirror = nullptr;       // the paired record in Obj's opposite list
-    TDependList::Storage::iterator FPos; // own place in the owning list
+    TDependObj* FMirror = nullptr;     // the paired record in Obj's opposite list
+    std::unique_ptr<TDependObj> FNext; // the owning list's chain
+    TDependObj* FPrev = nullptr;
 };
+
+inline TDependList::const_iterator& TDependList::const_iterator::operator++() {
+    FRec = FRec->FNext.get();
+    return *this;
+}
 
 // S in double quotes when ServerType is 1, Dialect is 3 and the name needs
 // quoting for the version; S unchanged otherwise (other server types quote by

@@ -16,11 +16,17 @@ std::string TIdxData::GetCreateSQL() const {
     std::string out = "CREATE ";
     if (Unique) out += "UNIQUE ";
     if (Descending) out += "DESC ";
-    out += "INDEX " + QuotedName() + " ON " + QuoteName(TableName);
+    out += "INDEX ";
+    out += QuotedName();
+    out += " ON ";
+    out += QuoteName(TableName);
     if (Source.empty()) {
-        out += "(" + GetColumnsText() + ")";
+        out += '(';
+        out += GetColumnsText();
+        out += ')';
     } else {
-        out += " COMPUTED BY" + Source;
+        out += " COMPUTED BY";
+        out += Source;
     }
     return out;
 }

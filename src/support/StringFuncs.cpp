@@ -1,0 +1,142 @@
+#include "support/StringFuncs.h"
+
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/PeVersion.h"
+
+namespace support {
+namespace {
+
+constexpr char kVersionSeparator = '.';
+
+// Component: optional sign and decimal digits making up the whole text; anything else,
+// including a value out of range, counts as 0.
+long long ComponentValue(std::string_view Text) {
+    long long Value = 0;
+    const char* First = Text.data();
+    const char* Last = First + Text.size();
+    if (First != Last && *First == '+') ++First;
+    if (First == Last) return 0;
+    const auto [End, Err] = std::from_chars(First, Last, Value);
+    if (Err != std::errc() || End != Last) return 0;
+    return Value;
+}
+
+// Splits off the first component of Rest (and its separator) and returns its value.
+long long TakeComponent(std::string_view& Rest) {
+    const auto Sep = Rest.find(kVersionSeparator);
+    const long long Value = ComponentValue(Rest.substr(0, Sep));
+    Rest = Sep == std::string_view::npos ? std::string_view() : Rest.substr(Sep + 1);
+    return Value;
+}
+
+bool IsBlank(const std::string& S) {
+    for (unsigned char C : S)
+        if (C > ' ') return false;
+    return true;
+}
+
+void CheckIndex(std::size_t Size, int Index) {
+    if (static_cast<std::size_t>(Index) >= Size)
+        throw std::out_of_range("script stream index " + std::to_string(Index) + " out of range (" +
+                                std::to_string(Size) + " entries)");
+}
+
+} // namespace
+
+int PosFrom(const std::string& SubStr, const std::string& S, int Offset) {
+    if (SubStr.empty() || S.empty() || Offset < 1 || static_cast<std::size_t>(Offset) > S.size())
+        return 0;
+    const auto P = S.find(SubStr, static_cast<std::size_t>(Offset) - 1);
+    return P == std::string::npos ? 0 : static_cast<int>(P) + 1;
+}
+
+int TokenCount(const std::string& S, const std::string& Delim) {
+    if (S.empty()) return 0;
+    if (Delim.empty()) return 1;
+    int Count = 1;
+    for (auto P = S.find(Delim); P != std::string::npos; P = S.find(Delim, P + Delim.size()))
+        ++Count;
+    return Count;
+}
+
+std::string GetToken(const std::string& S, const std::string& Delim, int N) {
+    if (S.empty() || N < 1) return {};
+    if (Delim.empty()) return N == 1 ? S : std::string();
+    std::size_t Start = 0;
+    for (int I = 1; I < N; ++I) {
+        const auto P = S.find(Delim, Start);
+        if (P == std::string::npos) return {};
+        Start = P + Delim.size();
+    }
+    const auto End = S.find(Delim, Start);
+    return S.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+}
+
+int CompareVersion(const std::string& A, const std::string& B) {
+    std::string_view RestA = A;
+    std::string_view RestB = B;
+    while (RestA != RestB) {
+        const long long X = TakeComponent(RestA);
+        const long long Y = TakeComponent(RestB);
+        if (Y < X) return 1;
+        if (X < Y) return -1;
+    }
+    return 0;
+}
+
+std::string SortableVersion(const std::string& V) {
+    std::string_view Rest = V;
+    std::string Out;
+    for (int I = 0; I < 4; ++I) {
+        const long long Value = TakeComponent(Rest);
+        // Five digits at least, the sign in front of them.
+        const unsigned long long Magnitude =
+            Value < 0 ? 0ULL - static_cast<unsigned long long>(Value) : Value;
+        char Buf[32];
+        std::snprintf(Buf, sizeof Buf, "%s%05llu", Value < 0 ? "-" : "", Magnitude);
+        if (I > 0) Out += kVersionSeparator;
+        Out += Buf;
+    }
+    return Out;
+}
+
+std::string ResolvePath(const std::string& Path, const std::string& Base) {
+    if (IsBlank(Path)) return Path;
+    const bool HasDrive =
+        Path.size() >= 2 && Path[1] == ':' &&
+        ((Path[0] >= 'A' && Path[0] <= 'Z') || (Path[0] >= 'a' && Path[0] <= 'z'));
+    const bool IsShare = Path.starts_with("\\\\") || Path.starts_with("//");
+    if (HasDrive || IsShare || Path[0] == '/') return Path;
+    if (Path[0] == '\\') return Base + Path.substr(1);
+    return Base + Path;
+}
+
+std::string GetFileVersionText(const std::string& FileName) {
+    const auto V = platform::ReadPeFileVersion(FileName);
+    if (!V) return "0.0.0.0";
+    return std::to_string(V->Major) + '.' + std::to_string(V->Minor) + '.' +
+           std::to_string(V->Release) + '.' + std::to_string(V->Build);
+}
+
+int AddScriptStream(ScriptStreamList& List, const std::string& Name,
+                    std::unique_ptr<ScriptStream> Stream) {
+    List.push_back({Name, std::move(Stream)});
+    return static_cast<int>(List.size()) - 1;
+}
+
+const ScriptStreamEntry* GetScriptStream(const ScriptStreamList& List, int Index) {
+    if (Index < 0) return nullptr;
+    CheckIndex(List.size(), Index);
+    return &List[static_cast<std::size_t>(Index)];
+}
+
+void FreeScriptStream(ScriptStreamList& List, int Index) {
+    if (Index < 0) return;
+    CheckIndex(List.size(), Index);
+    List.erase(List.begin() + Index);
+}
+
+} // namespace support

@@ -1,0 +1,61 @@
+#pragma once
+
+// Text, path and version routines of the update run. Texts are 8-bit (code page 1251) byte
+// strings; positions are 1-based, 0 meaning "not found".
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/MemTable.h"
+
+namespace support {
+
+// Position of the first SubStr in S at or after Offset (byte comparison); 0 when there is none,
+// when S or SubStr is empty, or when Offset is below 1 or past the end of S.
+int PosFrom(const std::string& SubStr, const std::string& S, int Offset);
+
+// 0 for an empty S, else the number of Delim occurrences plus 1.
+int TokenCount(const std::string& S, const std::string& Delim);
+
+// The N-th token (1-based) of S split at Delim; empty when S has fewer than N tokens.
+std::string GetToken(const std::string& S, const std::string& Delim, int N);
+
+// Compares dotted versions component by component as integers (a missing or non-numeric
+// component is 0): -1 when A is lower, 0 when equal, 1 when A is higher.
+int CompareVersion(const std::string& A, const std::string& B);
+
+// The first four components of V, each zero-padded to at least five digits, joined by ".".
+std::string SortableVersion(const std::string& V);
+
+// Path against the directory Base (ending with "/"): absolute paths ("/..."), drive paths
+// ("C:..."), share paths ("\\..." or "//...") and blank texts come back unchanged; a leading "\"
+// is dropped before Base is put in front.
+std::string ResolvePath(const std::string& Path, const std::string& Base);
+
+// "major.minor.release.build" of an executable's fixed file version; "0.0.0.0" when the file
+// has no readable version information.
+std::string GetFileVersionText(const std::string& FileName);
+
+// Script streams: named in-memory script contents; the list owns the streams.
+using ScriptStream = std::string;
+
+struct ScriptStreamEntry {
+    std::string Name;
+    std::unique_ptr<ScriptStream> Stream; // may be empty
+};
+
+using ScriptStreamList = std::vector<ScriptStreamEntry>;
+
+// Appends Name with Stream; the list takes the stream over. Returns the new entry's index.
+int AddScriptStream(ScriptStreamList& List, const std::string& Name,
+                    std::unique_ptr<ScriptStream> Stream);
+
+// Entry Index, or nullptr for a negative Index; std::out_of_range past the end.
+const ScriptStreamEntry* GetScriptStream(const ScriptStreamList& List, int Index);
+
+// Frees the stream of entry Index and deletes the entry; nothing for a negative Index;
+// std::out_of_range past the end.
+void FreeScriptStream(ScriptStreamList& List, int Index);
+
+} // namespace support
