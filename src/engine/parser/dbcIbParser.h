@@ -49,7 +49,8 @@ public:
 
     // Column, table, constraint and index grammar.
     // Without a table the column names TableName as its owner.
-    std::unique_ptr<TFldData> ReadColumn(TTblData* Table, const std::string& TableName = {});
+    virtual std::unique_ptr<TFldData> ReadColumn(TTblData* Table,
+                                                 const std::string& TableName = {});
     void ReadType(TFldData* Item, TDmnData* Domain);
     void ReadAttributes(TFldData* Item, bool IsDomain);
     void ReadColumnList(TFldList& List);
