@@ -319,7 +319,7 @@ void TIbParser::ParseTrigger(bool Alter) {
             NextExpect(tkIdent);
             if (TokenType == tkIdent) {
                 t->SetTableName(TokenText);
-                LinkDepend(t, TokenText, {0, 1});
+                LinkDepend(t, TokenText, {0});
                 NextToken();
             }
         } else {
@@ -618,7 +618,7 @@ void TIbParser::ParseGrant() {
         if (TokenType == kwOPTION) NextToken();
         g->GrantOption = 1;
     }
-    LogLine("Grant: " + g->GetCreateSQL());
+    LogCreateText("Grant: ", *g);
     if (!(IgnoreIBE() && StartsWithIBE(g->ObjectName)) && Objs) Objs->AddGrant(std::move(g));
     Expect(tkTerminator);
     NextToken();

@@ -5,6 +5,8 @@
 
 #include "engine/model/dbcModel.h"
 
+#include <unordered_map>
+
 namespace engine {
 
 TIbParser::TIbParser(TObjs* Structure)
@@ -30,8 +32,36 @@ void TIbParser::Parse(const std::vector<std::string>& Strings, TObjs* Structure)
 }
 
 // A word is a keyword only for the server versions that reserve it.
+namespace {
+
+// The keyword table by word, for a lookup per identifier that costs no more
+// than a hash.
+const std::unordered_map<std::string_view, const TIbKeywordEntry*>& KeywordIndex() {
+    static const auto index = [] {
+        std::unordered_map<std::string_view, const TIbKeywordEntry*> m;
+        for (const TIbKeywordEntry& e : IbKeywordTable())
+            m.emplace(e.Word, &e);
+        return m;
+    }();
+    return index;
+}
+
+} // namespace
+
 std::uint8_t TIbParser::KeywordCode() {
-    return std::uint8_t(IbKeywordCode(UpperCase(TokenText), IBServerOptions->SQLServerVersion));
+    // No keyword is longer than this; longer words are identifiers.
+    constexpr std::size_t kLongest = 32;
+    if (TokenText.size() > kLongest) return tkIdent;
+    char upper[kLongest];
+    for (std::size_t i = 0; i < TokenText.size(); ++i) {
+        const char c = TokenText[i];
+        upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    const auto& index = KeywordIndex();
+    const auto it = index.find(std::string_view(upper, TokenText.size()));
+    if (it == index.end() || !IsKeywordFor(*it->second, IBServerOptions->SQLServerVersion))
+        return tkIdent;
+    return std::uint8_t(it->second->Code);
 }
 
 // token: "_" charset-name (the introducer of a string literal) | base token;
@@ -87,6 +117,10 @@ void TIbParser::EndStatement(std::uint8_t StatementType, const std::string& ObjN
     Expect(tkTerminator);
     Emit(StatementType, ObjName, ObjType, Action, SubName);
     NextToken();
+}
+
+void TIbParser::LogCreateText(const char* Prefix, const TDbObj& Obj) {
+    if (LogWanted()) LogLine(Prefix + Obj.GetCreateSQL());
 }
 
 std::string TIbParser::TakeName() {

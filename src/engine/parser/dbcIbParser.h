@@ -97,6 +97,8 @@ protected:
                       std::uint8_t Action, const std::string& SubName = {});
     // Skips the tokens of the statement up to its terminator (not skipped).
     void SkipToTerminator() { SkipUntil({tkTerminator, tkEOF}); }
+    // Logs Prefix and the CREATE text of Obj when log lines are taken.
+    void LogCreateText(const char* Prefix, const TDbObj& Obj);
     // Reads the next token, which must be a name, and returns it. A wrong
     // token in the name's place is skipped unless it ends the statement.
     std::string TakeName();

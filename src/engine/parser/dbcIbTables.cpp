@@ -138,7 +138,7 @@ void TIbParser::ReadConstraint(std::unique_ptr<TCtrData> Constraint, TFldData* C
     case kwCHECK:
         c->SetConstraintType(ctCheck);
         ReadBody(c.get(), -1);
-        LogLine("Check: " + c->GetCreateSQL());
+        LogCreateText("Check: ", *c);
         if (ownRecord) Emit(sqlDDL, c->Name, sotCheck, saCreate);
         break;
     case kwFOREIGN:
@@ -150,14 +150,13 @@ void TIbParser::ReadConstraint(std::unique_ptr<TCtrData> Constraint, TFldData* C
             ReadColumnList(c->Columns);
         }
         ReadReferences(c.get(), Table);
-        const std::string sql = c->GetCreateSQL();
-        LogLine("Foreign key 1: " + sql);
+        LogCreateText("Foreign key 1: ", *c);
         if (Objs && Objs->FindConstraint(c->GetKeyName())) {
             AddWarning("Duplicate Foreign Key:");
-            AddWarning(sql);
+            AddWarning(c->GetCreateSQL());
             AddWarning("");
         }
-        LogLine("Foreign key 2: " + sql);
+        LogCreateText("Foreign key 2: ", *c);
         if (ownRecord) Emit(sqlDDL, c->Name, sotForeignKey, saCreate);
         break;
     }
@@ -180,7 +179,7 @@ void TIbParser::ReadConstraint(std::unique_ptr<TCtrData> Constraint, TFldData* C
                 duplicate = true;
             }
         }
-        LogLine("Primary key: " + c->GetCreateSQL());
+        LogCreateText("Primary key: ", *c);
         if (ownRecord) Emit(sqlDDL, c->Name, sotPrimaryKey, saCreate);
         break;
     }
@@ -189,7 +188,7 @@ void TIbParser::ReadConstraint(std::unique_ptr<TCtrData> Constraint, TFldData* C
         NextToken();
         if (TokenType == tkLParen) ReadColumnList(c->Columns);
         ReadIndexClause(c.get());
-        LogLine("Unique: " + c->GetCreateSQL());
+        LogCreateText("Unique: ", *c);
         if (ownRecord) Emit(sqlDDL, c->Name, sotUnique, saCreate);
         break;
     default:
@@ -205,7 +204,7 @@ void TIbParser::ReadTableConstraint(TTblData* Table, std::unique_ptr<TCtrData> C
     const bool named = Constraint != nullptr;
     auto c = named ? std::move(Constraint) : std::make_unique<TCtrData>(Objs);
     c->SetTableName(Table->Name);
-    std::string log = "Constraint: ";
+    const char* log = "Constraint: ";
     switch (TokenType) {
     case kwPRIMARY:
         c->SetConstraintType(ctPrimaryKey);
@@ -240,7 +239,7 @@ void TIbParser::ReadTableConstraint(TTblData* Table, std::unique_ptr<TCtrData> C
         Error("Missing: PRIMARY... or UNIQUE...");
         break;
     }
-    LogLine(log + c->GetCreateSQL());
+    LogCreateText(log, *c);
     FileConstraint(std::move(c));
 }
 
@@ -433,7 +432,7 @@ void TIbParser::ReadCreateIndex() {
     } else {
         ReadColumnList(index->Columns);
     }
-    LogLine("Index: " + index->GetCreateSQL());
+    LogCreateText("Index: ", *index);
     Emit(sqlDDL, name, sotIndex, saCreate);
     AddObject(std::move(index), true);
     Expect(tkTerminator);
@@ -453,7 +452,7 @@ void TIbParser::ReadAlterIndex() {
     } else {
         Error("Must be: ACTIVE/INACTIVE (ALTER INDEX... declaration)");
     }
-    if (index) LogLine("Alter index: " + index->GetCreateSQL());
+    if (index) LogCreateText("Alter index: ", *index);
     NextExpect(tkTerminator);
     NextToken();
 }

@@ -120,22 +120,7 @@ void TIbParser::ReadType(TFldData* Item, TDmnData* Domain) {
         case kwNUMERIC:
         case kwDECIMAL:
             Item->DataType = TokenType == kwNUMERIC ? dtNUMERIC : dtDECIMAL;
-            NextToken();
-            if (TokenType == tkLParen) {
-                NextExpect(tkInteger);
-                if (TokenType == tkInteger) Item->Precision = IntValue;
-                NextToken();
-                if (TokenType == tkComma) {
-                    NextExpect(tkInteger);
-                    if (TokenType == tkInteger) Item->Scale = IntValue;
-                    NextToken();
-                }
-                Expect(tkRParen);
-                NextToken();
-            } else {
-                Item->Precision = 9;
-                Item->Scale = 0;
-            }
+            ReadSizeSpec(Item);
             break;
         case kwCHAR:
         case kwNCHAR:
@@ -334,11 +319,13 @@ std::string TIbParser::ReadDefault(TFldData* /*Item*/) {
         value = TokenSourceText();
         break;
     case tkMinus:
-    case tkPlus:
-        value = TokenType == tkMinus ? "-" : "+";
+    case tkPlus: {
+        const std::int32_t start = TokenStart;
         NextToken();
-        value += TokenSourceText();
+        // The sign and the number, without what stands between them.
+        value = CopySource(start, 1) + TokenSourceText();
         break;
+    }
     case kwCharsetIntroducer: {
         const std::int32_t start = TokenStart;
         NextExpect(tkString);

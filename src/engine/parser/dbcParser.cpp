@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 
 namespace engine {
 
@@ -134,6 +135,11 @@ void TCustomParser::Parse(const std::vector<std::string>& Strings, TObjs* Struct
     std::size_t total = 0;
     for (const auto& s : Strings)
         total += s.size() + 2;
+    // Positions are 32-bit: a larger text is refused as a whole.
+    if (total >= std::size_t(INT32_MAX) - 2) {
+        Error("Script too large.");
+        return;
+    }
     std::string text;
     text.reserve(total);
     for (const auto& s : Strings) {
@@ -155,7 +161,7 @@ void TCustomParser::ParseStatements() {
 }
 
 bool TCustomParser::MatchTerminator() {
-    if (TermLen < 1 || AtEnd()) return false;
+    if (TermLen < 1 || AtEnd() || Ch != Terminator[0]) return false;
     const std::size_t at = std::size_t(Pos - 2); // 0-based index of Ch
     if (FSource.compare(at, std::size_t(TermLen), Terminator) != 0) return false;
     TokenType = tkTerminator;
@@ -363,7 +369,7 @@ void TCustomParser::NextToken() {
     }
     if (AtEnd()) {
         TokenStart = Pos;
-        TokenTypeName = TokenName(TokenType);
+        TokenTypeName = ResWords.WordOf(TokenType);
         return;
     }
     SkipBlanks();
@@ -374,7 +380,7 @@ void TCustomParser::NextToken() {
         ErrorMessage(std::string("Parser ") + ClassName() + " deadlock.");
         NextChar();
     }
-    TokenTypeName = TokenName(TokenType);
+    TokenTypeName = ResWords.WordOf(TokenType);
 }
 
 void TCustomParser::ScanToken() {
@@ -529,8 +535,9 @@ void TCustomParser::ExpectWord(const std::string& W) {
 }
 
 void TCustomParser::Error(const std::string& Msg) {
-    if (!Messages.HasErrors()) ErrorMessage(Msg + PositionText());
+    if (!FErrorSeen && !Messages.HasErrors()) ErrorMessage(Msg + PositionText());
     Messages.Add(Msg, ScriptName, GetColumn(), GetLine(), mkError);
+    FErrorSeen = true;
 }
 
 void TCustomParser::AddWarning(const std::string& Msg) {

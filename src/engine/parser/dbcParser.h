@@ -20,6 +20,7 @@ namespace engine {
 
 class TObjs;
 class TDbObj;
+class TFldData;
 class TStatement;
 class TCustomParser;
 
@@ -96,6 +97,9 @@ public:
     // so that pointers and dependency records to it stay valid.
     virtual TDbObj* AddObject(std::unique_ptr<TDbObj> Obj, bool FreeIfRejected);
     virtual void Expect(std::uint8_t Code);
+    // An optional "(" precision ["," scale] ")" after the current token into
+    // Item; without one the item gets precision 9 and scale 0.
+    virtual void ReadSizeSpec(TFldData* Item);
     virtual void ExpectNext(std::uint8_t Code);
     virtual void NextExpect(std::uint8_t Code);
     // The cursor: reads the next character into Ch (#0 at the end, repeatable).
@@ -143,8 +147,12 @@ public:
     virtual void Error(const std::string& Msg);
     virtual std::string PositionText() const;
     virtual std::uint8_t KeywordCode();
-    virtual void GetTerminatorText(std::string& S) const { S = ";"; }
+    virtual void GetTerminatorText(std::string& S) const { S.assign(1, ';'); }
     virtual std::string MakeComment(const std::string& S) const { return "/* " + S + " */"; }
+
+    // Whether log lines are taken at all (texts built only for the log can
+    // then be skipped).
+    bool LogWanted() const { return bool(OnLogNextLine); }
 
     void SetTerminator(const std::string& S);
     std::int32_t GetLine() const { return Line; }
@@ -202,6 +210,8 @@ protected:
     bool IsIdentChar(char c) const { return IdentChars.test(static_cast<unsigned char>(c)); }
 
     std::string FSource;
+    // An error has been recorded (saves scanning the messages every time).
+    bool FErrorSeen = false;
     // Objects refused without a structure, kept until the parser goes.
     std::vector<std::unique_ptr<TDbObj>> FRejected;
 };

@@ -1,4 +1,5 @@
-// How the parser files objects and dependency links into the structure.
+// How the parser fills objects and files them and their dependency links
+// into the structure.
 #include "engine/model/dbcModel.h"
 #include "engine/parser/dbcParser.h"
 
@@ -42,6 +43,25 @@ TDbObj* TCustomParser::AddObject(std::unique_ptr<TDbObj> Obj, bool FreeIfRejecte
     if (Objs) return Objs->AddObject(std::move(Obj), FreeIfRejected);
     if (!FreeIfRejected) FRejected.push_back(std::move(Obj));
     return nullptr;
+}
+
+// size: ["(" precision ["," scale] ")"]
+void TCustomParser::ReadSizeSpec(TFldData* Item) {
+    NextToken();
+    if (TokenType != tkLParen) {
+        Item->Precision = 9;
+        Item->Scale = 0;
+        return;
+    }
+    NextExpect(tkInteger);
+    if (TokenType == tkInteger) Item->Precision = IntValue;
+    NextToken();
+    if (TokenType == tkComma) {
+        NextExpect(tkInteger);
+        if (TokenType == tkInteger) Item->Scale = IntValue;
+        NextToken();
+    }
+    ExpectNext(tkRParen);
 }
 
 void TCustomParser::LinkDepend(TDbObj* Obj, TDbObj* Other, const std::string& FieldName) {

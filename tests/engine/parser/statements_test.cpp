@@ -441,3 +441,34 @@ TEST(Statements, CommentOnAndDescribeSetDescriptions) {
     EXPECT_EQ(p.Errors(),
               (std::vector<std::string>{"Unknown Comment-statement", "Invalid comment text"}));
 }
+
+TEST(Statements, LogLinesOfTheForms) {
+    Parsed p("CONNECT 'a.fdb';\n"
+             "CREATE DOMAIN D AS INTEGER;\n"
+             "CREATE EXCEPTION E 'x';\n"
+             "CREATE TABLE T (A D);\n"
+             "CREATE VIEW V AS SELECT A FROM T;\n"
+             "CREATE PROCEDURE P AS BEGIN END;\n"
+             "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN END;\n"
+             "DECLARE EXTERNAL FUNCTION F RETURNS INTEGER BY VALUE ENTRY_POINT 'f' "
+             "MODULE_NAME 'm';\n"
+             "CREATE SEQUENCE S;\n");
+    EXPECT_TRUE(p.Errors().empty());
+    EXPECT_EQ(p.Log,
+              (std::vector<std::string>{"Parse Script: ", "Database connect: a.fdb", "Domain: D",
+                                        "Exception: E", "Table: T", "View: V", "Procedure: P",
+                                        "Trigger: TR", "External function: F", "Generator: S"}));
+}
+
+TEST(Statements, CharacterSetIntroducerIsOneToken) {
+    Parsed p("INSERT INTO T VALUES (_WIN1251 'x');");
+    EXPECT_TRUE(p.Errors().empty());
+    p.Parser->SetSource("_win1251 'abc' _UTF8");
+    p.Parser->NextToken();
+    EXPECT_EQ(p.Parser->TokenType, kwCharsetIntroducer);
+    EXPECT_EQ(p.Parser->TokenText, "_win1251");
+    EXPECT_EQ(p.Parser->TokenTypeName, "_<charset>");
+    p.Parser->NextToken();
+    EXPECT_EQ(p.Parser->TokenType, tkString);
+    EXPECT_EQ(p.Parser->StrValue, "abc");
+}
