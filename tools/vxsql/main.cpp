@@ -1,4 +1,5 @@
 // vxsql: the schema engine on the command line.
+#include "ModelCommand.h"
 #include "VxsqlList.h"
 #include "VxsqlRun.h"
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     cmd->add_flag("--verbose,-v", list.Verbose, "Also print the log lines on standard error");
     cmd->add_option("SCRIPT", list.Script, "Script file, or - for standard input")->required();
+    vxsql::ModelCommand model(app);
 
     vxsql::RunOptions run;
     std::string runVersion = engine::ServerVersionName(run.ServerVersion);
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
         run.Progress = isatty(STDERR_FILENO) != 0;
         return vxsql::RunScript(run, std::cin, std::cout, std::cerr);
     }
+    if (model.Selected()) return model.Run(std::cin, std::cout, std::cerr);
     engine::ServerVersionFromName(version, list.ServerVersion);
     list.Progress = isatty(STDERR_FILENO) != 0;
     return vxsql::RunList(list, std::cin, std::cout, std::cerr);

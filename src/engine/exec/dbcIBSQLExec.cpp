@@ -1,7 +1,7 @@
 #include "engine/exec/dbcIBSQLExec.h"
 
 #include "engine/model/dbcModel.h"
-#include "engine/parser/dbcIbParser.h"
+#include "engine/parser/dbcIbExParser.h"
 
 namespace engine {
 
@@ -12,7 +12,7 @@ TIBSQLExec::TIBSQLExec() {
 TIBSQLExec::~TIBSQLExec() = default;
 
 std::unique_ptr<TIbParser> TIBSQLExec::CreateParser(TObjs* Structure) {
-    return std::make_unique<TIbParser>(Structure);
+    return std::make_unique<TIbExParser>(Structure);
 }
 
 void TIBSQLExec::LoadFromStrings(const std::vector<std::string>& Lines) {

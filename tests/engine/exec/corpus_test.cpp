@@ -112,8 +112,10 @@ TEST(Corpus, MessageDatabase) {
     const auto errors = one.Errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0], (std::pair<int, std::string>{77, "Missing: <Ident> (<String value>)"}));
+    // (the two in trigger bodies carry the trigger's name in front)
     for (const auto& [line, text] : errors)
-        EXPECT_TRUE(line == 146 || text.rfind("Missing: <Ident>", 0) == 0) << line << text;
+        EXPECT_TRUE(line == 146 || text.find("Missing: <Ident>") != std::string::npos)
+            << line << text;
 }
 
 TEST(Corpus, Win1251ScriptWithIsqlCommands) {

@@ -59,7 +59,7 @@ TEST(Loading, FirstParseErrorReachesTheHandlerFromTheParser) {
     Load(exec, "CREATE GENERATOR G;\n\n\n\nSHOW X;\nSHOW Y;\nCREATE GENERATOR H;\n");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Unknown statement: <Ident>\r\nScript:  Line:5 Pos:6\r\n");
-    EXPECT_EQ(senders[0], std::string("TIbParser"));
+    EXPECT_EQ(senders[0], std::string("TIbExParser"));
     EXPECT_EQ(exec.ErrorCount, 0);
     EXPECT_EQ(exec.Statements.size(), 2u);
     ASSERT_GE(log.size(), 5u);

@@ -1,0 +1,272 @@
+// "vxsql model", run as a child process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ModelRun {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ShellQuote(const std::string& s) {
+    std::string r = "'";
+    for (char c : s)
+        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class VxsqlModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vxsql_model_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    fs::path Write(const std::string& name, const std::string& text) {
+        const fs::path p = Dir / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+
+    ModelRun Run(const std::string& args) {
+        const std::string cmd = ShellQuote(VXSQL_PATH) + " " + args + " </dev/null >" +
+                                ShellQuote(Dir / "out") + " 2>" + ShellQuote(Dir / "err");
+        const int status = std::system(cmd.c_str());
+        ModelRun r;
+        r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.Out = Slurp(Dir / "out");
+        r.Err = Slurp(Dir / "err");
+        return r;
+    }
+
+    fs::path Dir;
+};
+
+const char* const kScript = "CREATE GENERATOR G_ID;\n"
+                            "CREATE TABLE ITEMS (ID INTEGER NOT NULL, PRICE NUMERIC(15,2),\n"
+                            "  TOTAL COMPUTED BY (PRICE * 2));\n"
+                            "COMMENT ON TABLE ITEMS IS 'Goods';\n"
+                            "CREATE TRIGGER ITEMS_BI FOR ITEMS BEFORE INSERT POSITION 5 AS\n"
+                            "BEGIN\n"
+                            "  NEW.ID = GEN_ID(G_ID, 1);\n"
+                            "END;\n";
+
+TEST_F(VxsqlModel, ListsObjectsWithKeyFieldsAndDependencies) {
+    const ModelRun r = Run("model " + ShellQuote(Write("s.sql", kScript)));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out, "generator G_ID\n"
+                     "\n"
+                     "table ITEMS\n"
+                     "  description: Goods\n"
+                     "  column ID INTEGER NOT NULL\n"
+                     "  column PRICE NUMERIC(15,2)\n"
+                     "  column TOTAL COMPUTED BY (PRICE * 2)\n"
+                     "    -> column ITEMS.PRICE at 3:27\n"
+                     "\n"
+                     "trigger ITEMS_BI\n"
+                     "  on ITEMS, BEFORE INSERT, type 1, position 5, active\n"
+                     "  -> table ITEMS at 5:34\n"
+                     "  -> column ITEMS.ID at 7:9\n"
+                     "  -> generator G_ID at 7:23\n");
+}
+
+TEST_F(VxsqlModel, JsonHasTheDocumentedShape) {
+    const ModelRun r = Run("model --json " + ShellQuote(Write("s.sql", kScript)));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    const std::string script = (Dir / "s.sql").string();
+    const std::string expected = R"json({
+  "format": "vxsql-model",
+  "version": 1,
+  "script": ")json" + script + R"json(",
+  "serverVersion": "st_FireBird_2x",
+  "sqlDialect": 1,
+  "objects": [
+    {
+      "kind": "generator",
+      "name": "G_ID",
+      "description": "",
+      "dependsOn": []
+    },
+    {
+      "kind": "table",
+      "name": "ITEMS",
+      "description": "Goods",
+      "columns": [
+        {
+          "name": "ID",
+          "type": "INTEGER",
+          "domain": "",
+          "nullable": false,
+          "default": "",
+          "computed": "",
+          "dependsOn": []
+        },
+        {
+          "name": "PRICE",
+          "type": "NUMERIC(15,2)",
+          "domain": "",
+          "nullable": true,
+          "default": "",
+          "computed": "",
+          "dependsOn": []
+        },
+        {
+          "name": "TOTAL",
+          "type": "",
+          "domain": "",
+          "nullable": true,
+          "default": "",
+          "computed": "(PRICE * 2)",
+          "dependsOn": [
+            {
+              "kind": "column",
+              "name": "PRICE",
+              "owner": "ITEMS",
+              "ownerKind": "table",
+              "field": "",
+              "line": 3,
+              "column": 27
+            }
+          ]
+        }
+      ],
+      "externalFile": "",
+      "temporary": false,
+      "dependsOn": []
+    },
+    {
+      "kind": "trigger",
+      "name": "ITEMS_BI",
+      "description": "",
+      "table": "ITEMS",
+      "active": true,
+      "phase": "BEFORE",
+      "events": [
+        "INSERT"
+      ],
+      "typeCode": 1,
+      "position": 5,
+      "databaseEvent": "",
+      "source": "AS\r\nBEGIN\r\n  NEW.ID = GEN_ID(G_ID, 1);\r\nEND",
+      "dependsOn": [
+        {
+          "kind": "table",
+          "name": "ITEMS",
+          "owner": "",
+          "ownerKind": "",
+          "field": "",
+          "line": 5,
+          "column": 34
+        },
+        {
+          "kind": "column",
+          "name": "ID",
+          "owner": "ITEMS",
+          "ownerKind": "table",
+          "field": "",
+          "line": 7,
+          "column": 9
+        },
+        {
+          "kind": "generator",
+          "name": "G_ID",
+          "owner": "",
+          "ownerKind": "",
+          "field": "",
+          "line": 7,
+          "column": 23
+        }
+      ]
+    }
+  ],
+  "messages": []
+}
+)json";
+    EXPECT_EQ(r.Out, expected);
+}
+
+TEST_F(VxsqlModel, DotDrawsWhatObjectsUse) {
+    const ModelRun r = Run("model --dot " + ShellQuote(Write("s.sql", kScript)));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("digraph model {\n", 0), 0u);
+    EXPECT_NE(r.Out.find("\"table:ITEMS\" [label=\"ITEMS\", shape=box];"), std::string::npos);
+    EXPECT_NE(r.Out.find("\"trigger:ITEMS_BI\" -> \"table:ITEMS\" [label=\"ID\"];"),
+              std::string::npos);
+    EXPECT_NE(r.Out.find("\"trigger:ITEMS_BI\" -> \"generator:G_ID\";"), std::string::npos);
+    EXPECT_NE(r.Out.find("\"table:ITEMS\" -> \"table:ITEMS\" [label=\"TOTAL -> PRICE\"];"),
+              std::string::npos);
+    EXPECT_EQ(r.Out.substr(r.Out.size() - 2), "}\n");
+}
+
+TEST_F(VxsqlModel, ExitStatusesFollowList) {
+    // Errors: the model is still printed, the messages go to standard error.
+    const ModelRun bad = Run("model " + ShellQuote(Write("bad.sql", "CREATE GENERATOR G;\n"
+                                                                    "CREATE PROCEDURE P AS\n"
+                                                                    "BEGIN NEW.X = 1; END;\n")));
+    EXPECT_EQ(bad.Exit, 1);
+    EXPECT_NE(bad.Out.find("generator G\n"), std::string::npos);
+    EXPECT_NE(bad.Out.find("procedure P\n"), std::string::npos);
+    EXPECT_EQ(bad.Err, "error\t3\t12\tProcedure P: NEW./OLD. context variable is not into "
+                       "trigger body.\n");
+
+    EXPECT_EQ(Run("model " + ShellQuote(Dir / "missing.sql")).Exit, 2);
+    EXPECT_EQ(Run("model --json --dot " + ShellQuote(Write("s.sql", kScript))).Exit, 2);
+    EXPECT_EQ(Run("model --server-version st_Nothing " + ShellQuote(Write("s.sql", kScript))).Exit,
+              2);
+    EXPECT_EQ(Run("model").Exit, 2);
+    const ModelRun help = Run("model --help");
+    EXPECT_EQ(help.Exit, 0);
+    EXPECT_NE(help.Out.find("--json"), std::string::npos);
+}
+
+TEST_F(VxsqlModel, ModelsTheCorpus) {
+    const std::string corpus = std::string(RENOVAL_TEST_DATA) + "/corpus/";
+    struct Case {
+        const char* File;
+        int Exit;
+        const char* Line; // a line the listing holds
+    };
+    const Case cases[] = {
+        {"fb15_examples_empddl.sql", 0, "  -> exception UNKNOWN_EMP_ID at 544:"},
+        {"fb25_examples_empdml.sql", 0, ""},
+        {"fb15_misc_metadata_dialect1.sql", 0, "table QLI$PROCEDURES\n"},
+        {"fb25_extlib_fbudf.sql", 0, "function DOW\n"},
+        {"fb25_msgs_msg_ddl.sql", 1, "  -> generator CHANGE_NUM at 180:"},
+        {"qa_core_1291_win1251_db_script.sql", 1, "  -> procedure PRC_EXPSUMM_8_10 at 628:"},
+    };
+    for (const auto& c : cases) {
+        for (const char* format : {"", "--json ", "--dot "}) {
+            const ModelRun r = Run(std::string("model ") + format + ShellQuote(corpus + c.File));
+            EXPECT_EQ(r.Exit, c.Exit) << c.File << " " << format << r.Err;
+            if (*format == '\0') {
+                // The data script files no objects: its listing is empty.
+                EXPECT_NE(r.Out.find(c.Line), std::string::npos) << c.File;
+            } else {
+                EXPECT_FALSE(r.Out.empty()) << c.File << " " << format;
+            }
+        }
+    }
+}
+
+} // namespace
