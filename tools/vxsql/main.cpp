@@ -1,11 +1,54 @@
 // vxsql: the schema engine on the command line.
 #include "ModelCommand.h"
 #include "VxsqlList.h"
+#include "VxsqlRun.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 #include <unistd.h>
+
+namespace {
+
+CLI::Validator ServerVersionCheck() {
+    return CLI::Validator(
+        [](const std::string& name) {
+            engine::TIBSQLServerVersionType v;
+            return engine::ServerVersionFromName(name, v)
+                       ? std::string()
+                       : "unknown server version \"" + name + "\"";
+        },
+        "VERSION");
+}
+
+void AddRunOptions(CLI::App& cmd, vxsql::RunOptions& run, std::string& version) {
+    cmd.add_option("SCRIPT", run.Script, "Script file, or - for standard input")->required();
+    cmd.add_option("--database,-d", run.Database,
+                   "Database: a local path (embedded engine, no server needed) or host:path. "
+                   "A CREATE DATABASE of the script creates this database.")
+        ->required();
+    cmd.add_option("--user,-u", run.User, "User name")->capture_default_str();
+    cmd.add_option("--password-env", run.PasswordEnv,
+                   "Name of the environment variable that holds the password");
+    cmd.add_option("--charset", run.CharSet,
+                   "Character set of the connection (and of a database made by --create)");
+    cmd.add_option("--dialect", run.Dialect, "SQL dialect of the connection (1 to 3)")
+        ->check(CLI::Range(1, 3))
+        ->capture_default_str();
+    cmd.add_option("--client-library", run.ClientLibrary,
+                   "Firebird client library to load instead of the system's");
+    cmd.add_option("--server-version", version,
+                   "Server version the script is written for (st_InterBase_4x ... "
+                   "st_InterBase_75)")
+        ->check(ServerVersionCheck())
+        ->capture_default_str();
+    cmd.add_flag("--break-on-error", run.BreakOnError, "Stop after the first failed statement");
+    cmd.add_flag("--quiet,-q", run.Quiet, "No log lines, only errors");
+    cmd.add_flag("--create", run.Create,
+                 "Create the database first when the script has no CREATE DATABASE");
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"vxsql: load Firebird DDL scripts with the schema engine"};
@@ -33,6 +76,14 @@ int main(int argc, char** argv) {
     cmd->add_option("SCRIPT", list.Script, "Script file, or - for standard input")->required();
     vxsql::ModelCommand model(app);
 
+    vxsql::RunOptions run;
+    std::string runVersion = engine::ServerVersionName(run.ServerVersion);
+    CLI::App* runCmd = app.add_subcommand(
+        "run", "Load SCRIPT and execute it on a Firebird database. Log lines go to standard "
+               "output, errors to standard error. Exit status 0 when the run succeeded, 1 when "
+               "a statement failed or an error was reported, 2 for usage or file errors.");
+    AddRunOptions(*runCmd, run, runVersion);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -44,6 +95,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (runCmd->parsed()) {
+        engine::ServerVersionFromName(runVersion, run.ServerVersion);
+        run.Progress = isatty(STDERR_FILENO) != 0;
+        return vxsql::RunScript(run, std::cin, std::cout, std::cerr);
+    }
     if (model.Selected()) return model.Run(std::cin, std::cout, std::cerr);
     engine::ServerVersionFromName(version, list.ServerVersion);
     list.Progress = isatty(STDERR_FILENO) != 0;

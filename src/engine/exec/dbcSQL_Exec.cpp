@@ -2,6 +2,7 @@
 
 #include "engine/frame/EngineHooks.h"
 
+#include <exception>
 #include <iterator>
 
 namespace engine {
@@ -110,5 +111,121 @@ TSQLExec::TSQLExec()
       IBServerOptions(std::make_unique<TIBSQLExecOptions>()) {}
 
 TSQLExec::~TSQLExec() = default;
+
+void TSQLExec::SetDBCConnection(TDBCCustomConnection* Value) {
+    if (Value == FDBCConnection) return;
+    if (FDBCConnection) RemoveFreeNotification(FDBCConnection);
+    FDBCConnection = Value;
+    if (FDBCConnection) FreeNotification(FDBCConnection);
+}
+
+void TSQLExec::Notification(TEngineComponent* Component) {
+    TCustomSQLExec::Notification(Component);
+    if (Component == FDBCConnection) FDBCConnection = nullptr;
+}
+
+void TSQLExec::ClearStatements() {
+    CurrentStatement = nullptr;
+    TCustomSQLExec::ClearStatements();
+}
+
+bool TSQLExec::Execute() {
+    ErrorCount = 0;
+    CurrentStatement = nullptr;
+    bool result = true;
+    if (Statements.empty()) {
+        LogLine("Update script is empty.");
+        return true;
+    }
+    if (!FDBCConnection) {
+        Error(std::string(ClassName()) + "(" + Name + "): Connection property not assigned.");
+        return false;
+    }
+    TDBCCustomConnection& connection = *FDBCConnection;
+    const bool wasConnected = connection.GetConnected();
+    Query = connection.CreateQuery();
+    LogLine("Updating target database...");
+    const int count = static_cast<int>(Statements.size());
+    Progress(0, count - 1);
+    for (int index = 0; index < count; ++index) {
+        if (!result && BreakOnError) {
+            LogLine("< Break on Error! >");
+            break;
+        }
+        BeforeStatementExecute(index);
+        TStatement* st = Statements[static_cast<std::size_t>(index)].get();
+        bool ok = false;
+        try {
+            ok = ExecuteStatement(st);
+        } catch (const std::exception& e) {
+            // The steps catch what the database library throws; this is the
+            // last line for anything else, so that nothing leaves the run.
+            Error(e.what());
+        }
+        result = result && ok;
+        Progress(index, count - 1);
+        AfterStatementExecute(index);
+        PumpEngineMessages();
+    }
+    // A blob file lives for one run.
+    BlobStream.reset();
+    BlobBuffer.clear();
+    BlobBuffer.shrink_to_fit();
+    try {
+        if (connection.InTransaction()) connection.Commit();
+        if (!wasConnected) connection.SetConnected(false);
+    } catch (const std::exception& e) {
+        Error(e.what());
+    }
+    if (ErrorCount > 0) {
+        LogLine("< Script executed: " + std::to_string(ErrorCount) + " errors... >");
+        result = false;
+    } else {
+        LogLine("< Script executed succesfully! >");
+    }
+    Query.reset();
+    return result;
+}
+
+bool TSQLExec::ExecuteStatement(TStatement* St) {
+    CurrentStatement = St;
+    if (!FDBCConnection || !Query) return false;
+    switch (St->StatementType) {
+    case sqlDDL:
+    case sqlDescription:
+    case sqlInsert:
+    case sqlUpdate:
+    case sqlDelete:
+        // A failed connect is reported by the connection itself; the step
+        // then reports what it cannot do.
+        if (!FDBCConnection->GetConnected()) FDBCConnection->SetConnected(true);
+        break;
+    default:
+        break;
+    }
+    switch (St->StatementType) {
+    case sqlConnect:
+        return ExecConnect();
+    case sqlReconnect:
+        return ExecReconnect();
+    case sqlCreateDatabase:
+        return ExecCreateDatabase();
+    case sqlSetBlobFile:
+        return ExecBlobFile();
+    case sqlDDL:
+        return ExecSQLStatement();
+    case sqlDescription:
+        return ExecDescription();
+    case sqlInsert:
+    case sqlUpdate:
+    case sqlDelete:
+        return ExecDML();
+    case sqlSet:
+        // Oracle passes its SET forms to the server; nothing to do elsewhere.
+        return ServerType == stOracleServer ? ExecSQLStatement() : true;
+    default:
+        return true;
+    }
+}
 
 } // namespace engine

@@ -2,8 +2,10 @@
 // events through which it reports, and the loading of a script into records.
 #pragma once
 
+#include "engine/exec/dbcBlobFile.h"
 #include "engine/frame/EngineEvents.h"
 #include "engine/frame/MsgManager.h"
+#include "engine/frame/dbcDBEngine.h"
 #include "engine/frame/dbcDBOptions.h"
 #include "engine/parser/dbcStatement.h"
 
@@ -21,6 +23,8 @@ using TStatementCreateEvent =
     std::function<void(TEngineComponent* Sender, std::unique_ptr<TStatement>& Statement)>;
 // Called for every new record; clearing Accept drops it.
 using TStatementAddEvent = std::function<void(TStatement* st, bool& Accept)>;
+// Supplies the value of a data statement's parameter (which arrives Null).
+using TGetParamValueEvent = std::function<void(TEngineComponent* Sender, TDBCParam& Param)>;
 
 class TCustomSQLExec : public TEngineComponent {
 public:
@@ -49,7 +53,7 @@ public:
                                      std::uint8_t Action, const std::string& SubName);
 
     // Frees every record.
-    void ClearStatements();
+    virtual void ClearStatements();
 
     std::vector<std::unique_ptr<TStatement>> Statements;
     bool BreakOnError = false;
@@ -79,8 +83,67 @@ public:
     // Copies Value into the owned options.
     void SetIBServerOptions(const TIBSQLExecOptions& Value) { IBServerOptions->Assign(Value); }
 
+    // The connection the statements run on; not owned. Becomes null when
+    // that component is destroyed.
+    TDBCCustomConnection* DBCConnection() const { return FDBCConnection; }
+    virtual void SetDBCConnection(TDBCCustomConnection* Value);
+
+    void ClearStatements() override;
+
+    // Runs every record in list order on DBCConnection. True when no step
+    // failed and no error was reported during the run. Exceptions of the
+    // database library are reported and never leave it.
+    virtual bool Execute();
+    // Carries out one record by its statement type.
+    virtual bool ExecuteStatement(TStatement* St);
+
+    // The steps below work on CurrentStatement, Query and DBCConnection
+    // during Execute.
+
+    // Fills ConnectionOptions from the text of a CONNECT statement; the base
+    // reads nothing.
+    virtual void ParseConnect(const std::string& Text);
+    // Writes the description of CurrentStatement; the base runs its text.
+    virtual bool UpdateDescription();
+    // Values of the query's parameters: blob references from the blob file,
+    // GetParamValue for the rest. False when a blob could not be read.
+    virtual bool SetParams();
+    virtual bool ExecConnect();
+    virtual bool ExecReconnect();
+    virtual bool ExecCreateDatabase();
+    virtual bool ExecDescription();
+    virtual bool ExecBlobFile();
+    virtual bool ExecDML();
+    virtual bool ExecSQLStatement();
+    // Null, then whatever OnGetParamValue sets.
+    virtual void GetParamValue(TDBCParam& Param);
+
     const std::unique_ptr<TConnectionOptions> ConnectionOptions;
     const std::unique_ptr<TIBSQLExecOptions> IBServerOptions;
+    // The query of the current run; exists only during Execute.
+    std::unique_ptr<TDBCQuery> Query;
+    std::string BlobFileName;
+    // The blob file of the run, from SET BLOBFILE to the end of Execute.
+    std::unique_ptr<TBlobFile> BlobStream;
+    std::string BlobBuffer;
+    // The record being executed; not owned, null before the first.
+    TStatement* CurrentStatement = nullptr;
+    TGetParamValueEvent OnGetParamValue;
+
+protected:
+    void Notification(TEngineComponent* Component) override;
+
+    // Hands the executor's options to the connection (CONNECT, RECONNECT,
+    // CREATE DATABASE).
+    void AssignConnectionOptions();
+    // Empties the query's text; never throws.
+    void ClearQuerySQL();
+    // Rolls back what a failed step leaves open, reporting a failure of the
+    // rollback itself.
+    void RollbackAfterFailure();
+
+private:
+    TDBCCustomConnection* FDBCConnection = nullptr;
 };
 
 } // namespace engine

@@ -1,0 +1,180 @@
+// The Firebird executor's own steps: SET NAMES, the CONNECT text and the
+// description of an object.
+#include "engine/exec/dbcDescriptionSQL.h"
+#include "engine/exec/dbcIBSQLExec.h"
+#include "engine/frame/dbcConnection_FIB.h"
+
+#include <cctype>
+#include <exception>
+
+namespace engine {
+
+namespace {
+
+bool IsWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// info := { item length value } isc_info_end ; length two bytes and the
+// value length bytes, both little-endian.
+int ReadODSVersion(platform::FbDatabase& db) {
+    const platform::FbClient& client = db.Client();
+    const char items[] = {isc_info_ods_version, isc_info_end};
+    char buffer[32] = {};
+    platform::FbStatus status;
+    client.Api().database_info(status.Vec(), db.Handle(), sizeof items, items, sizeof buffer,
+                               buffer);
+    if (status.Failed()) return 0;
+    for (std::size_t p = 0; p + 3 <= sizeof buffer && buffer[p] != isc_info_end;) {
+        const char item = buffer[p];
+        const std::size_t length = static_cast<unsigned char>(buffer[p + 1]) |
+                                   (static_cast<unsigned char>(buffer[p + 2]) << 8);
+        if (item == isc_info_truncated || p + 3 + length > sizeof buffer) break;
+        if (item == isc_info_ods_version) {
+            int value = 0;
+            for (std::size_t k = length; k > 0; --k)
+                value = value * 256 + static_cast<unsigned char>(buffer[p + 2 + k]);
+            return value;
+        }
+        p += 3 + length;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool TIBSQLExec::ExecuteStatement(TStatement* St) {
+    CurrentStatement = St;
+    if (St->StatementType == sqlSetNames) {
+        IBServerOptions->SetDBCharSet(St->ObjName);
+        return true;
+    }
+    return TSQLExec::ExecuteStatement(St);
+}
+
+// connect: CONNECT [DATABASE] 'db' { USER 'x' | PASSWORD 'x' | ROLE 'x' | other token }
+// literal: ' { character | '' } '
+void TIBSQLExec::ParseConnect(const std::string& Text) {
+    TConnectionOptions& o = *ConnectionOptions;
+    o.DatabaseName.clear();
+    o.UserName.clear();
+    o.Password.clear();
+    o.RoleName.clear();
+
+    std::string* target = nullptr; // field of the keyword just read
+    bool haveDatabase = false;
+    std::size_t i = 0;
+    const std::size_t n = Text.size();
+    while (i < n) {
+        const char c = Text[i];
+        if (c == '\'') {
+            std::string literal;
+            for (++i; i < n; ++i) {
+                if (Text[i] == '\'') {
+                    if (i + 1 < n && Text[i + 1] == '\'') {
+                        literal += '\'';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                literal += Text[i];
+            }
+            if (target) {
+                *target = literal;
+            } else if (!haveDatabase) {
+                o.DatabaseName = literal;
+                haveDatabase = true;
+            }
+            target = nullptr;
+        } else if (IsWordChar(c)) {
+            const std::size_t start = i;
+            while (i < n && IsWordChar(Text[i]))
+                ++i;
+            const std::string word = Upper(Text.substr(start, i - start));
+            if (word == "USER")
+                target = &o.UserName;
+            else if (word == "PASSWORD")
+                target = &o.Password;
+            else if (word == "ROLE")
+                target = &o.RoleName;
+            else
+                target = nullptr;
+        } else {
+            ++i;
+        }
+    }
+}
+
+int TIBSQLExec::ServerODSVersion() {
+    auto* fib = dynamic_cast<TDBCConnectionFIB*>(DBCConnection());
+    if (!fib || !fib->Database() || !fib->Database()->Connected()) return 0;
+    try {
+        return ReadODSVersion(*fib->Database());
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+TUpdateDescriptionType TIBSQLExec::DescriptionMode() {
+    // Firebird 3 (on-disk structure 12) and later refuse updates of the
+    // system tables and offer COMMENT ON for descriptions.
+    return ServerODSVersion() >= kCommentOnFromODS ? udComment : udSysTables;
+}
+
+bool TIBSQLExec::UpdateDescription() {
+    const TStatement& st = *CurrentStatement;
+    if (DescriptionMode() == udComment) {
+        std::string sql, problem;
+        const int dialect = DBCConnection()->EngineOptions().SQLDialect;
+        if (!CommentOnDescription(st, dialect, IBServerOptions->SQLServerVersion, sql, problem)) {
+            Error(problem);
+            return false;
+        }
+        // The text is a literal: colons inside it are no parameters.
+        return RunDescription(false, {sql}, {});
+    }
+    TSysTableDescription d = SysTableDescription(st);
+    if (d.Lines.empty()) {
+        Error("No description can be written for object type " + std::to_string(st.ObjType) + " (" +
+              st.ObjName + ").");
+        return false;
+    }
+    d.Keys.insert(d.Keys.begin(), {"DESCRIPTION", st.Description});
+    return RunDescription(true, d.Lines, d.Keys);
+}
+
+bool TIBSQLExec::RunDescription(bool ParamCheck, const std::vector<std::string>& Lines,
+                                const std::vector<std::pair<std::string, std::string>>& Params) {
+    TDBCCustomConnection& connection = *DBCConnection();
+    bool result;
+    try {
+        Query->SetParamCheck(ParamCheck);
+        if (!connection.InTransaction()) connection.StartTransaction();
+        if (TDBCParams* params = Query->Params()) params->Clear();
+        for (const std::string& line : Lines)
+            Query->GetSQL()->Add(line);
+        for (const auto& [name, value] : Params) {
+            if (TDBCParam* param = Query->ParamByName(name)) param->SetString(value);
+        }
+        Query->ExecSQL();
+        connection.Commit();
+        result = true;
+    } catch (const std::exception& e) {
+        Error(e.what());
+        RollbackAfterFailure();
+        result = false;
+    }
+    ClearQuerySQL();
+    Query->SetParamCheck(true);
+    return result;
+}
+
+} // namespace engine

@@ -1,0 +1,220 @@
+// The steps that carry out each kind of statement record: definitions in a
+// transaction of their own, data statements with parameters, descriptions,
+// CONNECT, RECONNECT, CREATE DATABASE and SET BLOBFILE.
+#include "engine/exec/dbcSQL_Exec.h"
+
+#include <exception>
+#include <sys/stat.h>
+
+namespace engine {
+
+void TSQLExec::ClearQuerySQL() {
+    try {
+        if (TDBCStrings* sql = Query->GetSQL()) sql->Clear();
+    } catch (const std::exception&) {
+        // Emptying the text only frees the statement handle, whose failure
+        // the access layer already ignores.
+    }
+}
+
+void TSQLExec::RollbackAfterFailure() {
+    try {
+        if (FDBCConnection->InTransaction()) FDBCConnection->Rollback();
+    } catch (const std::exception& e) {
+        Error(e.what());
+    }
+}
+
+void TSQLExec::AssignConnectionOptions() {
+    FDBCConnection->ConnectionOptions().Assign(*ConnectionOptions);
+    FDBCConnection->EngineOptions().Assign(*IBServerOptions);
+}
+
+void TSQLExec::ParseConnect(const std::string& /*Text*/) {}
+
+bool TSQLExec::UpdateDescription() {
+    return ExecSQLStatement();
+}
+
+void TSQLExec::GetParamValue(TDBCParam& Param) {
+    Param.Clear();
+    if (OnGetParamValue) OnGetParamValue(this, Param);
+}
+
+bool TSQLExec::SetParams() {
+    bool result = true;
+    TDBCParams* params = Query->Params();
+    if (!params) return true;
+    for (std::size_t i = 0; i < params->Count(); ++i) {
+        TDBCParam& param = (*params)[i];
+        std::uint64_t offset = 0, size = 0;
+        if (BlobStream && ParseBlobReference(param.Name(), offset, size)) {
+            try {
+                BlobStream->Read(offset, size, BlobBuffer);
+                param.SetBlob(std::move(BlobBuffer));
+                BlobBuffer.clear();
+            } catch (const std::exception& e) {
+                BlobBuffer.clear();
+                param.Clear();
+                Error(param.Name() + ": " + e.what());
+                result = false;
+            }
+        } else {
+            GetParamValue(param);
+        }
+    }
+    return result;
+}
+
+bool TSQLExec::ExecSQLStatement() {
+    TDBCCustomConnection& connection = *FDBCConnection;
+    bool result;
+    if (connection.GetConnected()) {
+        LogLine("< Exec SQL >: " + DescribeStatement(*CurrentStatement));
+        result = true;
+    } else {
+        Error("Disconnected from database...");
+        result = false;
+    }
+    if (!connection.GetConnected()) return result;
+    try {
+        // MS SQL and ASE run definitions outside a transaction.
+        if (!connection.InTransaction() && ServerType != stMSSQLServer &&
+            ServerType != stASEServer) {
+            connection.StartTransaction();
+        }
+        // Colons inside procedure and trigger bodies are not parameters.
+        Query->SetParamCheck(false);
+        if (TDBCParams* params = Query->Params()) params->Clear();
+        Query->GetSQL()->Add(CurrentStatement->Text());
+        Query->ExecSQL();
+        Query->GetSQL()->Clear();
+        if (connection.InTransaction()) connection.Commit();
+        result = true;
+    } catch (const std::exception& e) {
+        Error(e.what());
+        ClearQuerySQL();
+        result = false;
+        RollbackAfterFailure();
+    }
+    ClearQuerySQL();
+    Query->SetParamCheck(true);
+    return result;
+}
+
+bool TSQLExec::ExecDML() {
+    TDBCCustomConnection& connection = *FDBCConnection;
+    bool result;
+    try {
+        if (!connection.InTransaction()) connection.StartTransaction();
+        Query->SetParamCheck(true);
+        if (TDBCParams* params = Query->Params()) params->Clear();
+        Query->GetSQL()->Add(CurrentStatement->Text());
+        TDBCParams* params = Query->Params();
+        // A blob that could not be read has been reported; running the
+        // statement without it would store a wrong value.
+        if (params && params->Count() > 0 && !SetParams()) {
+            ClearQuerySQL();
+            RollbackAfterFailure();
+            Query->SetParamCheck(true);
+            return false;
+        }
+        Query->ExecSQL();
+        Query->GetSQL()->Clear();
+        // Data statements stay in the open transaction: the next definition
+        // or the end of the run commits them.
+        result = true;
+    } catch (const std::exception& e) {
+        Error(e.what());
+        ClearQuerySQL();
+        result = false;
+        // This discards the earlier uncommitted data statements too.
+        RollbackAfterFailure();
+    }
+    ClearQuerySQL();
+    Query->SetParamCheck(true);
+    return result;
+}
+
+bool TSQLExec::ExecDescription() {
+    LogLine("<Update Description>");
+    return UpdateDescription();
+}
+
+bool TSQLExec::ExecConnect() {
+    try {
+        if (FDBCConnection->GetConnected()) FDBCConnection->SetConnected(false);
+        if (CurrentStatement->StatementType == sqlConnect) ParseConnect(CurrentStatement->Text());
+        AssignConnectionOptions();
+        // A failed connect is reported by the connection; the statements
+        // that need the database then fail one by one.
+        FDBCConnection->SetConnected(true);
+        LogLine("Connect: \"" + ConnectionOptions->DatabaseName + "\"");
+        if (ServerType == stIBServer) {
+            std::string line = "Dialect: " + std::to_string(IBServerOptions->SQLDialect) + ".";
+            if (!IBServerOptions->DBCharSet().empty())
+                line += " DBCharSet: " + IBServerOptions->DBCharSet() + ".";
+            LogLine(line);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        Error(e.what());
+        return false;
+    }
+}
+
+bool TSQLExec::ExecReconnect() {
+    try {
+        LogLine("ReConnect...");
+        FDBCConnection->SetConnected(false);
+        AssignConnectionOptions();
+        FDBCConnection->SetConnected(true);
+        return true;
+    } catch (const std::exception& e) {
+        Error(e.what());
+        return false;
+    }
+}
+
+bool TSQLExec::ExecCreateDatabase() {
+    try {
+        FDBCConnection->SetConnected(false);
+        AssignConnectionOptions();
+        if (FDBCConnection->CreateDatabase())
+            FDBCConnection->SetConnected(true);
+        else
+            Error("Cann't create database.");
+        // The refusal is counted as an error; the run goes on.
+        return true;
+    } catch (const std::exception& e) {
+        Error(e.what());
+        return false;
+    }
+}
+
+bool TSQLExec::ExecBlobFile() {
+    // A new SET BLOBFILE ends the previous file whether or not it succeeds.
+    BlobStream.reset();
+    BlobBuffer.clear();
+    BlobFileName = CurrentStatement->ObjName;
+    // Scripts arrive as streams, so there is no script folder to resolve a
+    // bare file name against.
+    if (BlobFileName.find('/') == std::string::npos) {
+        Error("ScriptFileName not specified (for BlobFile).");
+        return false;
+    }
+    struct stat st {};
+    if (::stat(BlobFileName.c_str(), &st) != 0) {
+        Error("BlobFile not found: " + BlobFileName);
+        return false;
+    }
+    try {
+        BlobStream = std::make_unique<TBlobFile>(BlobFileName);
+        return true;
+    } catch (const std::exception& e) {
+        Error(e.what());
+        return false;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,181 @@
+// "vxsql run", run as a child process on embedded databases (and on the
+// loopback server for the password).
+#include "platform/FbQuery.h"
+
+#include "platform/FirebirdTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Shell(const std::string& s) {
+    std::string r = "'";
+    for (char c : s)
+        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+std::string Slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class VxsqlRun : public ::testing::Test {
+protected:
+    void SetUp() override { fbtest::UseOwnLockFolder(); }
+
+    std::string Script(const std::string& text, const std::string& name = "s.sql") {
+        const std::string p = dir.File(name);
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+
+    // Runs "vxsql run" with Args (already quoted for the shell).
+    Result Run(const std::string& args, const std::string& env = "") {
+        const std::string cmd = env + " " + Shell(VXSQL_PATH) + " run " + args + " </dev/null >" +
+                                Shell(dir.File("out")) + " 2>" + Shell(dir.File("err"));
+        const int status = std::system(cmd.c_str());
+        Result r;
+        r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.Out = Slurp(dir.File("out"));
+        r.Err = Slurp(dir.File("err"));
+        return r;
+    }
+
+    // Names of the user tables of a database, sorted, joined with ",".
+    static std::string Tables(const std::string& database, const std::string& password = "") {
+        platform::FbDatabase d;
+        d.DatabaseName = database;
+        d.Params.Lines = {"user_name=SYSDBA"};
+        if (!password.empty()) d.Params.Add("password=" + password);
+        d.Connect();
+        platform::FbTransaction t;
+        t.SetDefaultDatabase(&d);
+        t.StartTransaction();
+        platform::FbQuery q;
+        q.SetDatabase(&d);
+        q.SetTransaction(&t);
+        q.SetSQL("select trim(rdb$relation_name) from rdb$relations "
+                 "where rdb$system_flag = 0 order by 1");
+        q.ExecQuery();
+        std::string names;
+        for (; !q.Eof(); q.Next())
+            names += (names.empty() ? "" : ",") + q.Field(0).AsString();
+        q.Close();
+        t.Commit();
+        return names;
+    }
+
+    fbtest::TempFolder dir;
+};
+
+} // namespace
+
+TEST_F(VxsqlRun, RunsAScriptOnANewEmbeddedDatabase) {
+    const std::string db = dir.File("a.fdb");
+    const std::string s = Script("SET SQL DIALECT 3;\n"
+                                 "CREATE TABLE A (X INTEGER);\n"
+                                 "INSERT INTO A VALUES (1);\n"
+                                 "CREATE TABLE B (X INTEGER);\n");
+    Result r = Run(Shell(s) + " --database " + Shell(db) + " --create");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_NE(r.Out.find("Updating target database...\n< Exec SQL >: A: create\n"
+                         "< Exec SQL >: B: create\n< Script executed succesfully! >\n"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_EQ(Tables(db), "A,B");
+
+    // Again on the same database: every CREATE fails; --quiet keeps only
+    // the errors.
+    r = Run(Shell(s) + " -d " + Shell(db) + " --quiet");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find("Table A already exists\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Table B already exists\n"), std::string::npos) << r.Err;
+}
+
+TEST_F(VxsqlRun, BreakOnErrorStopsAfterTheFirstFailure) {
+    const std::string db = dir.File("b.fdb");
+    const std::string s = Script("CREATE TABLE A (X INTEGER);\n"
+                                 "CREATE TABLE A (X INTEGER);\n"
+                                 "CREATE TABLE C (X INTEGER);\n");
+    const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create --break-on-error");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Out.find("< Break on Error! >\n< Script executed: 1 errors... >\n"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_EQ(Tables(db), "A");
+}
+
+TEST_F(VxsqlRun, ScriptsCreateDatabaseMakesTheNamedDatabase) {
+    const std::string db = dir.File("named.fdb");
+    const std::string s = Script("SET SQL DIALECT 3;\n"
+                                 "CREATE DATABASE 'elsewhere.fdb' PAGE_SIZE 8192;\n"
+                                 "CREATE TABLE T (X INTEGER);\n");
+    const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(Tables(db), "T");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere.fdb")));
+}
+
+TEST_F(VxsqlRun, UsageAndFileErrorsExitWithTwo) {
+    const std::string s = Script("CREATE TABLE A (X INTEGER);\n");
+    const std::string db = Shell(dir.File("x.fdb"));
+    const struct {
+        std::string args;
+        std::string env;
+        std::string err;
+    } cases[] = {
+        {Shell(dir.File("none.sql")) + " -d " + db, "", "vxsql: cannot open"},
+        {Shell(s), "", "--database is required"},
+        {Shell(s) + " -d " + db + " --password-env VXSQL_TEST_UNSET", "",
+         "vxsql: the environment variable VXSQL_TEST_UNSET is not set"},
+        {Shell(s) + " -d " + db + " --dialect 4", "", "--dialect"},
+        {Shell(s) + " -d " + db + " --server-version st_None", "", "unknown server version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = Run(c.args, c.env);
+        EXPECT_EQ(r.Exit, 2);
+        EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x.fdb")));
+}
+
+TEST_F(VxsqlRun, TakesThePasswordFromTheEnvironmentAndNeverShowsIt) {
+    REQUIRE_FIREBIRD_SERVER();
+    fbtest::TempFolder serverDir(true);
+    const std::string password = fbtest::ServerPassword();
+    const std::string db = std::string(fbtest::ServerHost()) + ":" + serverDir.File("p.fdb");
+    const std::string s = Script("CONNECT 'x.fdb' USER 'SYSDBA' PASSWORD 'not-this-one';\n"
+                                 "CREATE TABLE P (X INTEGER);\n");
+    Result r = Run(Shell(s) + " -d " + Shell(db) + " --create --password-env VXSQL_TEST_PW",
+                   "VXSQL_TEST_PW=" + Shell(password));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(Tables(db, password), "P");
+    EXPECT_EQ(r.Out.find(password), std::string::npos);
+    EXPECT_EQ(r.Err.find(password), std::string::npos);
+
+    r = Run(Shell(s) + " -d " + Shell(db) + " --password-env VXSQL_TEST_PW",
+            "VXSQL_TEST_PW=wrong-pw-123");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("password"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("wrong-pw-123"), std::string::npos);
+    EXPECT_EQ(r.Out.find("not-this-one"), std::string::npos);
+}
