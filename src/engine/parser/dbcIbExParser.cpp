@@ -1,6 +1,7 @@
 // The extended parser's frame: reading a body with the terminator swap,
-// parenthesised DEFAULT values, the object prefix of error messages, name
-// resolution and the dependency links made while bodies are read.
+// parenthesised DEFAULT values, the object prefix of error messages, the
+// reading state and contexts (name resolution and links are in
+// dbcIbExParserNames.cpp).
 #include "engine/parser/dbcIbExParser.h"
 
 #include "engine/model/dbcModel.h"
@@ -11,10 +12,6 @@ namespace {
 
 bool IsBlankChar(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-bool StartsWithRdb(const std::string& Name) {
-    return Name.size() >= 4 && SameText(std::string_view(Name).substr(0, 4), "RDB$");
 }
 
 } // namespace
@@ -49,7 +46,9 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
 
     TDbObj* const outerObject = CurrentObject;
     const bool outerDeclaration = FInDeclaration;
+    const bool outerSwapped = FSwappedTerminator;
     FInDeclaration = false;
+    FSwappedTerminator = saved == ";";
 
     if (Obj) {
         ParseBody(Obj);
@@ -59,6 +58,8 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
 
     CurrentObject = outerObject;
     FInDeclaration = outerDeclaration;
+    FSwappedTerminator = outerSwapped;
+    if (FNesting == 0) FGivenUp = false;
 
     SetTerminator(saved);
     if (TokenType == tkSemicolon) {
@@ -75,6 +76,8 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
 //       check:          "(" expression ")"
 void TIbExParser::ParseBody(TDbObj* Obj) {
     ClearLocalNames();
+    FLinked.clear();
+    FOpenEnds = 0;
     CurrentObject = Obj;
     switch (Obj->Kind) {
     case okTrigger:
@@ -108,6 +111,7 @@ void TIbExParser::ParseBody(TDbObj* Obj) {
     }
     CurrentObject = nullptr;
     ClearLocalNames();
+    FLinked.clear();
 }
 
 // default: "(" expression ")" | the literal forms of the statement parser;
@@ -153,6 +157,9 @@ std::string TIbExParser::ErrorPrefix(const TDbObj* Obj) {
 }
 
 void TIbExParser::Error(const std::string& Msg) {
+    // A body given up has reported why; what its unwinding finds missing
+    // is no news.
+    if (FGivenUp) return;
     ++FErrorCount;
     TIbParser::Error(CurrentObject ? ErrorPrefix(CurrentObject) + Msg : Msg);
 }
@@ -212,6 +219,28 @@ bool TIbExParser::EnclosingInFirstPass() const {
     return false;
 }
 
+TIbExParser::TNesting::TNesting(TIbExParser& Parser) : FParser(Parser) {
+    if (++Parser.FNesting <= kMaxNesting || Parser.FGivenUp) return;
+    Parser.Error("Body nested too deeply.");
+    Parser.FGivenUp = true;
+    // The rest of the body: in a script that uses ";", up to the ";" after
+    // the END that closes the outermost BEGIN, else up to the terminator.
+    int open = Parser.FOpenEnds;
+    while (!(Parser.TokenType == tkTerminator || Parser.TokenType == tkEOF ||
+             (Parser.FSwappedTerminator && Parser.TokenType == tkSemicolon && open <= 0))) {
+        if (Parser.TokenType == kwBEGIN || Parser.TokenType == kwCASE || Parser.IsWord("CASE"))
+            ++open;
+        else if (Parser.TokenType == kwEND)
+            --open;
+        Parser.TIbParser::NextToken();
+    }
+}
+
+void TIbExParser::NextToken() {
+    if (FGivenUp && AtBodyStop()) return;
+    TIbParser::NextToken();
+}
+
 // ---------------------------------------------------------------------------
 // Helpers
 
@@ -256,6 +285,15 @@ bool TIbExParser::IsAliasToken() const {
     return true;
 }
 
+bool TIbExParser::IsQualifiedName() const {
+    return TokenType == tkIdent ||
+           (TokenType >= kwAT && TokenType != kwCharsetIntroducer && TokenType != kwRDB_DB_KEY);
+}
+
+std::string TIbExParser::NameText() const {
+    return TokenType == tkIdent ? TokenText : UpperCase(TokenText);
+}
+
 bool TIbExParser::InTrigger() const {
     return CurrentObject && CurrentObject->Kind == okTrigger;
 }
@@ -268,134 +306,6 @@ void TIbExParser::AddLocalName(const std::string& Name) {
 void TIbExParser::ClearLocalNames() {
     LocalNames.clear();
     FLocalSet.clear();
-}
-
-// ---------------------------------------------------------------------------
-// Dependencies
-
-void TIbExParser::Link(TDbObj* Other, const std::string& FieldName) {
-    if (!CurrentObject || !Other || Other == CurrentObject) return;
-    LinkDepend(CurrentObject, Other, FieldName);
-}
-
-TDbObj* TIbExParser::LinkName(const std::string& Name, std::initializer_list<int> Kinds) {
-    if (!Objs || !CurrentObject || Name.empty()) return nullptr;
-    if (StartsWithRdb(Name)) return nullptr;
-    TDbObj* found = nullptr;
-    for (int k : Kinds) {
-        switch (k) {
-        case 0:
-            found = Objs->FindTable(Name);
-            break;
-        case 1:
-            found = Objs->FindView(Name);
-            break;
-        case 5:
-            found = Objs->FindProcedure(Name);
-            break;
-        case 7:
-            found = Objs->FindException(Name);
-            break;
-        case 10:
-            found = Objs->FindIndex(Name);
-            break;
-        case 14:
-            found = Objs->FindGenerator(Name);
-            break;
-        case 15:
-            found = Objs->FindFunction(Name);
-            break;
-        default:
-            break;
-        }
-        if (found) break;
-    }
-    Link(found);
-    return found;
-}
-
-TDbObj* TIbExParser::FindRelation(const std::string& Name) const {
-    if (!Objs || Name.empty()) return nullptr;
-    if (TDbObj* t = Objs->FindTable(Name)) return t;
-    if (TDbObj* v = Objs->FindView(Name)) return v;
-    if (TDbObj* p = Objs->FindProcedure(Name)) return p;
-    if (FPendingTable && FPendingTable->Name == Name) return FPendingTable;
-    return nullptr;
-}
-
-bool TIbExParser::HasColumn(const TDbObj* Relation, const std::string& Name) {
-    switch (Relation->Kind) {
-    case okTable:
-        return static_cast<const TTblData*>(Relation)->FindField(Name) != nullptr;
-    case okView:
-        return static_cast<const TViwData*>(Relation)->FindField(Name) != nullptr;
-    case okProcedure: {
-        const auto* p = static_cast<const TPrcData*>(Relation);
-        return p->InParams.Find(Name) || p->OutParams.Find(Name);
-    }
-    default:
-        return false;
-    }
-}
-
-void TIbExParser::LinkContextField(const std::string& Field) {
-    if (!CurrentObject || Field.empty()) return;
-    if (CurrentObject->Kind == okTrigger) {
-        auto* trigger = static_cast<TTrgData*>(CurrentObject);
-        TDbObj* table = trigger->TableObj;
-        if (!table && Objs) {
-            table = Objs->FindTable(trigger->TableName);
-            if (!table) table = Objs->FindView(trigger->TableName);
-        }
-        Link(table, Field);
-    } else if (auto* c = dynamic_cast<TCtrData*>(CurrentObject)) {
-        Link(FindRelation(c->TableName), Field);
-    }
-}
-
-// Name resolution:
-// - no context, or a resolving one without tables: a name that is not a
-//   local variable may be a generator;
-// - a resolving context with tables: "*" links the tables as a whole, a
-//   qualified name the qualified table through the column, a plain name the
-//   first table (innermost level first) that has such a column.
-void TIbExParser::ResolveName(TDbObj* Object, const std::string& Prefix, const std::string& Name) {
-    if (!Objs || !Object || Name.empty()) return;
-    TDbObj* const saved = CurrentObject;
-    CurrentObject = Object;
-    const TSelectContext* top = Contexts.empty() ? nullptr : Contexts.back().get();
-    if (!top || (top->Resolving && top->Empty())) {
-        if (Prefix.empty() && Name != "*" && !IsLocalName(Name)) LinkName(Name, {14});
-    } else if (top->Resolving) {
-        auto prefixTable = [this, &Prefix]() -> const std::string* {
-            for (auto it = Contexts.rbegin(); it != Contexts.rend(); ++it)
-                if (const std::string* t = (*it)->FindPrefix(Prefix)) return t;
-            return nullptr;
-        };
-        if (Name == "*") {
-            if (!Prefix.empty()) {
-                if (const std::string* t = prefixTable()) Link(FindRelation(*t));
-            } else {
-                for (const std::string& t : top->TableNames)
-                    Link(FindRelation(t));
-            }
-        } else if (!Prefix.empty()) {
-            if (const std::string* t = prefixTable()) Link(FindRelation(*t), Name);
-        } else {
-            bool done = false;
-            for (auto it = Contexts.rbegin(); it != Contexts.rend() && !done; ++it) {
-                for (const std::string& t : (*it)->TableNames) {
-                    TDbObj* rel = FindRelation(t);
-                    if (rel && HasColumn(rel, Name)) {
-                        Link(rel, Name);
-                        done = true;
-                        break;
-                    }
-                }
-            }
-        }
-    }
-    CurrentObject = saved;
 }
 
 } // namespace engine

@@ -29,6 +29,8 @@ public:
     const char* ClassName() const override { return "TIbExParser"; }
 
     void Parse(const std::vector<std::string>& Strings, TObjs* Structure) override;
+    // Stays on the token that ends a body given up for nesting too deeply.
+    void NextToken() override;
 
     // Reads the body of Obj and stores its text as Obj's Source. Start is the
     // 1-based position where the text begins; -1 means just after the
@@ -89,6 +91,23 @@ protected:
     };
     TReadState SaveState() const;
     void RestoreState(const TReadState& S);
+
+    // Counts the nesting of the recursive grammar operations. Past
+    // kMaxNesting the body is given up: one error, the rest of the body is
+    // passed over, and every operation returns at once until the body ends.
+    class TNesting {
+    public:
+        explicit TNesting(TIbExParser& Parser);
+        ~TNesting() { --FParser.FNesting; }
+        TNesting(const TNesting&) = delete;
+        TNesting& operator=(const TNesting&) = delete;
+        // False when the body has been given up.
+        explicit operator bool() const { return !FParser.FGivenUp; }
+
+    private:
+        TIbExParser& FParser;
+    };
+    static constexpr int kMaxNesting = 200;
 
     // Pushes a context and pops it when the guard goes.
     class TContextScope {
@@ -177,6 +196,17 @@ protected:
     // where aliases stand).
     bool IsAliasToken() const;
     bool InTrigger() const;
+    // A name after a qualifier: an identifier, or a word this parser takes as
+    // keyword that the server lets stand for a column (TYPE, POSITION, ...).
+    bool IsQualifiedName() const;
+    // The text of such a name (upper case).
+    std::string NameText() const;
+    // The token that ends the current body when it is given up: the
+    // terminator, the end of the text, or ";" while the terminator is swapped.
+    bool AtBodyStop() const {
+        return TokenType == tkTerminator || TokenType == tkEOF ||
+               (FSwappedTerminator && TokenType == tkSemicolon);
+    }
     bool IsLocalName(const std::string& Name) const { return FLocalSet.count(Name) != 0; }
     void AddLocalName(const std::string& Name);
     void ClearLocalNames();
@@ -200,10 +230,35 @@ protected:
     bool EnclosingInFirstPass() const;
 
     std::unordered_set<std::string> FLocalSet;
+    // Links the current body has asked for (from, to, field name): a
+    // reference repeated in a body costs no further search of the
+    // dependency lists.
+    struct TLinkKey {
+        const TDbObj* From;
+        const TDbObj* To;
+        std::string Field;
+        bool operator==(const TLinkKey&) const = default;
+    };
+    struct TLinkKeyHash {
+        std::size_t operator()(const TLinkKey& K) const {
+            const std::size_t h =
+                std::hash<const void*>()(K.From) * 31 + std::hash<const void*>()(K.To);
+            return h ^ (std::hash<std::string>()(K.Field) << 1);
+        }
+    };
+    std::unordered_set<TLinkKey, TLinkKeyHash> FLinked;
     // Errors recorded so far (every message goes through Error).
     std::int32_t FErrorCount = 0;
     // A DEFAULT of a DECLARE is an expression.
     bool FInDeclaration = false;
+    // Nesting depth of the grammar operations, and whether the current body
+    // was given up for nesting too deeply.
+    int FNesting = 0;
+    bool FGivenUp = false;
+    // BEGIN and CASE read whose END has not come yet in the current body.
+    int FOpenEnds = 0;
+    // The terminator of the script while a body is read with "^".
+    bool FSwappedTerminator = false;
     // The table whose columns the current statement declares (it may not be
     // filed yet); forgotten when the statement's record is made.
     TDbObj* FPendingTable = nullptr;

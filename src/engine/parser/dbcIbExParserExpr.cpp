@@ -42,6 +42,8 @@ bool IsKeywordPredicate(std::uint8_t t) {
 
 // expression: [NOT] predicate {{AND | OR} predicate}
 void TIbExParser::ParseExpression() {
+    const TNesting nesting(*this);
+    if (!nesting) return;
     if (TokenType == kwNOT) NextToken();
     ParsePredicate();
     while (TokenType == kwAND || TokenType == kwOR) {
@@ -207,6 +209,8 @@ void TIbExParser::ParseTerm() {
 //       | name ["." {name | "*" | RDB$DB_KEY}] ["[" value-list "]"]
 //   followed by an optional COLLATE name
 void TIbExParser::ParseFactor() {
+    const TNesting nesting(*this);
+    if (!nesting) return;
     switch (TokenType) {
     case tkInteger:
     case tkFloat:
@@ -349,6 +353,7 @@ void TIbExParser::ParseNameFactor() {
         // case: CASE [expression] WHEN expression THEN expression {WHEN ...}
         //       [ELSE expression] END
         NextToken();
+        ++FOpenEnds;
         if (TokenType != kwWHEN) ParseExpression();
         while (TokenType == kwWHEN) {
             NextToken();
@@ -360,6 +365,7 @@ void TIbExParser::ParseNameFactor() {
             NextToken();
             ParseExpression();
         }
+        --FOpenEnds;
         ExpectSkip(kwEND);
         return;
     }
@@ -417,12 +423,11 @@ void TIbExParser::ParseNameFactor() {
             NextToken();
         } else if (TokenType == kwRDB_DB_KEY) {
             NextToken();
+        } else if (IsQualifiedName()) {
+            ResolveName(CurrentObject, word, NameText());
+            NextToken();
         } else {
             Expect(tkIdent);
-            if (TokenType == tkIdent) {
-                ResolveName(CurrentObject, word, TokenText);
-                NextToken();
-            }
         }
     }
     if (TokenType == tkLBracket) {
@@ -511,15 +516,15 @@ void TIbExParser::ParseContextVariable() {
         NextToken();
         return;
     }
-    Expect(tkIdent);
-    if (TokenType != tkIdent) {
+    if (!IsQualifiedName()) {
+        Expect(tkIdent);
         // A quoted name read as a string (SQL dialect 1) stands where the
         // column was expected: it is passed over after the message.
         if (TokenType == tkString) NextToken();
         return;
     }
     if (InTrigger() || dynamic_cast<TCtrData*>(CurrentObject))
-        LinkContextField(TokenText);
+        LinkContextField(NameText());
     else
         Error("NEW./OLD. context variable is not into trigger body.");
     NextToken();

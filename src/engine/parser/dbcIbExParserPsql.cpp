@@ -1,6 +1,6 @@
-// The extended parser's procedural SQL: declarations, blocks and every
-// statement form of procedure and trigger bodies, with the data statements
-// (INSERT, UPDATE, DELETE, MERGE) they contain.
+// The extended parser's procedural SQL: declarations, blocks and the
+// statement forms of procedure and trigger bodies (the data statements are
+// in dbcIbExParserDml.cpp).
 #include "engine/model/dbcModel.h"
 #include "engine/parser/dbcIbExParser.h"
 
@@ -42,7 +42,8 @@ void TIbExParser::ParseDeclarations() {
 // block: BEGIN { statement } END
 void TIbExParser::ParseBlock() {
     ExpectSkip(kwBEGIN);
-    while (TokenType != kwEND && TokenType != tkEOF && TokenType != tkTerminator) {
+    ++FOpenEnds;
+    while (TokenType != kwEND && TokenType != tkEOF && TokenType != tkTerminator && !FGivenUp) {
         const std::int32_t before = TokenStart;
         const std::int32_t beforePos = Pos;
         ParseStatement();
@@ -51,6 +52,7 @@ void TIbExParser::ParseBlock() {
             TokenType != tkTerminator && TokenType != kwEND)
             NextToken();
     }
+    --FOpenEnds;
     ExpectSkip(kwEND);
 }
 
@@ -72,6 +74,8 @@ void TIbExParser::SkipStatement() {
 //          | WHEN ... | POST_EVENT ... | ALTER SEQUENCE ... | SET ...
 //          | FETCH ... | OPEN cursor ";" | CLOSE cursor ";"
 void TIbExParser::ParseStatement() {
+    const TNesting nesting(*this);
+    if (!nesting) return;
     switch (TokenType) {
     case kwBEGIN:
         ParseBlock();
@@ -282,301 +286,6 @@ void TIbExParser::ParseSingletonSelect() {
     ParseSelect();
     ExpectSkip(kwINTO);
     ParseTargets();
-    EndStatement();
-}
-
-std::string TIbExParser::ParseTargetTable(TSelectContext& Context, bool AllowAs) {
-    Expect(tkIdent);
-    if (TokenType != tkIdent) return {};
-    const std::string table = TokenText;
-    LinkName(table, {0, 1});
-    NextToken();
-    std::string alias;
-    if (AllowAs && TokenType == kwAS) {
-        NextToken();
-        Expect(tkIdent);
-    }
-    if (IsAliasToken()) {
-        alias = TokenText;
-        NextToken();
-    }
-    Context.Add(table, alias);
-    return table;
-}
-
-void TIbExParser::ParseColumnNames() {
-    ExpectSkip(tkLParen);
-    for (;;) {
-        Expect(tkIdent);
-        if (TokenType == tkIdent) {
-            std::string name = TokenText;
-            NextToken();
-            if (TokenType == tkDot) {
-                NextExpect(tkIdent);
-                if (TokenType == tkIdent) {
-                    ResolveName(CurrentObject, name, TokenText);
-                    NextToken();
-                }
-            } else {
-                ResolveName(CurrentObject, "", name);
-            }
-        }
-        if (TokenType != tkComma) break;
-        NextToken();
-    }
-    ExpectSkip(tkRParen);
-}
-
-// insert: INSERT [OR UPDATE] insert-tail ";"
-void TIbExParser::ParseInsert() {
-    NextToken();
-    bool orUpdate = false;
-    if (TokenType == kwOR) {
-        NextToken();
-        ExpectSkip(kwUPDATE);
-        orUpdate = true;
-    }
-    ParseInsertTail(orUpdate);
-}
-
-// insert-tail: INTO table [[AS] alias] ["(" columns ")"]
-//              {VALUES "(" value-list ")" | SELECT select}
-//              [MATCHING "(" columns ")"] [RETURNING value-list [INTO targets]] ";"
-void TIbExParser::ParseInsertTail(bool /*OrUpdate*/) {
-    ExpectSkip(kwINTO);
-    TContextScope context(*this, true);
-    ParseTargetTable(*context, true);
-    if (TokenType == tkLParen) ParseColumnNames();
-    if (TokenType == kwVALUES) {
-        NextToken();
-        ExpectSkip(tkLParen);
-        ParseValueList();
-        ExpectSkip(tkRParen);
-    } else if (TokenType == kwSELECT) {
-        NextToken();
-        ParseSelect();
-    } else if (TokenType == kwDEFAULT) {
-        NextToken();
-        ExpectSkip(kwVALUES);
-    } else {
-        Expect(kwVALUES);
-    }
-    if (IsWord("MATCHING")) {
-        NextToken();
-        ParseColumnNames();
-    }
-    if (IsWord("RETURNING")) {
-        NextToken();
-        ParseValueList();
-        if (TokenType == kwINTO) {
-            NextToken();
-            ParseTargets();
-        }
-    }
-    EndStatement();
-}
-
-// update: UPDATE OR INSERT insert-tail
-//       | UPDATE table [[AS] alias] SET assignments
-//         [WHERE {CURRENT OF cursor | expression}] [PLAN plan] [ORDER BY value-list]
-//         [ROWS expression [TO expression]] [RETURNING value-list [INTO targets]] ";"
-void TIbExParser::ParseUpdate() {
-    NextToken();
-    if (TokenType == kwOR) {
-        NextToken();
-        ExpectSkip(kwINSERT);
-        ParseInsertTail(true);
-        return;
-    }
-    TContextScope context(*this, true);
-    const std::string table = ParseTargetTable(*context, true);
-    ExpectSkip(kwSET);
-    ParseUpdateSet(table);
-    ParseSearchedTail();
-    EndStatement();
-}
-
-// assignments: column "=" expression {"," column "=" expression}
-// column: [qualifier "."] name
-void TIbExParser::ParseUpdateSet(const std::string& Table) {
-    TDbObj* const relation = FindRelation(Table);
-    for (;;) {
-        Expect(tkIdent);
-        if (TokenType == tkIdent) {
-            std::string column = TokenText;
-            NextToken();
-            if (TokenType == tkDot) {
-                NextExpect(tkIdent);
-                if (TokenType == tkIdent) column = TokenText;
-                NextToken();
-            }
-            Link(relation, column);
-        }
-        ExpectSkip(tkEqual);
-        ParseExpression();
-        if (TokenType != tkComma) break;
-        NextToken();
-    }
-}
-
-// searched tail: [WHERE {CURRENT OF cursor | expression}] [PLAN plan]
-//                [ORDER BY value-list] [ROWS expression [TO expression]]
-//                [RETURNING value-list [INTO targets]]
-void TIbExParser::ParseSearchedTail() {
-    if (TokenType == kwWHERE) {
-        NextToken();
-        if (TokenType == kwCURRENT) {
-            NextExpect(kwOF);
-            NextExpect(tkIdent);
-            NextToken();
-        } else {
-            ParseExpression();
-        }
-    }
-    if (TokenType == kwPLAN) ParsePlan();
-    if (TokenType == kwORDER) {
-        NextExpect(kwBY);
-        NextToken();
-        ParseValueList();
-    }
-    if (IsKeyOrIdent(kwROWS, "ROWS")) {
-        NextToken();
-        ParseExpression();
-        if (TokenType == kwTO) {
-            NextToken();
-            ParseExpression();
-        }
-    }
-    if (IsWord("RETURNING")) {
-        NextToken();
-        ParseValueList();
-        if (TokenType == kwINTO) {
-            NextToken();
-            ParseTargets();
-        }
-    }
-}
-
-// delete: DELETE FROM table [[AS] alias] searched-tail ";"
-void TIbExParser::ParseDelete() {
-    NextToken();
-    ExpectSkip(kwFROM);
-    TContextScope context(*this, true);
-    ParseTargetTable(*context, true);
-    ParseSearchedTail();
-    EndStatement();
-}
-
-// merge: MERGE INTO table [[AS] alias]
-//        USING {"(" SELECT select ")" | table} [[AS] alias] ON expression
-//        { WHEN MATCHED THEN UPDATE SET assignments
-//        | WHEN NOT MATCHED THEN INSERT ["(" columns ")"] [VALUES "(" value-list ")"] } ";"
-void TIbExParser::ParseMerge() {
-    NextToken();
-    ExpectSkip(kwINTO);
-    TContextScope context(*this, true);
-    const std::string table = ParseTargetTable(*context, true);
-    if (IsKeyOrIdent(kwUSING, "USING"))
-        NextToken();
-    else
-        Error("Must be: USING");
-    if (TokenType == tkLParen) {
-        NextToken();
-        ExpectSkip(kwSELECT);
-        ParseSelect();
-        ExpectSkip(tkRParen);
-        if (TokenType == kwAS) NextToken();
-        std::string alias;
-        if (IsAliasToken()) {
-            alias = TokenText;
-            NextToken();
-        }
-        context->Add("", alias);
-    } else {
-        Expect(tkIdent);
-        if (TokenType == tkIdent) {
-            const std::string source = TokenText;
-            LinkName(source, {0, 1, 5});
-            NextToken();
-            if (TokenType == kwAS) NextToken();
-            std::string alias;
-            if (IsAliasToken()) {
-                alias = TokenText;
-                NextToken();
-            }
-            context->Add(source, alias);
-        }
-    }
-    ExpectSkip(kwON);
-    ParseExpression();
-    while (TokenType == kwWHEN) {
-        NextToken();
-        bool matched = true;
-        if (TokenType == kwNOT) {
-            matched = false;
-            NextToken();
-        }
-        ExpectWord("MATCHED");
-        if (TokenType == tkIdent) NextToken();
-        if (TokenType == kwAND) {
-            NextToken();
-            ParseExpression();
-        }
-        ExpectSkip(kwTHEN);
-        if (matched) {
-            if (TokenType == kwDELETE) {
-                NextToken();
-            } else {
-                ExpectSkip(kwUPDATE);
-                ExpectSkip(kwSET);
-                ParseUpdateSet(table);
-            }
-        } else {
-            ExpectSkip(kwINSERT);
-            if (TokenType == tkLParen) ParseColumnNames();
-            if (TokenType == kwVALUES) {
-                NextToken();
-                ExpectSkip(tkLParen);
-                ParseValueList();
-                ExpectSkip(tkRParen);
-            }
-        }
-    }
-    EndStatement();
-}
-
-// with: WITH [RECURSIVE] name ["(" columns ")"] AS "(" SELECT select ")"
-//       {"," name ["(" columns ")"] AS "(" SELECT select ")"}
-//       SELECT select [INTO targets] ";"
-void TIbExParser::ParseWith() {
-    NextToken();
-    if (IsWord("RECURSIVE")) NextToken();
-    for (;;) {
-        Expect(tkIdent);
-        if (TokenType == tkIdent) NextToken();
-        if (TokenType == tkLParen) {
-            NextToken();
-            while (TokenType == tkIdent) {
-                NextToken();
-                if (TokenType != tkComma) break;
-                NextToken();
-            }
-            ExpectSkip(tkRParen);
-        }
-        ExpectSkip(kwAS);
-        ExpectSkip(tkLParen);
-        ExpectSkip(kwSELECT);
-        ParseSelect();
-        ExpectSkip(tkRParen);
-        if (TokenType != tkComma) break;
-        NextToken();
-    }
-    ExpectSkip(kwSELECT);
-    ParseSelect();
-    if (TokenType == kwINTO) {
-        NextToken();
-        ParseTargets();
-    }
     EndStatement();
 }
 

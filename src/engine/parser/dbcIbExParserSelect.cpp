@@ -14,6 +14,8 @@ namespace engine {
 //         [FOR UPDATE [OF value-list]] [WITH LOCK | WITH CHECK OPTION]
 // (the word SELECT has been skipped)
 void TIbExParser::ParseSelect() {
+    const TNesting nesting(*this);
+    if (!nesting) return;
     if (TokenType == kwDISTINCT || TokenType == kwALL) NextToken();
     if (IBServerOptions->SQLServerVersion > st_InterBase_6x) {
         if (IsWord("FIRST")) {
@@ -124,6 +126,8 @@ void TIbExParser::ParseFromItem() {
 //                | "(" from-item ")"
 //                | name ["(" value-list ")"] [[AS] alias]
 void TIbExParser::ParseTableReference() {
+    const TNesting nesting(*this);
+    if (!nesting) return;
     TSelectContext& context = *Contexts.back();
     if (TokenType == tkLParen) {
         NextToken();
@@ -183,6 +187,8 @@ void TIbExParser::ParsePlan() {
 //          | table {alias} {NATURAL | INDEX "(" index {"," index} ")"
 //                          | ORDER index [INDEX "(" index {"," index} ")"]}
 void TIbExParser::ParsePlanExpression() {
+    const TNesting nesting(*this);
+    if (!nesting) return;
     auto indexList = [this] {
         NextExpect(tkLParen);
         NextToken();

@@ -159,6 +159,39 @@ TEST(ExBody, SemicolonAfterEndUnderOtherTerminatorBecomesTheTerminator) {
     EXPECT_EQ(p.Errors()[0], "Missing/unknown: DDL-statement: <Terminator>");
 }
 
+TEST(ExBody, DeepNestingIsOneErrorAndTheNextStatementStillLoads) {
+    const std::string parens(100000, '(');
+    std::string blocks;
+    for (int i = 0; i < 50000; ++i)
+        blocks += "BEGIN ";
+    blocks += "IF (1 = CASE WHEN 1 = 1 THEN 1 END) THEN EXIT;";
+    for (int i = 0; i < 50000; ++i)
+        blocks += " END";
+    std::string minus;
+    for (int i = 0; i < 50000; ++i)
+        minus += "- ";
+    const std::string nested[] = {
+        "CREATE VIEW V AS SELECT " + parens + "1 FROM T",
+        "CREATE PROCEDURE V AS BEGIN " + blocks + " END",
+        "CREATE PROCEDURE V RETURNS (R INTEGER) AS BEGIN R = " + minus + "1; END",
+    };
+    for (const std::string& body : nested) {
+        for (const bool setTerm : {false, true}) {
+            const std::string script = setTerm
+                                           ? "SET TERM ^ ;\n" + body + "^\nCREATE GENERATOR G^\n"
+                                           : body + ";\nCREATE GENERATOR G;\n";
+            SCOPED_TRACE(body.substr(0, 30) + (setTerm ? " with SET TERM" : ""));
+            ExParsed p(script);
+            ASSERT_FALSE(p.Errors().empty());
+            EXPECT_EQ(p.Errors()[0].substr(p.Errors()[0].find(": ") + 2),
+                      "Body nested too deeply.");
+            EXPECT_EQ(p.Errors().size(), 1u) << p.Errors()[1];
+            ASSERT_EQ(p.Records().size(), 2u);
+            EXPECT_EQ(p.Records()[1], (Rec{6, "G", 1, 9, ""}));
+        }
+    }
+}
+
 TEST(ExBody, ContextsAndLocalNamesAreEmptyAfterEveryBody) {
     ExParsed p(std::string(kTables) +
                "CREATE PROCEDURE P AS DECLARE VARIABLE X INTEGER; BEGIN\n"

@@ -154,6 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.Name); });
 
+TEST(ExDepend, ColumnsNamedLikeKeywordsAfterAQualifier) {
+    ExParsed p("SET SQL DIALECT 3;\n"
+               "CREATE TABLE T (ID INTEGER, \"POSITION\" INTEGER, \"VALUE\" INTEGER);\n"
+               "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN\n"
+               "  NEW.POSITION = OLD.VALUE;\n"
+               "  UPDATE T X SET X.VALUE = 1 WHERE X.POSITION = 2;\n"
+               "END;\n");
+    EXPECT_TRUE(p.Errors().empty()) << p.Errors()[0];
+    EXPECT_EQ(Deps(p.Objs->FindTrigger("TR")), (Strings{"T", "T.POSITION", "T.VALUE"}));
+}
+
 TEST(ExDepend, RecordsCarryLineAndColumnOfTheReference) {
     ExParsed p(std::string(kSchema) + "CREATE VIEW V AS\nSELECT PRICE\nFROM ITEMS;\n");
     const TViwData* v = p.Objs->FindView("V");
