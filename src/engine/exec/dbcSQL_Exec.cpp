@@ -144,6 +144,10 @@ bool TSQLExec::Execute() {
     TDBCCustomConnection& connection = *FDBCConnection;
     const bool wasConnected = connection.GetConnected();
     Query = connection.CreateQuery();
+    if (!Query) {
+        Error(std::string(ClassName()) + "(" + Name + "): The connection gives no query.");
+        return false;
+    }
     LogLine("Updating target database...");
     const int count = static_cast<int>(Statements.size());
     Progress(0, count - 1);

@@ -139,6 +139,12 @@ TEST_F(ExecDb, RunsWithoutConnectionOrStatements) {
     EXPECT_EQ(rec.errors, (Lines{"TIBSQLExec(Exec): Connection property not assigned."}));
     EXPECT_EQ(other.ErrorCount, 1);
 
+    // A connection that makes no queries cannot run anything.
+    TDBCCustomConnection bare;
+    other.SetDBCConnection(&bare);
+    EXPECT_FALSE(other.Execute());
+    EXPECT_EQ(rec.errors.back(), "TIBSQLExec(Exec): The connection gives no query.");
+
     // The link goes away with the connection.
     auto temporary = std::make_unique<TDBCConnectionFIB>();
     other.SetDBCConnection(temporary.get());
