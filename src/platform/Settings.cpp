@@ -107,12 +107,21 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
     r.Text("Database", "User", s.DatabaseUser);
     r.Text("Database", "Password", s.DatabasePassword);
     r.Text("Package", "Password", s.PackagePasswordEnciphered);
+    r.Text("Package", "PublicKey", s.PackagePublicKey);
     r.Text("Catalogue", "CipherKey", s.CipherKey);
     if (std::optional<std::string> list = ini.Read("Catalogue", "FormatVersions"))
         s.ListFormatVersions = ParseList(*list);
 
     r.Bool("Run", "Unattended", s.Unattended);
     r.Int("Run", "DialogTimeout", 1, 3600, [&s](long v) { s.DialogTimeout = static_cast<int>(v); });
+    r.Text("Run", "LogFolder", s.LogFolder);
+    r.Int("Run", "KeepLogs", 1, 100000, [&s](long v) { s.KeepLogs = static_cast<int>(v); });
+
+    r.Bool("Backup", "Enabled", s.BackupEnabled);
+    r.Text("Backup", "Folder", s.BackupFolder);
+    r.Int("Backup", "Keep", 1, 1000, [&s](long v) { s.BackupKeep = static_cast<int>(v); });
+
+    r.Text("Engine", "ServerVersion", s.EngineServerVersion);
 
     r.Text("Platform", "ClientLibrary", s.SystemClientLibrary);
     if (std::optional<std::string> list = ini.Read("Platform", "Archivers"))

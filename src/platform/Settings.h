@@ -12,7 +12,14 @@
 //   [Database]  User, Password
 //   [Package]   Password   (Base64 of the Blowfish-enciphered password)
 //   [Catalogue] CipherKey, FormatVersions (comma-separated)
-//   [Run]       Unattended (yes/no), DialogTimeout (seconds)
+//   [Run]       Unattended (yes/no), DialogTimeout (seconds), LogFolder (one
+//               log file per run), KeepLogs (how many log files are kept)
+//   [Backup]    Enabled (yes/no), Folder (on the database server's side),
+//               Keep (backups kept per database)
+//   [Package]   PublicKey (Base64 of an Ed25519 public key; when set, every
+//               package must carry a valid signature)
+//   [Engine]    ServerVersion (forces the schema engine's statement level,
+//               e.g. st_FireBird_2x; empty: chosen from the client library)
 //   [Platform]  ClientLibrary (the system's Firebird client library, used when
 //               the server folder has none), Archivers (7-Zip program names
 //               looked up in PATH when the server folder has none)
@@ -49,6 +56,15 @@ struct RenovalSettings {
 
     bool Unattended = false;
     int DialogTimeout = 30; // seconds of every dialog's countdown when unattended
+    std::string LogFolder = "/var/log/renoval";
+    int KeepLogs = 30;
+
+    bool BackupEnabled = true;
+    std::string BackupFolder = "/var/backups/renoval";
+    int BackupKeep = 3;
+
+    std::string PackagePublicKey;
+    std::string EngineServerVersion;
 
     std::string SystemClientLibrary = "libfbclient.so.2";
     std::vector<std::string> SystemArchivers = {"7zz", "7z"};

@@ -5,48 +5,85 @@ namespace updaterun {
 namespace {
 
 struct CodeRange {
-    int first;
-    int last;
+    Failure first;
+    Failure last;
     const char* message;
 };
 
+constexpr Failure Package(int Stage) {
+    return StageFailure(FailureBase::Package, Stage);
+}
+constexpr Failure Databases(int Stage) {
+    return StageFailure(FailureBase::Databases, Stage);
+}
+constexpr Failure LoadList(int Stage) {
+    return StageFailure(FailureBase::LoadList, Stage);
+}
+
 const CodeRange kMessages[] = {
-    {1, 1, "Не е намерен пътя до сървъра!"},
-    {2, 2, "Не е намерен сървъра!"},
-    {3, 3, "Не е намерена конфигурацията на сървъра!"},
-    {6, 6, "Системната база липсва!"},
-    {7, 7, "Системната база не може да бъде намерена!"},
-    {11, 11, "Системната база не може да бъде намерена!"},
-    {10, 10, "Грешка при конфигуриране на системната база!"},
-    {12, 12, "Възникнала е грешка при свързване със системната база!"},
-    {13, 13, "Възникнала е грешка при извличане на актуалните фирми!"},
-    {14, 14, "Актуализацията не е подходяща за вашата конфигурация на продуктите!"},
-    {101, 101, "Възникнала е грешка при достъпа до актуализиращата конфигурация!"},
-    {607, 607, "Възникнала е грешка при достъпа до актуализиращата конфигурация!"},
-    {102, 105, "Липсва системна информация от актуализиращата конфигурация!"},
-    {106, 107, "Нуждаете се от нова версия на актуализиращия модул!"},
-    {108, 108, "Възникнала е грешка при обработването на актуализиращата конфигурация!"},
-    {201, 201, "Липсва адрес за сваляне на актуализацията!"},
-    {301, 301, "Възникнала е грешка при отваряне на актуализацията!"},
-    {302, 304, "Възникнала е грешка при извличане на актуализационните файлове!"},
-    {305, 306, "Възникнала е грешка при актуализиране на файлове!"},
-    {401, 401, "Възникнала е грешка при актуализиране на базата!"},
-    {405, 406, "Възникнала е грешка при актуализиране на базата!"},
-    {402, 402, "Базта за актуализиране не е намерена!"},
-    {403, 403, "Възникнала е грешка при свързване с базата!"},
-    {404, 404, "Възникнала е грешка при изпълнение на инициализиращите скриптове!"},
-    {407, 407, "Възникнала е грешка при изпълнение на финализиращите скриптове!"},
-    {601, 603, "Възникнала е грешка при зареждане на актуализиращия файл!"},
-    {604, 604, "Възникнала е грешка при зареждане на информацията за актуализиране!"},
-    {606, 606, "Възникнала е грешка при зареждане на информацията за актуализиране!"},
-    {605, 605, "Липсва конфигурацията за аткуализиране!"},
+    {Failure::NoServerPath, Failure::NoServerPath, "Не е намерен пътя до сървъра!"},
+    {Failure::ServerMissing, Failure::ServerMissing, "Не е намерен сървъра!"},
+    {Failure::ServerConfigMissing, Failure::ServerConfigMissing,
+     "Не е намерена конфигурацията на сървъра!"},
+    {Failure::SystemDatabaseMissing, Failure::SystemDatabaseMissing, "Системната база липсва!"},
+    {Failure::SystemDatabaseNotFound, Failure::SystemDatabaseNotFound,
+     "Системната база не може да бъде намерена!"},
+    {Failure::InventoryDatabaseNotFound, Failure::InventoryDatabaseNotFound,
+     "Системната база не може да бъде намерена!"},
+    {Failure::InventoryConfig, Failure::InventoryConfig,
+     "Грешка при конфигуриране на системната база!"},
+    {Failure::InventoryConnect, Failure::InventoryConnect,
+     "Възникнала е грешка при свързване със системната база!"},
+    {Failure::InventoryQuery, Failure::InventoryQuery,
+     "Възникнала е грешка при извличане на актуалните фирми!"},
+    {Failure::ListNotSuitable, Failure::ListNotSuitable,
+     "Актуализацията не е подходяща за вашата конфигурация на продуктите!"},
+    {Failure::ListAccess, Failure::ListAccess,
+     "Възникнала е грешка при достъпа до актуализиращата конфигурация!"},
+    {Failure::ListFileAccess, Failure::ListFileAccess,
+     "Възникнала е грешка при достъпа до актуализиращата конфигурация!"},
+    {Failure::ListVendorMissing, Failure::ListKeyMissing,
+     "Липсва системна информация от актуализиращата конфигурация!"},
+    {Failure::ListFormatRejected, Failure::ListProductRejected,
+     "Нуждаете се от нова версия на актуализиращия модул!"},
+    {Failure::ListProductInvalid, Failure::ListProductInvalid,
+     "Възникнала е грешка при обработването на актуализиращата конфигурация!"},
+    {Failure::NoPackageAddress, Failure::NoPackageAddress,
+     "Липсва адрес за сваляне на актуализацията!"},
+    {Failure::PackageOpen, Failure::PackageOpen,
+     "Възникнала е грешка при отваряне на актуализацията!"},
+    {Failure::PackageExtract, Package(4),
+     "Възникнала е грешка при извличане на актуализационните файлове!"},
+    {Failure::PackageFiles, Failure::PackageItemPath,
+     "Възникнала е грешка при актуализиране на файлове!"},
+    {Failure::DatabaseUpgrade, Failure::DatabaseUpgrade,
+     "Възникнала е грешка при актуализиране на базата!"},
+    {Databases(5), Failure::MetadataScript, "Възникнала е грешка при актуализиране на базата!"},
+    {Failure::DatabaseNotFound, Failure::DatabaseNotFound, "Базта за актуализиране не е намерена!"},
+    {Failure::DatabaseConnect, Failure::DatabaseConnect,
+     "Възникнала е грешка при свързване с базата!"},
+    {Failure::BeforeScript, Failure::BeforeScript,
+     "Възникнала е грешка при изпълнение на инициализиращите скриптове!"},
+    {Failure::AfterScript, Failure::AfterScript,
+     "Възникнала е грешка при изпълнение на финализиращите скриптове!"},
+    {Failure::BackupFailed, Failure::BackupFailed,
+     "Архивирането на базата преди актуализирането не беше успешно!"},
+    {Failure::UpdateFileLoad, LoadList(3),
+     "Възникнала е грешка при зареждане на актуализиращия файл!"},
+    {Failure::ListLoad, Failure::ListLoad,
+     "Възникнала е грешка при зареждане на информацията за актуализиране!"},
+    {LoadList(6), LoadList(6),
+     "Възникнала е грешка при зареждане на информацията за актуализиране!"},
+    {Failure::ListAddressMissing, Failure::ListAddressMissing,
+     "Липсва конфигурацията за аткуализиране!"},
 };
 
 } // namespace
 
-std::string FailureMessage(int Code) {
+std::string FailureMessage(Failure Code) {
+    const int code = Number(Code);
     for (const CodeRange& range : kMessages)
-        if (Code >= range.first && Code <= range.last) return range.message;
+        if (code >= Number(range.first) && code <= Number(range.last)) return range.message;
     return {};
 }
 

@@ -25,10 +25,6 @@ namespace {
 constexpr int kServerModuleType = 0;
 constexpr int kUpdaterModuleType = 13;
 
-std::string ErrorText(const std::string& Message) {
-    return fmt::format("{}: {}", "Грешка", Message);
-}
-
 bool FileExists(const std::string& Path) {
     std::error_code ec;
     return !Path.empty() && std::filesystem::is_regular_file(Path, ec);
@@ -57,9 +53,8 @@ std::string InstallPathName(int ModuleType) {
 
 } // namespace
 
-std::string& ExtractBuffer() {
-    static std::string buffer;
-    return buffer;
+std::string ErrorText(const std::string& Message) {
+    return fmt::format("{}: {}", "Грешка", Message);
 }
 
 TUpdateForm::TUpdateForm(TUpdateFormSetup Setup, QWidget* Parent)
@@ -70,7 +65,7 @@ TUpdateForm::TUpdateForm(TUpdateFormSetup Setup, QWidget* Parent)
 
 void TUpdateForm::ApplySettings() {
     const platform::SettingsLoad load = platform::LoadSettings(platform::DefaultSettingsPath());
-    Settings_ = load.settings;
+    Run_.Settings = load.settings;
     using Source = platform::SettingsLoad::Source;
     if (load.source == Source::Missing)
         AddLog(
@@ -100,136 +95,139 @@ void TUpdateForm::ApplySettings() {
     options.SkinnedButtons = true;
     options.SkinnedPanel = true;
     support::SetColorSchemes(1);
-    options.UnattendedTimeout = Settings_.Unattended ? Settings_.DialogTimeout : 0;
+    options.UnattendedTimeout = Run_.Settings.Unattended ? Run_.Settings.DialogTimeout : 0;
 }
 
 void TUpdateForm::FormCreate() {
-    // 1. Come to the front when another start of this program asks.
+    TRunState& run = Run_;
+    const platform::RenovalSettings& settings = run.Settings;
+    // Come to the front when another start of this program asks.
     if (Setup_.Channel)
         connect(Setup_.Channel, &startup::TInstanceChannel::MessageReceived, this,
                 &TUpdateForm::InstanceMessage);
     LogBusy_ = false;
     StartPending_ = false;
-    ServerType2_ = false;
-    // 2. Regional settings.
+    run.ServerType2 = false;
     FixRegionalSettings();
-    // 3. The log and the settings.
-    LogLines_.clear();
+    // The log, the caption and the settings.
+    run.LogLines.clear();
     AddLog("Стартиране на актуализиращия модул", true);
-    setWindowTitle("Автоматична актуализация");
+    setWindowTitle(kWindowTitle);
     ApplySettings();
-    // 4. Application directory.
+    // The application folder and the update file of the command line, found
+    // there or in the current folder.
     const std::string exe = Setup_.Args.empty() ? std::string() : Setup_.Args[0];
-    AppDir_ = std::filesystem::path(exe).parent_path().string() + "/";
-    // 5. An update file given as the first parameter.
-    UpdateFile_ = Setup_.Args.size() > 1 ? Setup_.Args[1] : std::string();
-    if (!UpdateFile_.empty()) {
-        const std::string inAppDir = support::ResolvePath(UpdateFile_, AppDir_);
+    run.AppDir = std::filesystem::path(exe).parent_path().string() + "/";
+    run.UpdateFile = Setup_.Args.size() > 1 ? Setup_.Args[1] : std::string();
+    if (!run.UpdateFile.empty()) {
+        const std::string inAppDir = support::ResolvePath(run.UpdateFile, run.AppDir);
         std::error_code ec;
-        const std::string inCurrentDir = std::filesystem::absolute(UpdateFile_, ec).string();
+        const std::string inCurrentDir = std::filesystem::absolute(run.UpdateFile, ec).string();
         if (FileExists(inAppDir))
-            UpdateFile_ = inAppDir;
+            run.UpdateFile = inAppDir;
         else if (!ec && FileExists(inCurrentDir))
-            UpdateFile_ = inCurrentDir;
+            run.UpdateFile = inCurrentDir;
         else
-            UpdateFile_.clear();
+            run.UpdateFile.clear();
     }
-    // 6. This program's folder under the maker's key.
-    startup::WriteCompanyString(InstallPathName(kUpdaterModuleType), AppDir_);
-    // 7. Buffers of the run.
-    WrittenExes_.clear();
-    ExtractBuffer().clear();
-    PackageData_.clear();
-    MetaScripts_.clear();
-    BeforeScript_.clear();
-    AfterScript_.clear();
-    ListURL_ = Settings_.ServerAddress + "scripts/updatexmldata.php";
-    LastError_.clear();
+    // This program's folder under the maker's key.
+    startup::WriteCompanyString(InstallPathName(kUpdaterModuleType), run.AppDir);
+    // Empty buffers of the run, the list address, no failure yet.
+    run.WrittenExes.clear();
+    run.ClearPackage();
+    run.ListURL = settings.ServerAddress + "scripts/updatexmldata.php";
+    run.LastError.clear();
 
-    int stage = 0;
+    // The stage reached names the failure when creation stops.
+    Failure stage = Failure::None;
     bool stop = false;
     try {
-        // 8.
-        OwnVersion_ = BuildVersion();
-        // 9. The server program's folder.
-        ServerDir_ =
+        run.OwnVersion = BuildVersion();
+        // The server program's folder from the registry store.
+        run.ServerDir =
             IncludeTrailingSlash(startup::ReadCompanyString(InstallPathName(kServerModuleType)));
-        stage = 1;
-        if (ServerDir_.empty()) stop = true;
+        stage = Failure::NoServerPath;
+        if (run.ServerDir.empty()) stop = true;
         if (!stop) {
-            // 10. Server program, client library and its version, archiver.
-            ServerExe_ = ServerDir_ + Settings_.ModuleFiles[kServerModuleType];
-            UpdateDir_ = ServerDir_ + "update/";
-            ClientLibrary_ = FindClientLibrary(ServerDir_, Settings_.SystemClientLibrary);
-            const std::string clientVersion =
-                ClientLibrary_.empty() ? "0.0.0.0" : ReadClientLibraryVersion(ClientLibrary_);
-            ServerVersion_ = ServerVersionFor(clientVersion);
-            ArchiveLibrary_ = FindArchiver(ServerDir_, Settings_.SystemArchivers);
-            // 11.
-            stage = 2;
-            if (Settings_.ModuleFiles[kServerModuleType].empty() || !FileExists(ServerExe_) ||
-                ClientLibrary_.empty() || ArchiveLibrary_.empty()) {
-                ServerExe_.clear();
+            // The server program, the client library and the statement level
+            // its version allows, the 7-Zip program.
+            run.ServerExe = run.ServerDir + settings.ModuleFiles[kServerModuleType];
+            run.UpdateDir = run.ServerDir + "update/";
+            run.ClientLibrary = FindClientLibrary(run.ServerDir, settings.SystemClientLibrary);
+            const std::string clientVersion = run.ClientLibrary.empty()
+                                                  ? "0.0.0.0"
+                                                  : ReadClientLibraryVersion(run.ClientLibrary);
+            run.ServerVersion = ServerVersionFor(clientVersion);
+            run.ArchiveLibrary = FindArchiver(run.ServerDir, settings.SystemArchivers);
+            // Without any of them the run cannot go on, and the server program
+            // is neither asked to quit nor restarted.
+            stage = Failure::ServerMissing;
+            if (settings.ModuleFiles[kServerModuleType].empty() || !FileExists(run.ServerExe) ||
+                run.ClientLibrary.empty() || run.ArchiveLibrary.empty()) {
+                run.ServerExe.clear();
                 stop = true;
             }
         }
         if (!stop) {
-            // 12. The running server program closes on this request.
-            StartServerProgram(ServerExe_, {"quit"}, ServerDir_);
-            // 13.
-            ServerIni_ = ChangeFileExt(ServerExe_, ".ini");
-            stage = 3;
-            if (!FileExists(ServerIni_)) stop = true;
+            // The running server program closes on this request.
+            StartServerProgram(run.ServerExe, {"quit"}, run.ServerDir);
+            // Its configuration file names the system database.
+            run.ServerIni = ChangeFileExt(run.ServerExe, ".ini");
+            stage = Failure::ServerConfigMissing;
+            if (!FileExists(run.ServerIni)) stop = true;
         }
         if (!stop) {
-            // 14. The system database.
             platform::IniFile ini;
-            ini.Load(ServerIni_);
+            ini.Load(run.ServerIni);
             const std::string path = ini.ReadString("Database", "Path", "");
-            stage = 6;
+            stage = Failure::SystemDatabaseMissing;
             if (path.empty())
                 stop = true;
             else
-                SystemDatabasePath_ = ResolveDatabasePath(path, ServerDir_);
+                run.SystemDatabasePath = ResolveDatabasePath(path, run.ServerDir);
         }
         if (!stop) {
-            stage = 7;
-            // 15. The installation, the server notifications, the list address.
-            InstallationId_ = Settings_.InstallationId;
-            ServerType2_ = Settings_.ServerType2;
+            stage = Failure::SystemDatabaseNotFound;
+            // The installation, the server notifications, the list address.
+            run.InstallationId = settings.InstallationId;
+            run.ServerType2 = settings.ServerType2;
             if (Setup_.Steps.SendServerNotifications) Setup_.Steps.SendServerNotifications(*this);
-            ListURL_ += "?serverclsid=" + InstallationId_ + "&renovalver=" + OwnVersion_;
-            // 16. The module inventory.
-            stage = 10;
-            memVers_.Open();
+            run.ListURL += "?serverclsid=" + run.InstallationId + "&renovalver=" + run.OwnVersion;
+            // The module inventory.
+            stage = Failure::InventoryConfig;
+            run.memVers.Open();
             if (Setup_.Steps.OpenInventory) {
                 stage = Setup_.Steps.OpenInventory(*this);
-                stop = stage != 0;
+                stop = stage != Failure::None;
             }
         }
         if (!stop) {
-            // 17.
-            stage = 0;
+            // Ready: showing the window starts the run.
+            stage = Failure::None;
             StartPending_ = true;
         }
     } catch (const std::exception& e) {
-        LastError_ = ErrorText(e.what());
+        run.LastError = ErrorText(e.what());
         stop = true;
     }
-    if (stop) PostStep(7, stage);
+    if (stop) {
+        PostStep(Step::Error, stage);
+    } else if (isVisible()) {
+        // Shown while being created (a come-to-the-front request handled by
+        // the message pump of creation): start now, as showing would have.
+        StartPending_ = false;
+        PostStep(Step::LoadList);
+    }
 }
 
 TUpdateForm::~TUpdateForm() {
     // FormDestroy: free the run's buffers and start the server program again.
-    LogLines_.clear();
-    WrittenExes_.clear();
-    ExtractBuffer().clear();
-    PackageData_.clear();
+    Run_.LogLines.clear();
+    Run_.WrittenExes.clear();
     ReleasePackage();
-    MetaScripts_.clear();
-    BeforeScript_.clear();
-    AfterScript_.clear();
-    if (!ServerExe_.empty()) StartServerProgram(ServerExe_, {"start", "min"}, ServerDir_);
+    Run_.ClearPackage();
+    if (!Run_.ServerExe.empty())
+        StartServerProgram(Run_.ServerExe, {"start", "min"}, Run_.ServerDir);
     if (Setup_.Channel) disconnect(Setup_.Channel, nullptr, this, nullptr);
 }
 
@@ -237,21 +235,22 @@ void TUpdateForm::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (StartPending_) {
         StartPending_ = false;
-        PostStep(1, 0);
+        PostStep(Step::LoadList);
     }
 }
 
 bool TUpdateForm::event(QEvent* Event) {
     if (Event->type() == TUpdateStepEvent::EventType()) {
         const auto* step = static_cast<TUpdateStepEvent*>(Event);
-        WMUpdateStep(step->WParam(), step->LParam());
+        // The step is the low byte of the message, as the window message carried it.
+        WMUpdateStep(static_cast<Step>(Number(step->Step()) & 0xFF), step->Code());
         return true;
     }
     return QWidget::event(Event);
 }
 
-void TUpdateForm::PostStep(int Step, int Code) {
-    auto event = std::make_unique<TUpdateStepEvent>(Code, Step);
+void TUpdateForm::PostStep(Step Next, Failure Code) {
+    auto event = std::make_unique<TUpdateStepEvent>(Next, Code);
     QCoreApplication::postEvent(this, event.release()); // the event queue owns it
 }
 

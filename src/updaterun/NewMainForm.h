@@ -4,18 +4,19 @@
 // server program, the client library, the module inventory); showing it posts
 // the first step. Each step is one step message handled by WMUpdateStep,
 // which calls the step's routine; the routine posts exactly one further step
-// (or the error step 7 with a failure code). Step 9 ends the application, and
-// destroying the window starts the server program again.
+// (or the error step with a failure code). The finish step ends the
+// application, and destroying the window starts the server program again.
+//
+// The window owns the run's data (TRunState) and is the host of the steps
+// (TRunHost): the steps see the run, the log, the step message and the
+// dialogs, never the widgets.
 
-#include "engine/frame/dbcDBOptions.h"
-#include "platform/Settings.h"
-#include "support/StringFuncs.h"
-#include "updaterun/MemTables.h"
+#include "updaterun/RunHost.h"
+#include "updaterun/RunSteps.h"
 
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,40 +33,6 @@ class TInstanceChannel;
 
 namespace updaterun {
 
-class TUpdateForm;
-
-// Where the steps of later components plug in. An empty routine leaves its
-// step to the stand-in behaviour noted with it.
-struct TRunSteps {
-    // Creation stages 10 to 13: opens the module inventory and fills memVers;
-    // returns 0 or the failing stage (LastError set on an exception). Empty:
-    // memVers stays empty.
-    std::function<int(TUpdateForm&)> OpenInventory;
-    // Closes the inventory query (error step). Empty: nothing.
-    std::function<void(TUpdateForm&)> CloseInventory;
-    // Creation: the two server notifications. Empty: nothing is sent.
-    std::function<void(TUpdateForm&)> SendServerNotifications;
-    // Step 1. Empty: posts step 0.
-    std::function<void(TUpdateForm&)> LoadUpdateList;
-    // Step 0. Empty: no update list is known; posts step 7 with 109.
-    std::function<void(TUpdateForm&)> ReadUpdateList;
-    // Step 3. Empty: posts step 4.
-    std::function<void(TUpdateForm&)> DownloadUpdate;
-    // Step 4. Empty: posts step 8.
-    std::function<void(TUpdateForm&)> ProcessPackage;
-    // Step 8. Empty: posts step 6.
-    std::function<void(TUpdateForm&)> UpdateDatabases;
-    // Steps 2 and 9: closes and releases the open package archive. Empty: nothing.
-    std::function<void(TUpdateForm&)> ReleasePackageArchive;
-    // The one-line success report and the error report to the update server.
-    // Empty: nothing is sent.
-    std::function<void(TUpdateForm&, const std::string& Text)> SendRemoteLog;
-    std::function<void(TUpdateForm&, int Code, const std::string& LastError)> SendErrorReport;
-    // The dialogs of the run. Empty: the message dialogs.
-    std::function<void(const QString& Msg, int TimeoutSeconds)> ShowInformation;
-    std::function<void(const QString& Msg, int TimeoutSeconds)> ShowErrorMessage;
-};
-
 struct TUpdateFormSetup {
     // The command line, element 0 the full path of this program.
     std::vector<std::string> Args;
@@ -74,7 +41,7 @@ struct TUpdateFormSetup {
     TRunSteps Steps;
 };
 
-class TUpdateForm : public QWidget {
+class TUpdateForm : public QWidget, public TRunHost {
     Q_OBJECT
 public:
     explicit TUpdateForm(TUpdateFormSetup Setup, QWidget* Parent = nullptr);
@@ -89,60 +56,27 @@ public:
     QProgressBar* ProgressBar = nullptr;
     QPlainTextEdit* richInfo = nullptr;
 
-    // Posts the step message: step in the low byte of LParam, code in WParam.
-    void PostStep(int Step, int Code = 0);
+    // The host of the steps.
+    TRunState& Run() override { return Run_; }
+    const TRunState& Run() const { return Run_; }
+    void AddLog(const std::string& Text, bool Visible) override;
+    void PostStep(Step Next, Failure Code = Failure::None) override;
+    void ProcessMessages() override;
+    void ReportExtractProgress(bool IsTotal, std::int64_t Value) override;
+    void ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
+                                int SecondsLeft) override;
+    void ShowInformation(const std::string& Text, int TimeoutSeconds) override;
+    void ShowErrorMessage(const std::string& Text, int TimeoutSeconds) override;
 
-    // The log routine: one line "[time] text" into LogLines, and on top of
-    // richInfo when Visible.
-    void AddLog(const std::string& Text, bool Visible);
-    const std::vector<std::string>& LogLines() const { return LogLines_; }
     // Lines of richInfo, newest first.
     QStringList VisibleLog() const;
     bool LogBusy() const { return LogBusy_; }
-
-    // Extraction progress of the current archive item.
-    void ReportExtractProgress(bool IsTotal, std::int64_t Value);
     bool MarqueeRunning() const;
-
-    // The support contact block shown with errors.
-    std::string SupportContacts() const;
-
-    // State of the run.
-    const std::string& LastError() const { return LastError_; }
-    void SetLastError(std::string Text) { LastError_ = std::move(Text); }
-    TUpdateTable& memUpdate() { return memUpdate_; }
-    TVersTable& memVers() { return memVers_; }
-    const platform::RenovalSettings& Settings() const { return Settings_; }
-    const std::string& AppDir() const { return AppDir_; }
-    const std::string& UpdateFile() const { return UpdateFile_; }
-    const std::string& OwnVersion() const { return OwnVersion_; }
-    const std::string& ServerDir() const { return ServerDir_; }
-    const std::string& ServerExe() const { return ServerExe_; }
-    const std::string& ServerIni() const { return ServerIni_; }
-    const std::string& UpdateDir() const { return UpdateDir_; }
-    const std::string& ClientLibrary() const { return ClientLibrary_; }
-    const std::string& ArchiveLibrary() const { return ArchiveLibrary_; }
-    // The system database as the server configuration names it, resolved
-    // against the server folder; the inventory turns it into MainDatabase.
-    const std::string& SystemDatabasePath() const { return SystemDatabasePath_; }
-    const std::string& MainDatabase() const { return MainDatabase_; }
-    void SetMainDatabase(std::string Value) { MainDatabase_ = std::move(Value); }
-    const std::string& ListURL() const { return ListURL_; }
-    const std::string& InstallationId() const { return InstallationId_; }
-    bool ServerType2() const { return ServerType2_; }
-    engine::TIBSQLServerVersionType ServerVersion() const { return ServerVersion_; }
-    int CurrentType() const { return CurrentType_; }
-    const std::string& CurrentVersion() const { return CurrentVersion_; }
-    std::string& PackageData() { return PackageData_; }
-    support::ScriptStreamList& MetaScripts() { return MetaScripts_; }
-    std::vector<std::string>& BeforeScript() { return BeforeScript_; }
-    std::vector<std::string>& AfterScript() { return AfterScript_; }
-    QStringList& WrittenExes() { return WrittenExes_; }
 
 signals:
     // A step message is being handled (before its routine runs).
-    void StepStarted(int Step, int Code);
-    // Step 9 ended the run: the application should quit.
+    void StepStarted(updaterun::Step Step, updaterun::Failure Code);
+    // The finish step ended the run: the application should quit.
     void ApplicationEnd();
 
 protected:
@@ -155,8 +89,8 @@ private:
     void ApplySettings();
     void InstanceMessage(int Msg, int WParam, int LParam);
 
-    void WMUpdateStep(int WParam, int LParam);
-    void ProcessMessages();
+    void WMUpdateStep(Step Current, Failure Code);
+    void RunStepRoutine(Step Current, Failure Code);
     void StopMarquee();
 
     // Step routines.
@@ -167,47 +101,16 @@ private:
     void ProcessPackage();
     void UpdateDatabases();
     void UpdateDone();
-    void ReportFailure(int Code);
+    void ReportFailure(Failure Code);
     void FinishRun();
     void ReleasePackage();
-    void Inform(const std::string& Text, int TimeoutSeconds);
-    void ShowError(const std::string& Text, int TimeoutSeconds);
 
     TUpdateFormSetup Setup_;
+    TRunState Run_;
 
     bool StartPending_ = false;
-    QStringList WrittenExes_;
-    std::string OwnVersion_;
-    std::string ServerIni_;
-    std::string ServerExe_;
-    std::string ServerDir_;
-    std::string UpdateDir_;
-    std::string LastError_;
-    std::string MainDatabase_;
-    std::string SystemDatabasePath_;
-    std::string ClientLibrary_;
-    std::string ArchiveLibrary_;
-    std::string ListURL_;
-    int CurrentType_ = 0;
-    std::string InstallationId_;
-    std::string UpdateFile_;
-    std::string CurrentVersion_;
-    support::ScriptStreamList MetaScripts_;
-    std::string PackageData_;
-    std::vector<std::string> LogLines_;
-    std::vector<std::string> BeforeScript_;
-    std::vector<std::string> AfterScript_;
-    bool ServerType2_ = false;
     bool LogBusy_ = false;
-    std::string AppDir_;
-    engine::TIBSQLServerVersionType ServerVersion_ = engine::st_FireBird_1x;
     std::int64_t ProgressMax_ = 100;
-    platform::RenovalSettings Settings_;
-    TUpdateTable memUpdate_;
-    TVersTable memVers_;
 };
-
-// Buffer that receives each extracted archive item.
-std::string& ExtractBuffer();
 
 } // namespace updaterun

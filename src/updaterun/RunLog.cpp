@@ -4,6 +4,7 @@
 #include "updaterun/RunLocale.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTextCursor>
@@ -42,7 +43,8 @@ void TUpdateForm::AddLog(const std::string& Text, bool Visible) {
     FlagGuard busy(LogBusy_);
     const std::string stamp = fmt::format("[{}]", RunTimeText(QTime::currentTime()).toStdString());
     const std::string line = fmt::format("{} {}", stamp, Text);
-    LogLines_.push_back(line);
+    Run_.LogLines.push_back(line);
+    if (Setup_.Steps.LogLineWritten) Setup_.Steps.LogLineWritten(line);
     if (Visible) {
         // The visible log also goes to standard output, so a run started
         // from a terminal or a script leaves its account behind.
@@ -90,12 +92,22 @@ void TUpdateForm::StopMarquee() {
     Progress->setValue(0);
 }
 
-std::string TUpdateForm::SupportContacts() const {
+void TUpdateForm::ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
+                                         int SecondsLeft) {
+    // The bottom line tells how far the download is; the bar keeps its marquee.
+    std::string text = Total > 0 ? fmt::format("Изтеглени {} от {} KB", Position / 1024, Total / 1024)
+                                 : fmt::format("Изтеглени {} KB", Position / 1024);
+    if (Speed > 0) text += fmt::format(", {:.0f} KB/s", Speed);
+    if (SecondsLeft >= 0) text += fmt::format(", остават {} s", SecondsLeft);
+    labBottom->setText(QString::fromStdString(text));
+}
+
+std::string SupportContacts(const platform::RenovalSettings& Settings) {
     const std::pair<const char*, const std::string*> lines[] = {
-        {"интернет адрес", &Settings_.SupportWeb},
-        {"e-mail", &Settings_.SupportEmail},
-        {"телефон", &Settings_.SupportPhone},
-        {"Skype потребител", &Settings_.SupportMessenger},
+        {"интернет адрес", &Settings.SupportWeb},
+        {"e-mail", &Settings.SupportEmail},
+        {"телефон", &Settings.SupportPhone},
+        {"Skype потребител", &Settings.SupportMessenger},
     };
     std::string block;
     for (const auto& [label, value] : lines) {

@@ -1,7 +1,9 @@
 #pragma once
 
 // The step message of the run: posted to the window, one per step, with the
-// step number in the low byte of LParam and a failure code in WParam.
+// step and a failure code.
+
+#include "updaterun/RunCodes.h"
 
 #include <QEvent>
 
@@ -11,8 +13,8 @@ inline constexpr int WM_UPDATESTEP = 1065; // WM_USER + 41
 
 class TUpdateStepEvent : public QEvent {
 public:
-    TUpdateStepEvent(int WParam, int LParam)
-        : QEvent(EventType()), wParam_(WParam), lParam_(LParam) {}
+    TUpdateStepEvent(updaterun::Step S, updaterun::Failure Code)
+        : QEvent(EventType()), step_(S), code_(Code) {}
 
     static QEvent::Type EventType() {
         static const auto type =
@@ -20,12 +22,12 @@ public:
         return type;
     }
 
-    int WParam() const { return wParam_; }
-    int LParam() const { return lParam_; }
+    updaterun::Step Step() const { return step_; }
+    updaterun::Failure Code() const { return code_; }
 
 private:
-    int wParam_;
-    int lParam_;
+    updaterun::Step step_;
+    updaterun::Failure code_;
 };
 
 } // namespace updaterun

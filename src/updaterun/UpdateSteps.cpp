@@ -1,12 +1,14 @@
 // The step machine of the window: the step message handler and the routines
-// of the steps that belong to the run itself (2, 6, 7, 9).
+// of the steps that belong to the run itself (start, done, error, finish).
 #include "updaterun/NewMainForm.h"
 
 #include "support/dialogs/MessDlgs.h"
 #include "updaterun/FailureMessages.h"
+#include "updaterun/UpdateStep.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <exception>
 #include <fmt/format.h>
 
 namespace updaterun {
@@ -15,177 +17,218 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 
+// The code an exception of a step routine fails the run with: the step's
+// base (stage 0), or none for the steps that have no codes of their own.
+Failure ExceptionFailure(Step Current) {
+    switch (Current) {
+    case Step::LoadList:
+        return StageFailure(FailureBase::LoadList, 0);
+    case Step::ReadList:
+        return StageFailure(FailureBase::ReadList, 0);
+    case Step::Package:
+        return StageFailure(FailureBase::Package, 0);
+    case Step::Databases:
+        return StageFailure(FailureBase::Databases, 0);
+    default:
+        return Failure::None;
+    }
+}
+
 } // namespace
 
 void TUpdateForm::ProcessMessages() {
     QCoreApplication::processEvents();
 }
 
-void TUpdateForm::WMUpdateStep(int WParam, int LParam) {
-    const int step = LParam & 0xFF;
-    emit StepStarted(step, WParam);
+void TUpdateForm::WMUpdateStep(Step Current, Failure Code) {
+    emit StepStarted(Current, Code);
+    // Nothing leaves a step: an exception of a routine or a hook becomes the
+    // error step, with its text in LastError.
+    std::string failure;
+    try {
+        RunStepRoutine(Current, Code);
+        return;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown exception";
+    }
+    Run_.LastError = ErrorText(failure);
+    // A step message the routine posted before it failed is taken back, so
+    // that exactly one follows.
+    QCoreApplication::removePostedEvents(this, TUpdateStepEvent::EventType());
+    if (Current == Step::Error) {
+        AddLog(Run_.LastError, true);
+        PostStep(Step::Finish);
+    } else if (Current == Step::Finish) {
+        AddLog(Run_.LastError, true);
+        emit ApplicationEnd();
+    } else {
+        PostStep(Step::Error, ExceptionFailure(Current));
+    }
+}
+
+void TUpdateForm::RunStepRoutine(Step Current, Failure Code) {
     // Caption, one pass of the message pump, then the routine.
     const auto run = [this](const char* caption, void (TUpdateForm::*routine)()) {
         labUpdateInfo->setText(QString::fromUtf8(caption));
         ProcessMessages();
         (this->*routine)();
     };
-    switch (step) {
-    case 1:
+    switch (Current) {
+    case Step::LoadList:
         run("Зареждане на актуализиращата информация", &TUpdateForm::LoadUpdateList);
         break;
-    case 0:
+    case Step::ReadList:
         run("Извличане на информация за продуктите", &TUpdateForm::ReadUpdateList);
         break;
-    case 2:
+    case Step::Start:
         run("Стартиране на актуализирането", &TUpdateForm::StartUpdate);
         break;
-    case 3:
+    case Step::Download:
         run("Изтегляне на актуализацията", &TUpdateForm::DownloadUpdate);
         break;
-    case 4:
+    case Step::Package:
         run("Обработване на аткуализацията", &TUpdateForm::ProcessPackage);
         break;
-    case 8:
+    case Step::Databases:
         run("Актуализиране на базите", &TUpdateForm::UpdateDatabases);
         break;
-    case 6:
+    case Step::Done:
         run("Актуализирането завърши успешно!", &TUpdateForm::UpdateDone);
         break;
-    case 7:
+    case Step::Error:
         labUpdateInfo->setText("Възникнали са грешки при актуализирането");
-        ReportFailure(WParam);
+        ReportFailure(Code);
         break;
-    case 9:
+    case Step::Finish:
         labUpdateInfo->setText("Актуализирането е завършено");
         FinishRun();
         break;
     default:
-        AddLog(fmt::format("Грешна команда {} !", step), true);
+        AddLog(fmt::format("Грешна команда {} !", Number(Current)), true);
         break;
     }
 }
 
-// Routines of later components; see TRunSteps for what stands in for them.
+// Routines of the step groups; see TRunSteps for what stands in for them.
 
 void TUpdateForm::LoadUpdateList() {
     if (Setup_.Steps.LoadUpdateList)
         Setup_.Steps.LoadUpdateList(*this);
     else
-        PostStep(0);
+        PostStep(Step::ReadList);
 }
 
 void TUpdateForm::ReadUpdateList() {
     if (Setup_.Steps.ReadUpdateList)
         Setup_.Steps.ReadUpdateList(*this);
     else
-        PostStep(7, 109);
+        PostStep(Step::Error, Failure::NoUpdatesNeeded);
 }
 
 void TUpdateForm::DownloadUpdate() {
     if (Setup_.Steps.DownloadUpdate)
         Setup_.Steps.DownloadUpdate(*this);
     else
-        PostStep(4);
+        PostStep(Step::Package);
 }
 
 void TUpdateForm::ProcessPackage() {
     if (Setup_.Steps.ProcessPackage)
         Setup_.Steps.ProcessPackage(*this);
     else
-        PostStep(8);
+        PostStep(Step::Databases);
 }
 
 void TUpdateForm::UpdateDatabases() {
     if (Setup_.Steps.UpdateDatabases)
         Setup_.Steps.UpdateDatabases(*this);
     else
-        PostStep(6);
+        PostStep(Step::Done);
 }
 
 void TUpdateForm::ReleasePackage() {
     if (Setup_.Steps.ReleasePackageArchive) Setup_.Steps.ReleasePackageArchive(*this);
 }
 
-void TUpdateForm::Inform(const std::string& Text, int TimeoutSeconds) {
-    const QString text = QString::fromStdString(Text).replace(kCrLf, "\n");
+void TUpdateForm::ShowInformation(const std::string& Text, int TimeoutSeconds) {
     if (Setup_.Steps.ShowInformation)
-        Setup_.Steps.ShowInformation(text, TimeoutSeconds);
+        Setup_.Steps.ShowInformation(Text, TimeoutSeconds);
     else
-        support::ShowInformation(text, TimeoutSeconds);
+        support::ShowInformation(QString::fromStdString(Text).replace(kCrLf, "\n"),
+                                 TimeoutSeconds);
 }
 
-void TUpdateForm::ShowError(const std::string& Text, int TimeoutSeconds) {
-    const QString text = QString::fromStdString(Text).replace(kCrLf, "\n");
+void TUpdateForm::ShowErrorMessage(const std::string& Text, int TimeoutSeconds) {
     if (Setup_.Steps.ShowErrorMessage)
-        Setup_.Steps.ShowErrorMessage(text, TimeoutSeconds);
+        Setup_.Steps.ShowErrorMessage(Text, TimeoutSeconds);
     else
-        support::ShowErrorMessage(text, TimeoutSeconds);
+        support::ShowErrorMessage(QString::fromStdString(Text).replace(kCrLf, "\n"),
+                                  TimeoutSeconds);
 }
 
 // Step 2: empties the buffers of the previous update.
 void TUpdateForm::StartUpdate() {
     AddLog("701", false);
-    LastError_.clear();
-    PackageData_.clear();
+    Run_.LastError.clear();
+    Run_.PackageData.clear();
     ReleasePackage();
-    MetaScripts_.clear();
-    BeforeScript_.clear();
-    AfterScript_.clear();
+    Run_.ClearPackage();
     AddLog("702", false);
-    PostStep(3);
+    PostStep(Step::Download);
 }
 
 // Step 6: the current update is done; the next one, or the end.
 void TUpdateForm::UpdateDone() {
-    memUpdate_.DeleteFirst();
-    if (memUpdate_.Rows.empty()) {
+    Run_.memUpdate.DeleteFirst();
+    if (Run_.memUpdate.Rows.empty()) {
         StopMarquee();
         labBottom->hide();
         ProcessMessages();
         if (Setup_.Steps.SendRemoteLog) Setup_.Steps.SendRemoteLog(*this, "update success");
-        Inform("Актуализирането завърши успешно!", 0);
+        ShowInformation("Актуализирането завърши успешно!", 0);
         ProcessMessages();
-        PostStep(9);
+        PostStep(Step::Finish);
     } else {
         AddLog("Стартиране на следващата актуализация...", true);
-        PostStep(2);
+        PostStep(Step::Start);
     }
 }
 
-// Step 7: shows, logs and reports the failure Code; always followed by step 9.
-void TUpdateForm::ReportFailure(int Code) {
-    memUpdate_.Close();
-    memVers_.Close();
+// Step 7: shows, logs and reports the failure Code; the finish step follows.
+void TUpdateForm::ReportFailure(Failure Code) {
+    Run_.memUpdate.Close();
+    Run_.memVers.Close();
     if (Setup_.Steps.CloseInventory) Setup_.Steps.CloseInventory(*this);
     StopMarquee();
     labBottom->hide();
     ProcessMessages();
-    if (Code != 14 && Code != 109 && Setup_.Steps.SendErrorReport)
-        Setup_.Steps.SendErrorReport(*this, Code, LastError_);
+    if (IsReported(Code) && Setup_.Steps.SendErrorReport)
+        Setup_.Steps.SendErrorReport(*this, Code, Run_.LastError);
     ProcessMessages();
     std::string text = FailureMessage(Code);
-    if (Code == 109) {
-        Inform(kNoUpdatesNeeded, 0);
+    if (Code == Failure::NoUpdatesNeeded) {
+        ShowInformation(kNoUpdatesNeeded, 0);
         text.clear();
     }
-    if (!LastError_.empty()) text = text.empty() ? LastError_ : text + kCrLf + LastError_;
+    const std::string& lastError = Run_.LastError;
+    if (!lastError.empty()) text = text.empty() ? lastError : text + kCrLf + lastError;
     if (!text.empty()) {
-        if (Code != 109) text += std::string(kCrLf) + kContactSupport + kCrLf + SupportContacts();
-        ShowError(text, 0);
+        if (Code != Failure::NoUpdatesNeeded)
+            text += std::string(kCrLf) + kContactSupport + kCrLf + SupportContacts(Run_.Settings);
+        ShowErrorMessage(text, 0);
         AddLog(text, true);
     }
     ProcessMessages();
-    PostStep(9);
+    PostStep(Step::Finish);
 }
 
 // Step 9: the end of the run.
 void TUpdateForm::FinishRun() {
     AddLog("801", false);
     ReleasePackage();
-    MetaScripts_.clear();
-    BeforeScript_.clear();
-    AfterScript_.clear();
+    Run_.ClearPackage();
     AddLog("802", false);
     emit ApplicationEnd();
 }

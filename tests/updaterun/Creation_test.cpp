@@ -8,6 +8,9 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 
+using updaterun::Failure;
+using updaterun::Step;
+using updaterun::TRunHost;
 using updaterun::TRunSteps;
 using updaterun::TUpdateForm;
 
@@ -49,29 +52,29 @@ TEST_F(RunFixture, CreationFailuresAreReportedByTheErrorStep) {
     struct Case {
         const char* name;
         std::function<void(RunFixture&)> prepare;
-        int code;
+        Failure code;
         const char* message;
         bool serverFound; // asked to quit and started again
     };
     const Case cases[] = {
-        {"no server path", [](RunFixture&) {}, 1, "Не е намерен пътя до сървъра!", false},
-        {"no server program", [](RunFixture& f) { f.InstallServer(false); }, 2,
+        {"no server path", [](RunFixture&) {}, Failure::NoServerPath, "Не е намерен пътя до сървъра!", false},
+        {"no server program", [](RunFixture& f) { f.InstallServer(false); }, Failure::ServerMissing,
          "Не е намерен сървъра!", false},
         {"no client library",
          [](RunFixture& f) {
              f.InstallServer();
              f.WriteSettings("[Platform]\nClientLibrary=libnowhere-fbclient.so.9\n");
          },
-         2, "Не е намерен сървъра!", false},
+         Failure::ServerMissing, "Не е намерен сървъра!", false},
         {"no archiver",
          [](RunFixture& f) {
              f.InstallServer();
              f.WriteSettings("[Platform]\nArchivers=no-such-7zip\n");
          },
-         2, "Не е намерен сървъра!", false},
-        {"no server configuration", [](RunFixture& f) { f.InstallServer(true, false); }, 3,
+         Failure::ServerMissing, "Не е намерен сървъра!", false},
+        {"no server configuration", [](RunFixture& f) { f.InstallServer(true, false); }, Failure::ServerConfigMissing,
          "Не е намерена конфигурацията на сървъра!", true},
-        {"no database path", [](RunFixture& f) { f.InstallServer(true, true, ""); }, 6,
+        {"no database path", [](RunFixture& f) { f.InstallServer(true, true, ""); }, Failure::SystemDatabaseMissing,
          "Системната база липсва!", true},
     };
     for (const Case& c : cases) {
@@ -87,15 +90,15 @@ TEST_F(RunFixture, CreationFailuresAreReportedByTheErrorStep) {
         c.prepare(*this);
         bool reported = false;
         TRunSteps steps;
-        steps.SendErrorReport = [&](TUpdateForm&, int code, const std::string&) {
+        steps.SendErrorReport = [&](TRunHost&, Failure code, const std::string&) {
             reported = code == c.code;
         };
         {
             auto form = MakeForm(std::move(steps));
-            EXPECT_EQ(form->ServerExe().empty(), !c.serverFound);
+            EXPECT_EQ(form->Run().ServerExe.empty(), !c.serverFound);
             RunToEnd(*form);
-            EXPECT_EQ(Steps(), (std::vector<int>{7, 9}));
-            EXPECT_EQ(CodeOfStep(7), c.code);
+            EXPECT_EQ(Steps(), (std::vector<Step>{Step::Error, Step::Finish}));
+            EXPECT_EQ(CodeOfStep(Step::Error), c.code);
             EXPECT_TRUE(reported);
             ASSERT_EQ(dialogs.size(), 1u);
             EXPECT_EQ(dialogs[0].kind, "error");
@@ -121,28 +124,28 @@ TEST_F(RunFixture, SuccessfulCreationPreparesTheRun) {
         "[Server]\nAddress=https://upd.example.org\nInstallationId=INST-1\nServerType=2\n");
     int inventoryCalls = 0;
     TRunSteps steps;
-    steps.OpenInventory = [&](TUpdateForm& form) {
+    steps.OpenInventory = [&](TRunHost& form) {
         ++inventoryCalls;
-        EXPECT_EQ(form.SystemDatabasePath(), serverDir + "data/main.fdb");
-        EXPECT_TRUE(form.memVers().IsOpen());
-        return 0;
+        EXPECT_EQ(form.Run().SystemDatabasePath, serverDir + "data/main.fdb");
+        EXPECT_TRUE(form.Run().memVers.IsOpen());
+        return Failure::None;
     };
     auto form = MakeForm(std::move(steps));
     EXPECT_EQ(inventoryCalls, 1);
-    EXPECT_EQ(form->ServerDir(), serverDir);
-    EXPECT_EQ(form->ServerExe(), serverDir + "vxserver");
-    EXPECT_EQ(form->ServerIni(), serverDir + "vxserver.ini");
-    EXPECT_EQ(form->UpdateDir(), serverDir + "update/");
-    EXPECT_EQ(form->AppDir(), dir / "app/");
-    EXPECT_EQ(form->InstallationId(), "INST-1");
-    EXPECT_TRUE(form->ServerType2());
-    EXPECT_EQ(form->OwnVersion(), "0.1.0.0");
-    EXPECT_EQ(form->ListURL(), "https://upd.example.org/scripts/updatexmldata.php"
+    EXPECT_EQ(form->Run().ServerDir, serverDir);
+    EXPECT_EQ(form->Run().ServerExe, serverDir + "vxserver");
+    EXPECT_EQ(form->Run().ServerIni, serverDir + "vxserver.ini");
+    EXPECT_EQ(form->Run().UpdateDir, serverDir + "update/");
+    EXPECT_EQ(form->Run().AppDir, dir / "app/");
+    EXPECT_EQ(form->Run().InstallationId, "INST-1");
+    EXPECT_TRUE(form->Run().ServerType2);
+    EXPECT_EQ(form->Run().OwnVersion, "0.1.0.0");
+    EXPECT_EQ(form->Run().ListURL, "https://upd.example.org/scripts/updatexmldata.php"
                                "?serverclsid=INST-1&renovalver=0.1.0.0");
-    EXPECT_FALSE(form->ClientLibrary().empty());
-    EXPECT_FALSE(form->ArchiveLibrary().empty());
+    EXPECT_FALSE(form->Run().ClientLibrary.empty());
+    EXPECT_FALSE(form->Run().ArchiveLibrary.empty());
     // The installed client library is Firebird 3.
-    EXPECT_EQ(form->ServerVersion(), engine::st_FireBird_2x);
+    EXPECT_EQ(form->Run().ServerVersion, engine::st_FireBird_2x);
     // This program's folder is written under the maker's key.
     platform::RegistryStore store(dir / "registry.ini");
     EXPECT_EQ(
@@ -171,21 +174,21 @@ TEST_F(RunFixture, SystemDatabasePathAgainstTheServerFolder) {
     };
     for (const Case& c : cases) {
         InstallServer(true, true, c.ini);
-        EXPECT_EQ(MakeForm()->SystemDatabasePath(), c.path) << c.ini;
+        EXPECT_EQ(MakeForm()->Run().SystemDatabasePath, c.path) << c.ini;
     }
 }
 
 TEST_F(RunFixture, InventoryFailureStopsWithItsStage) {
     InstallServer();
     TRunSteps steps;
-    steps.OpenInventory = [](TUpdateForm& form) {
-        form.SetLastError("Грешка: unavailable database");
-        return 12;
+    steps.OpenInventory = [](TRunHost& form) {
+        form.Run().LastError = "Грешка: unavailable database";
+        return Failure::InventoryConnect;
     };
     auto form = MakeForm(std::move(steps));
     RunToEnd(*form);
-    EXPECT_EQ(Steps(), (std::vector<int>{7, 9}));
-    EXPECT_EQ(CodeOfStep(7), 12);
+    EXPECT_EQ(Steps(), (std::vector<Step>{Step::Error, Step::Finish}));
+    EXPECT_EQ(CodeOfStep(Step::Error), Failure::InventoryConnect);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_TRUE(dialogs[0].text.startsWith(
         "Възникнала е грешка при свързване със системната база!\nГрешка: unavailable database\n"));
@@ -196,11 +199,11 @@ TEST_F(RunFixture, InventoryFailureStopsWithItsStage) {
 TEST_F(RunFixture, ExceptionDuringCreationKeepsItsStage) {
     InstallServer();
     TRunSteps steps;
-    steps.SendServerNotifications = [](TUpdateForm&) { throw std::runtime_error("no network"); };
+    steps.SendServerNotifications = [](TRunHost&) { throw std::runtime_error("no network"); };
     auto form = MakeForm(std::move(steps));
     RunToEnd(*form);
-    EXPECT_EQ(CodeOfStep(7), 7);
-    EXPECT_EQ(form->LastError(), "Грешка: no network");
+    EXPECT_EQ(CodeOfStep(Step::Error), Failure::SystemDatabaseNotFound);
+    EXPECT_EQ(form->Run().LastError, "Грешка: no network");
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_TRUE(dialogs[0].text.startsWith(
         "Системната база не може да бъде намерена!\nГрешка: no network\n"));
@@ -213,10 +216,10 @@ TEST_F(RunFixture, ServerFolderCopiesOfTheLibrariesWin) {
     WriteText(serverDir + "libfbclient.so", "not really a library");
     WriteText(serverDir + "7zz", "#!/bin/sh\n");
     auto form = MakeForm();
-    EXPECT_EQ(form->ClientLibrary(), serverDir + "libfbclient.so");
-    EXPECT_EQ(form->ArchiveLibrary(), serverDir + "7zz");
+    EXPECT_EQ(form->Run().ClientLibrary, serverDir + "libfbclient.so");
+    EXPECT_EQ(form->Run().ArchiveLibrary, serverDir + "7zz");
     // A client library that does not load gives the oldest server version.
-    EXPECT_EQ(form->ServerVersion(), engine::st_FireBird_1x);
+    EXPECT_EQ(form->Run().ServerVersion, engine::st_FireBird_1x);
     form.reset();
     EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
 }
@@ -238,7 +241,7 @@ TEST_F(RunFixture, UpdateFileFromTheCommandLine) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MakeForm({}, {c.param})->UpdateFile(), c.file) << c.param;
+        EXPECT_EQ(MakeForm({}, {c.param})->Run().UpdateFile, c.file) << c.param;
     std::filesystem::current_path(cwd);
 }
 
@@ -251,8 +254,8 @@ TEST_F(RunFixture, SettingsProblemsAreLoggedAndSecretsAreNot) {
     EXPECT_TRUE(visible.filter("е достъпен за други потребители (права 0644)").size() == 1)
         << visible.join("|").toStdString();
     EXPECT_TRUE(visible.filter("Невалидна стойност на Run/DialogTimeout").size() == 1);
-    EXPECT_EQ(form->Settings().DatabasePassword, "TopSecret1");
-    for (const std::string& line : form->LogLines()) {
+    EXPECT_EQ(form->Run().Settings.DatabasePassword, "TopSecret1");
+    for (const std::string& line : form->Run().LogLines) {
         EXPECT_EQ(line.find("TopSecret1"), std::string::npos);
         EXPECT_EQ(line.find("U2VjcmV0Mg=="), std::string::npos);
     }
@@ -261,7 +264,7 @@ TEST_F(RunFixture, SettingsProblemsAreLoggedAndSecretsAreNot) {
     ::setenv("RENOVAL_CONFIG", (dir / "missing.conf").c_str(), 1);
     auto defaults = MakeForm();
     EXPECT_EQ(defaults->VisibleLog().filter("Няма файл с настройки").size(), 1);
-    EXPECT_EQ(defaults->Settings().ServerAddress, "https://update.veltarin.example/");
+    EXPECT_EQ(defaults->Run().Settings.ServerAddress, "https://update.veltarin.example/");
 }
 
 TEST_F(RunFixture, AnotherStartBringsTheWindowToTheFront) {
@@ -271,7 +274,7 @@ TEST_F(RunFixture, AnotherStartBringsTheWindowToTheFront) {
     updaterun::TUpdateFormSetup setup;
     setup.Args = {dir / "app/renoval"};
     setup.Channel = &channel;
-    setup.Steps.ShowErrorMessage = [](const QString&, int) {};
+    setup.Steps.ShowErrorMessage = [](const std::string&, int) {};
     TUpdateForm form(std::move(setup));
     form.showMinimized();
     Settle();

@@ -26,6 +26,11 @@ struct Dialog {
 
 class RunFixture : public ::testing::Test {
 public:
+    // A dialog text as the dialog shows it.
+    static QString Shown(const std::string& text) {
+        return QString::fromStdString(text).replace("\r\n", "\n");
+    }
+
     void SetUp() override {
         ::setenv("VELTARIN_REGISTRY", (dir / "registry.ini").c_str(), 1);
         ::setenv("RENOVAL_CONFIG", (dir / "renoval.conf").c_str(), 1);
@@ -78,12 +83,12 @@ public:
     std::unique_ptr<updaterun::TUpdateForm> MakeForm(updaterun::TRunSteps steps = {},
                                                      std::vector<std::string> params = {}) {
         if (!steps.ShowInformation)
-            steps.ShowInformation = [this](const QString& text, int timeout) {
-                dialogs.push_back({"info", text, timeout});
+            steps.ShowInformation = [this](const std::string& text, int timeout) {
+                dialogs.push_back({"info", Shown(text), timeout});
             };
         if (!steps.ShowErrorMessage)
-            steps.ShowErrorMessage = [this](const QString& text, int timeout) {
-                dialogs.push_back({"error", text, timeout});
+            steps.ShowErrorMessage = [this](const std::string& text, int timeout) {
+                dialogs.push_back({"error", Shown(text), timeout});
             };
         updaterun::TUpdateFormSetup setup;
         setup.Args = {dir / "app/renoval"};
@@ -91,9 +96,9 @@ public:
         setup.Steps = std::move(steps);
         auto form = std::make_unique<updaterun::TUpdateForm>(std::move(setup));
         // A found server program is asked to quit now and started at the end.
-        if (!form->ServerExe().empty()) serverStarts += 2;
+        if (!form->Run().ServerExe.empty()) serverStarts += 2;
         QObject::connect(form.get(), &updaterun::TUpdateForm::StepStarted,
-                         [this](int step, int code) {
+                         [this](updaterun::Step step, updaterun::Failure code) {
                              steps_.push_back({step, code});
                          });
         QObject::connect(form.get(), &updaterun::TUpdateForm::ApplicationEnd,
@@ -120,22 +125,22 @@ public:
             QCoreApplication::processEvents();
     }
 
-    std::vector<int> Steps() const {
-        std::vector<int> steps;
+    std::vector<updaterun::Step> Steps() const {
+        std::vector<updaterun::Step> steps;
         for (auto [step, code] : steps_)
             steps.push_back(step);
         return steps;
     }
-    int CodeOfStep(int step) const {
+    updaterun::Failure CodeOfStep(updaterun::Step step) const {
         for (auto [s, code] : steps_)
             if (s == step) return code;
-        return -1;
+        return static_cast<updaterun::Failure>(-1);
     }
 
     TempDir dir;
     std::string serverDir;
     std::vector<Dialog> dialogs;
-    std::vector<std::pair<int, int>> steps_;
+    std::vector<std::pair<updaterun::Step, updaterun::Failure>> steps_;
     bool ended = false;
     size_t serverStarts = 0;
 };

@@ -36,11 +36,11 @@ private:
 
 TEST_F(RunFixture, LogLinesCarryTheTimeAndVisibleOnesGoOnTop) {
     auto form = MakeForm();
-    const size_t before = form->LogLines().size();
+    const size_t before = form->Run().LogLines.size();
     form->AddLog("first", true);
     form->AddLog("marker 401", false);
     form->AddLog("second", true);
-    const auto& lines = form->LogLines();
+    const auto& lines = form->Run().LogLines;
     ASSERT_EQ(lines.size(), before + 3);
     const QRegularExpression format(R"(^\[\d\d:\d\d:\d\d\] first$)");
     EXPECT_TRUE(format.match(QString::fromStdString(lines[before])).hasMatch()) << lines[before];
@@ -57,18 +57,18 @@ TEST_F(RunFixture, ALineWrittenWhileAnotherIsBeingWrittenIsDroppedAfterTheWait) 
     auto form = MakeForm();
     Settle();
     LogReceiver receiver(*form);
-    const size_t before = form->LogLines().size();
+    const size_t before = form->Run().LogLines.size();
     QCoreApplication::postEvent(&receiver, new LogEvent);
     form->AddLog("outer", true); // its one pump delivers the event
     EXPECT_TRUE(receiver.busyWhenHandled);
-    ASSERT_EQ(form->LogLines().size(), before + 1);
-    EXPECT_TRUE(form->LogLines().back().ends_with("] outer"));
+    ASSERT_EQ(form->Run().LogLines.size(), before + 1);
+    EXPECT_TRUE(form->Run().LogLines.back().ends_with("] outer"));
     EXPECT_FALSE(form->LogBusy());
     // Outside a line being written, the same handler writes normally.
     QCoreApplication::postEvent(&receiver, new LogEvent);
     Settle();
     EXPECT_FALSE(receiver.busyWhenHandled);
-    EXPECT_TRUE(form->LogLines().back().ends_with("] inner"));
+    EXPECT_TRUE(form->Run().LogLines.back().ends_with("] inner"));
 }
 
 TEST_F(RunFixture, ExtractionProgress) {
@@ -90,7 +90,7 @@ TEST_F(RunFixture, SupportContactsFromTheSettings) {
     WriteSettings("[Support]\nWeb=www.example.org\nEmail=help@example.org\nPhone=+359 2 1\n"
                   "Messenger=vx.help\n");
     auto form = MakeForm();
-    EXPECT_EQ(form->SupportContacts(), "интернет адрес: www.example.org\r\n"
+    EXPECT_EQ(updaterun::SupportContacts(form->Run().Settings), "интернет адрес: www.example.org\r\n"
                                        "e-mail: help@example.org\r\n"
                                        "телефон: +359 2 1\r\n"
                                        "Skype потребител: vx.help");

@@ -14,12 +14,12 @@ TEST_F(RunFixture, Screenshot) {
     std::filesystem::create_directories(out);
     InstallServer();
     updaterun::TRunSteps steps;
-    steps.DownloadUpdate = [](updaterun::TUpdateForm&) {}; // stays in step 3
-    steps.ReadUpdateList = [](updaterun::TUpdateForm& form) {
+    steps.DownloadUpdate = [](updaterun::TRunHost&) {}; // stays in step 3
+    steps.ReadUpdateList = [](updaterun::TRunHost& form) {
         form.AddLog("Актуализиране VX Търговия към версия: 2.4.0.0", true);
-        form.memUpdate().Open();
-        form.memUpdate().Append({});
-        form.PostStep(2);
+        form.Run().memUpdate.Open();
+        form.Run().memUpdate.Append({});
+        form.PostStep(updaterun::Step::Start);
     };
     auto form = MakeForm(std::move(steps));
     form->show();

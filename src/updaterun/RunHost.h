@@ -1,0 +1,46 @@
+#pragma once
+
+// What a step of the run may use: the run's data, the log, the step
+// message, the message pump, the progress bars and the dialogs. The window
+// implements it; tests use a plain host without a window. A step never sees
+// a widget.
+
+#include "updaterun/RunCodes.h"
+#include "updaterun/RunState.h"
+
+#include <cstdint>
+#include <string>
+
+namespace updaterun {
+
+class TRunHost {
+public:
+    virtual ~TRunHost() = default;
+
+    virtual TRunState& Run() = 0;
+
+    // The log routine: one line "[time] text" into the run's log, and on top
+    // of the visible log when Visible. Invisible lines are stage markers.
+    virtual void AddLog(const std::string& Text, bool Visible) = 0;
+    // Posts the next step message; a step routine posts exactly one.
+    virtual void PostStep(Step Next, Failure Code = Failure::None) = 0;
+    // One pass of the message pump.
+    virtual void ProcessMessages() = 0;
+
+    // The extraction bar: its maximum when IsTotal, else its position.
+    virtual void ReportExtractProgress(bool IsTotal, std::int64_t Value) = 0;
+    // The download of the current package: bytes so far of Total (0 when
+    // unknown), the speed in KB/s and the estimated seconds left (-1: unknown).
+    virtual void ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
+                                        int SecondsLeft) = 0;
+
+    // The dialogs of the run (UTF-8, CR LF line breaks); a countdown of
+    // TimeoutSeconds closes them by themselves (0: none, unless unattended).
+    virtual void ShowInformation(const std::string& Text, int TimeoutSeconds) = 0;
+    virtual void ShowErrorMessage(const std::string& Text, int TimeoutSeconds) = 0;
+};
+
+// Format("%s: %s", ["Грешка", Message]): the LastError text of an exception.
+std::string ErrorText(const std::string& Message);
+
+} // namespace updaterun

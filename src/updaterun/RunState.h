@@ -1,0 +1,82 @@
+#pragma once
+
+// The data of one update run: what creation finds out (paths, the server
+// program, the client library, the statement level), the two in-memory
+// tables, the current update and its package contents, and the text of the
+// last failure. It holds no widget: steps read and change it through their
+// host (RunHost.h), so a step can be tested without a window.
+
+#include "engine/frame/dbcDBOptions.h"
+#include "platform/Settings.h"
+#include "support/StringFuncs.h"
+#include "updaterun/MemTables.h"
+
+#include <string>
+#include <vector>
+
+namespace updaterun {
+
+// The window's caption; the user agent of the remote log lines too.
+inline constexpr char kWindowTitle[] = "Автоматична актуализация";
+
+struct TRunState {
+    platform::RenovalSettings Settings;
+
+    // Every log line of the run ("[time] text"), markers included, oldest first.
+    std::vector<std::string> LogLines;
+    // The text of the last failure, shown and reported with its code.
+    std::string LastError;
+
+    // Where things are. Folders end with "/".
+    std::string AppDir;         // this program's folder
+    std::string UpdateFile;     // the update file of the command line, or empty
+    std::string OwnVersion;     // this program's version, four parts
+    std::string ServerDir;      // the server program's folder
+    std::string ServerExe;      // the server program; empty: never restarted
+    std::string ServerIni;      // the server program's configuration file
+    std::string UpdateDir;      // ServerDir + "update/"
+    std::string ClientLibrary;  // the Firebird client library in use
+    std::string ArchiveLibrary; // the 7-Zip program in use
+    // The system database as the server configuration names it, resolved
+    // against the server folder; the inventory turns it into MainDatabase.
+    std::string SystemDatabasePath;
+    std::string MainDatabase;
+    std::string ListURL; // the update list's address on the update server
+    std::string InstallationId;
+    bool ServerType2 = false;
+    // The schema engine's statement level, chosen at creation.
+    engine::TIBSQLServerVersionType ServerVersion = engine::st_FireBird_1x;
+
+    // The installed databases (memVers) and the updates to install (memUpdate).
+    TVersTable memVers;
+    TUpdateTable memUpdate;
+
+    // The update being installed: its module type and version.
+    int CurrentType = 0;
+    std::string CurrentVersion;
+    // The package as downloaded or read from disk.
+    std::string PackageData;
+    // Receives each extracted archive item.
+    std::string ExtractBuffer;
+    // The package's metadata scripts in archive order, its before and after
+    // lines.
+    support::ScriptStreamList MetaScripts;
+    std::vector<std::string> BeforeScript;
+    std::vector<std::string> AfterScript;
+    // Upper-cased names of the executables written in this run.
+    std::vector<std::string> WrittenExes;
+
+    // Empties what one update leaves behind (step 2 and the end of the run).
+    void ClearPackage() {
+        PackageData.clear();
+        ExtractBuffer.clear();
+        MetaScripts.clear();
+        BeforeScript.clear();
+        AfterScript.clear();
+    }
+};
+
+// The support contact block shown with errors, from the settings.
+std::string SupportContacts(const platform::RenovalSettings& Settings);
+
+} // namespace updaterun

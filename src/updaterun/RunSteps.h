@@ -1,0 +1,51 @@
+#pragma once
+
+// Where the steps plug into the run. Each hook gets the host (RunHost.h) and
+// nothing of the window; a step group keeps its own resources (connections,
+// the download client, the open archive) in an object its hooks capture. An
+// empty hook leaves its step to the stand-in behaviour noted with it.
+
+#include "updaterun/RunCodes.h"
+
+#include <functional>
+#include <string>
+
+namespace updaterun {
+
+class TRunHost;
+
+struct TRunSteps {
+    // Creation stages 10 to 13: opens the module inventory and fills memVers;
+    // returns Failure::None or the failing stage (LastError set on an
+    // exception). Empty: memVers stays empty.
+    std::function<Failure(TRunHost&)> OpenInventory;
+    // Closes the inventory query (error step). Empty: nothing.
+    std::function<void(TRunHost&)> CloseInventory;
+    // Creation: the two server notifications. Empty: nothing is sent.
+    std::function<void(TRunHost&)> SendServerNotifications;
+    // Step 1. Empty: posts step 0.
+    std::function<void(TRunHost&)> LoadUpdateList;
+    // Step 0. Empty: no update list is known; posts the error step with
+    // NoUpdatesNeeded.
+    std::function<void(TRunHost&)> ReadUpdateList;
+    // Step 3. Empty: posts step 4.
+    std::function<void(TRunHost&)> DownloadUpdate;
+    // Step 4. Empty: posts step 8.
+    std::function<void(TRunHost&)> ProcessPackage;
+    // Step 8. Empty: posts step 6.
+    std::function<void(TRunHost&)> UpdateDatabases;
+    // Steps 2 and 9: closes and releases the open package archive. Empty: nothing.
+    std::function<void(TRunHost&)> ReleasePackageArchive;
+    // The one-line success report and the error report to the update server.
+    // Empty: nothing is sent.
+    std::function<void(TRunHost&, const std::string& Text)> SendRemoteLog;
+    std::function<void(TRunHost&, Failure Code, const std::string& LastError)> SendErrorReport;
+    // Every line the log routine writes, after it is written (the run's log
+    // file). Empty: the log stays in memory and on screen.
+    std::function<void(const std::string& Line)> LogLineWritten;
+    // The dialogs of the run (tests answer them). Empty: the message dialogs.
+    std::function<void(const std::string& Msg, int TimeoutSeconds)> ShowInformation;
+    std::function<void(const std::string& Msg, int TimeoutSeconds)> ShowErrorMessage;
+};
+
+} // namespace updaterun
