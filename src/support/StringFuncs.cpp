@@ -139,4 +139,32 @@ void FreeScriptStream(ScriptStreamList& List, int Index) {
     List.erase(List.begin() + Index);
 }
 
+bool SplitDatabasePath(const std::string& Path, DatabasePath& Out) {
+    Out = DatabasePath{};
+    if (Path.empty()) return false;
+    if (Path.find("\\\\") != std::string::npos) {
+        // "\\server\path": the server runs to the next backslash.
+        const std::string rest = Path.size() > 2 ? Path.substr(2) : std::string();
+        const size_t slash = rest.find('\\');
+        if (slash == std::string::npos) return false;
+        Out.Kind = DatabasePathKind::UncServer;
+        Out.Server = rest.substr(0, slash);
+        Out.FilePath = rest.substr(slash + 1);
+        return true;
+    }
+    const size_t colon = Path.find(':');
+    if (colon != std::string::npos && colon != 1) {
+        const size_t at = Path.find('@');
+        const size_t split = at != std::string::npos ? at : colon;
+        Out.Kind = at != std::string::npos ? DatabasePathKind::AtServer
+                                           : DatabasePathKind::ColonServer;
+        Out.Server = Path.substr(0, split);
+        Out.FilePath = Path.substr(split + 1);
+        return true;
+    }
+    Out.Kind = DatabasePathKind::Local;
+    Out.FilePath = Path;
+    return true;
+}
+
 } // namespace support

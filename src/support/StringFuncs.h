@@ -33,6 +33,25 @@ std::string SortableVersion(const std::string& V);
 // is dropped before Base is put in front.
 std::string ResolvePath(const std::string& Path, const std::string& Base);
 
+// The forms of a database connection string.
+enum class DatabasePathKind : int {
+    Local = 0,       // a path on this machine: /srv/db/main.fdb, C:\db\main.fdb
+    UncServer = 1,   // \\server\path
+    AtServer = 2,    // server@path
+    ColonServer = 3, // server:path
+};
+
+struct DatabasePath {
+    DatabasePathKind Kind = DatabasePathKind::Local;
+    std::string Server;
+    std::string FilePath;
+};
+
+// Splits a connection string into its server and file parts; false for an
+// empty one and for \\server without a further backslash. A ":" in second
+// place is a drive letter, not a server.
+bool SplitDatabasePath(const std::string& Path, DatabasePath& Out);
+
 // "major.minor.release.build" of an executable's fixed file version; "0.0.0.0" when the file
 // has no readable version information.
 std::string GetFileVersionText(const std::string& FileName);

@@ -33,6 +33,10 @@ struct TUpdateRow {
     std::string fURL;
     std::string fChanges;
     std::string fFVersion;
+    // The product element's optional "sha256" (hex digest of the package)
+    // and "edsignature" (Base64 Ed25519 signature of the package) attributes.
+    std::string fSha256;
+    std::string fEdSignature;
 };
 
 using TVersTable = support::TMemTable<TVersRow>;

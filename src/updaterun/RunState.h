@@ -44,6 +44,9 @@ struct TRunState {
     std::string ListURL; // the update list's address on the update server
     std::string InstallationId;
     bool ServerType2 = false;
+    // The package password in plain text, deciphered from the settings at
+    // creation; opens packages and update files. Never logged.
+    std::string PackagePassword;
     // The schema engine's statement level, chosen at creation.
     engine::TIBSQLServerVersionType ServerVersion = engine::st_FireBird_1x;
 

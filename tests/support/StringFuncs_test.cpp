@@ -148,3 +148,40 @@ TEST(StringFuncs, GetFileVersionText) {
         EXPECT_EQ(GetFileVersionText(Dir + C.File), C.Expected);
     }
 }
+
+TEST(SplitDatabasePath, KindsServersAndFiles) {
+    using support::DatabasePathKind;
+    struct Case {
+        std::string path;
+        bool ok;
+        DatabasePathKind kind;
+        std::string server;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"/srv/db/main.fdb", true, DatabasePathKind::Local, "", "/srv/db/main.fdb"},
+        {"C:\\data\\main.fdb", true, DatabasePathKind::Local, "", "C:\\data\\main.fdb"},
+        {"main.fdb", true, DatabasePathKind::Local, "", "main.fdb"},
+        {"srv:C:\\data\\main.fdb", true, DatabasePathKind::ColonServer, "srv", "C:\\data\\main.fdb"},
+        {"localhost:/srv/db/main.fdb", true, DatabasePathKind::ColonServer, "localhost",
+         "/srv/db/main.fdb"},
+        {"srv@C:\\data\\main.fdb", true, DatabasePathKind::AtServer, "srv", "C:\\data\\main.fdb"},
+        // The "@" form is only looked for where a ":" names a server.
+        {"srv@/srv/db/main.fdb", true, DatabasePathKind::Local, "", "srv@/srv/db/main.fdb"},
+        {"srv@host:/db/main.fdb", true, DatabasePathKind::AtServer, "srv", "host:/db/main.fdb"},
+        {"\\\\srv\\data\\main.fdb", true, DatabasePathKind::UncServer, "srv", "data\\main.fdb"},
+        {"\\\\srv", false, DatabasePathKind::Local, "", ""},
+        {"", false, DatabasePathKind::Local, "", ""},
+        {"127.0.0.1/3051:/srv/db/main.fdb", true, DatabasePathKind::ColonServer, "127.0.0.1/3051",
+         "/srv/db/main.fdb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        support::DatabasePath out;
+        EXPECT_EQ(support::SplitDatabasePath(c.path, out), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(out.Kind, c.kind);
+        EXPECT_EQ(out.Server, c.server);
+        EXPECT_EQ(out.FilePath, c.file);
+    }
+}
