@@ -40,26 +40,33 @@ void TUpdateForm::AddLog(const std::string& Text, bool Visible) {
         for (int pump = 0; pump < kPumpsPerPass && LogBusy_; ++pump)
             QCoreApplication::processEvents();
     if (LogBusy_) return;
-    FlagGuard busy(LogBusy_);
-    const std::string stamp = fmt::format("[{}]", RunTimeText(QTime::currentTime()).toStdString());
-    const std::string line = fmt::format("{} {}", stamp, Text);
-    Run_.LogLines.push_back(line);
-    if (Setup_.Steps.LogLineWritten) Setup_.Steps.LogLineWritten(line);
-    if (Visible) {
-        // The visible log also goes to standard output, so a run started
-        // from a terminal or a script leaves its account behind.
-        std::fprintf(stdout, "%s\n", line.c_str());
-        std::fflush(stdout);
-        const QString shown = QString::fromStdString(line).replace("\r\n", "\n");
-        if (richInfo->document()->isEmpty()) {
-            richInfo->setPlainText(shown);
-        } else {
-            QTextCursor cursor(richInfo->document());
-            cursor.movePosition(QTextCursor::Start);
-            cursor.insertText(shown + "\n");
+    // A notice of the log hook (the log file cannot be written) follows as a
+    // line of its own once this one is done.
+    std::string notice;
+    {
+        FlagGuard busy(LogBusy_);
+        const std::string stamp =
+            fmt::format("[{}]", RunTimeText(QTime::currentTime()).toStdString());
+        const std::string line = fmt::format("{} {}", stamp, Text);
+        Run_.LogLines.push_back(line);
+        if (Setup_.Steps.LogLineWritten) notice = Setup_.Steps.LogLineWritten(line);
+        if (Visible) {
+            // The visible log also goes to standard output, so a run started
+            // from a terminal or a script leaves its account behind.
+            std::fprintf(stdout, "%s\n", line.c_str());
+            std::fflush(stdout);
+            const QString shown = QString::fromStdString(line).replace("\r\n", "\n");
+            if (richInfo->document()->isEmpty()) {
+                richInfo->setPlainText(shown);
+            } else {
+                QTextCursor cursor(richInfo->document());
+                cursor.movePosition(QTextCursor::Start);
+                cursor.insertText(shown + "\n");
+            }
         }
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
+    if (!notice.empty()) AddLog(notice, true);
 }
 
 QStringList TUpdateForm::VisibleLog() const {
@@ -95,8 +102,9 @@ void TUpdateForm::StopMarquee() {
 void TUpdateForm::ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
                                          int SecondsLeft) {
     // The bottom line tells how far the download is; the bar keeps its marquee.
-    std::string text = Total > 0 ? fmt::format("Изтеглени {} от {} KB", Position / 1024, Total / 1024)
-                                 : fmt::format("Изтеглени {} KB", Position / 1024);
+    std::string text = Total > 0
+                           ? fmt::format("Изтеглени {} от {} KB", Position / 1024, Total / 1024)
+                           : fmt::format("Изтеглени {} KB", Position / 1024);
     if (Speed > 0) text += fmt::format(", {:.0f} KB/s", Speed);
     if (SecondsLeft >= 0) text += fmt::format(", остават {} s", SecondsLeft);
     labBottom->setText(QString::fromStdString(text));

@@ -41,8 +41,10 @@ struct TRunSteps {
     std::function<void(TRunHost&, const std::string& Text)> SendRemoteLog;
     std::function<void(TRunHost&, Failure Code, const std::string& LastError)> SendErrorReport;
     // Every line the log routine writes, after it is written (the run's log
-    // file). Empty: the log stays in memory and on screen.
-    std::function<void(const std::string& Line)> LogLineWritten;
+    // file). It may return a notice that the log routine then writes as a
+    // visible line of its own (empty: none). Empty: the log stays in memory
+    // and on screen.
+    std::function<std::string(const std::string& Line)> LogLineWritten;
     // The dialogs of the run (tests answer them). Empty: the message dialogs.
     std::function<void(const std::string& Msg, int TimeoutSeconds)> ShowInformation;
     std::function<void(const std::string& Msg, int TimeoutSeconds)> ShowErrorMessage;

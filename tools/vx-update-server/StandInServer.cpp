@@ -1,0 +1,129 @@
+#include "StandInServer.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace vxserver {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kText[] = "text/plain; charset=windows-1251";
+
+LoggedRequest Describe(const httplib::Request& Req) {
+    LoggedRequest logged;
+    logged.Method = Req.method;
+    logged.Path = Req.path;
+    // The query of the request line alone; a URL-encoded body is a form.
+    const std::size_t question = Req.target.find('?');
+    if (question != std::string::npos) {
+        httplib::Params params;
+        httplib::detail::parse_query_text(Req.target.substr(question + 1), params);
+        for (const auto& [key, value] : params)
+            logged.Query[key] = value;
+    }
+    for (const auto& [name, part] : Req.files)
+        logged.Form[name] = part.content;
+    if (!Req.is_multipart_form_data() && Req.method == "POST") {
+        for (const auto& [key, value] : Req.params)
+            if (!logged.Query.count(key)) logged.Form[key] = value;
+    }
+    logged.UserAgent = Req.get_header_value("User-Agent");
+    return logged;
+}
+
+// The file of the data folder that Path names; none for a path that leaves
+// the folder (through "..", or a link pointing elsewhere) or names no regular file.
+std::optional<fs::path> FileOf(const fs::path& DataDir, const std::string& Path) {
+    if (Path.find('\0') != std::string::npos) return std::nullopt;
+    const fs::path relative = fs::path(Path).relative_path();
+    for (const fs::path& part : relative)
+        if (part == "..") return std::nullopt;
+    std::error_code ec;
+    const fs::path root = fs::canonical(DataDir, ec);
+    if (ec) return std::nullopt;
+    const fs::path file = fs::canonical(root / relative, ec);
+    if (ec) return std::nullopt;
+    const auto [rootEnd, fileAt] =
+        std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    if (rootEnd != root.end()) return std::nullopt;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    return file;
+}
+
+std::optional<std::string> ReadFile(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ContentType(const fs::path& Path) {
+    std::string ext = Path.extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".xml") return "text/xml";
+    if (ext == ".txt" || ext == ".log") return kText;
+    return "application/octet-stream";
+}
+
+// Sends Body, or when the path is set to be dropped only its first bytes,
+// after which the connection is closed.
+void Answer(const ServerConfig& Config, const std::string& Path, httplib::Response& Res,
+            std::string Body, const std::string& Type) {
+    const auto drop = Config.Drops.find(Path);
+    if (drop == Config.Drops.end()) {
+        Res.set_content(std::move(Body), Type);
+        return;
+    }
+    const std::size_t limit = drop->second;
+    auto body = std::make_shared<std::string>(std::move(Body));
+    Res.set_content_provider(
+        body->size(), Type,
+        [body, limit](std::size_t Offset, std::size_t Length, httplib::DataSink& Sink) {
+            if (Offset >= limit) return false; // closes the connection
+            const std::size_t n = std::min(Length, limit - Offset);
+            Sink.write(body->data() + Offset, n);
+            return true;
+        });
+}
+
+} // namespace
+
+std::string NormalizePath(const std::string& Path) {
+    return Path.empty() || Path.front() != '/' ? "/" + Path : Path;
+}
+
+void InstallRoutes(httplib::Server& Server, const ServerConfig& Config, RequestLog& Log) {
+    auto handle = [&Config, &Log](const httplib::Request& Req, httplib::Response& Res) {
+        Log.Append(Describe(Req));
+        const std::string& path = Req.path;
+        if (const auto status = Config.Statuses.find(path); status != Config.Statuses.end()) {
+            Res.status = status->second;
+            Answer(Config, path, Res, "status " + std::to_string(status->second) + "\n", kText);
+            return;
+        }
+        const bool post = Req.method == "POST";
+        if ((post && (path == "/scripts/serverinfo.php" || path == "/scripts/sendmail.php")) ||
+            (!post && path == "/update/logging.php")) {
+            Answer(Config, path, Res, "OK", kText);
+            return;
+        }
+        std::optional<fs::path> file;
+        if (!post)
+            file = FileOf(Config.DataDir,
+                          path == "/scripts/updatexmldata.php" ? std::string("UPDATE.XML") : path);
+        std::optional<std::string> content = file ? ReadFile(*file) : std::nullopt;
+        if (!content) {
+            Res.status = 404;
+            Answer(Config, path, Res, "not found\n", kText);
+            return;
+        }
+        Answer(Config, path, Res, std::move(*content), ContentType(*file));
+    };
+    Server.Get(".*", handle);
+    Server.Post(".*", handle);
+}
+
+} // namespace vxserver
