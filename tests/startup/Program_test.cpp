@@ -26,7 +26,10 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         program = Install("a");
-        WriteText(dir / "renoval.conf", "[Run]\nUnattended=yes\nDialogTimeout=60\n");
+        // The run's log files stay in the test's folder; reports go nowhere.
+        WriteText(dir / "renoval.conf", "[Server]\nAddress=http://127.0.0.1:1/\n"
+                                        "[Run]\nUnattended=yes\nDialogTimeout=60\nLogFolder=" +
+                                            dir / "logs" + "\n");
     }
 
     // Instances end in order on SIGTERM, like on a normal end.
