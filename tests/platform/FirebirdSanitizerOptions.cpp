@@ -12,3 +12,11 @@
 extern "C" const char* __lsan_default_options() {
     return "use_tls=0";
 }
+
+// With thread-local storage unscanned, the per-thread error state that
+// OpenSSL sets up when libssl is loaded (through libcurl and cpp-httplib,
+// before main) looks leaked although OpenSSL still holds it. The stack ends
+// inside libcrypto (it has no frame pointers), hence the library name.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcrypto.so\n";
+}
