@@ -80,9 +80,9 @@ HttpResult Perform(CURL* Handle, const std::string& Url, const HttpOptions& Opti
     const CURLcode code = curl_easy_perform(Handle);
     if (code != CURLE_OK) {
         result.Status = -1;
-        result.Error = sink.TooLarge ? "the reply exceeds " + std::to_string(Options.MaxBytes) +
-                                           " bytes"
-                                     : (error[0] ? error : curl_easy_strerror(code));
+        result.Error = sink.TooLarge
+                           ? "the reply exceeds " + std::to_string(Options.MaxBytes) + " bytes"
+                           : (error[0] ? error : curl_easy_strerror(code));
         return result;
     }
     long status = 0;

@@ -95,6 +95,10 @@ void TUpdateForm::ApplySettings() {
     options.SkinnedButtons = true;
     options.SkinnedPanel = true;
     support::SetColorSchemes(1);
+    if (Setup_.Headless) {
+        Run_.Settings.Unattended = true;
+        AddLog("Няма дисплей: актуализирането продължава без прозорец и без въпроси", true);
+    }
     options.UnattendedTimeout = Run_.Settings.Unattended ? Run_.Settings.DialogTimeout : 0;
 }
 
@@ -154,9 +158,8 @@ void TUpdateForm::FormCreate() {
             run.ServerExe = run.ServerDir + settings.ModuleFiles[kServerModuleType];
             run.UpdateDir = run.ServerDir + "update/";
             run.ClientLibrary = FindClientLibrary(run.ServerDir, settings.SystemClientLibrary);
-            const std::string clientVersion = run.ClientLibrary.empty()
-                                                  ? "0.0.0.0"
-                                                  : ReadClientLibraryVersion(run.ClientLibrary);
+            const std::string clientVersion =
+                run.ClientLibrary.empty() ? "0.0.0.0" : ReadClientLibraryVersion(run.ClientLibrary);
             run.ServerVersion = ServerVersionFor(clientVersion);
             run.ArchiveLibrary = FindArchiver(run.ServerDir, settings.SystemArchivers);
             // Without any of them the run cannot go on, and the server program

@@ -95,8 +95,9 @@ void TUpdateForm::StopMarquee() {
 void TUpdateForm::ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
                                          int SecondsLeft) {
     // The bottom line tells how far the download is; the bar keeps its marquee.
-    std::string text = Total > 0 ? fmt::format("Изтеглени {} от {} KB", Position / 1024, Total / 1024)
-                                 : fmt::format("Изтеглени {} KB", Position / 1024);
+    std::string text = Total > 0
+                           ? fmt::format("Изтеглени {} от {} KB", Position / 1024, Total / 1024)
+                           : fmt::format("Изтеглени {} KB", Position / 1024);
     if (Speed > 0) text += fmt::format(", {:.0f} KB/s", Speed);
     if (SecondsLeft >= 0) text += fmt::format(", остават {} s", SecondsLeft);
     labBottom->setText(QString::fromStdString(text));
