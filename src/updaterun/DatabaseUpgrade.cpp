@@ -184,8 +184,12 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
         ConfigureUpgradeConnection(run, SQLDatabase);
         Host.AddLog("403", false);
         bool failed = false;
-        for (TVersRow& row : run.memVers.Rows) {
+        // By index: the message pump runs inside, and the row is taken anew
+        // where it is written.
+        for (std::size_t index = 0; index < run.memVers.Rows.size(); ++index) {
             Host.ProcessMessages();
+            if (index >= run.memVers.Rows.size()) break;
+            const TVersRow row = run.memVers.Rows[index];
             if (row.ModuleType != run.CurrentType ||
                 support::CompareVersion(row.Ver1, run.CurrentVersion) != -1)
                 continue;
@@ -252,7 +256,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
 
             SQLDatabase.Disconnect();
             Host.AddLog("409", false);
-            row.Ver1 = run.CurrentVersion;
+            if (index < run.memVers.Rows.size()) run.memVers.Rows[index].Ver1 = run.CurrentVersion;
             if (run.memVers.OnDataChange && !run.memVers.ControlsDisabled())
                 run.memVers.OnDataChange();
         }
