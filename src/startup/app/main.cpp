@@ -6,6 +6,7 @@
 #include "startup/Registration.h"
 #include "startup/TerminationSignals.h"
 #include "startup/unitRegistryFuncs.h"
+#include "updaterun/DatabaseUpgrade.h"
 #include "updaterun/NewMainForm.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ int Run(int argc, char** argv) {
     setup.Args = std::move(args);
     setup.Channel = &channel;
     setup.Headless = headless;
+    updaterun::InstallDatabaseUpgrade(setup.Steps);
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
