@@ -14,6 +14,8 @@
 #include <string_view>
 #include <thread>
 
+#include <sys/mman.h>
+
 namespace updaterun {
 
 namespace {
@@ -90,6 +92,19 @@ struct TTransferSink {
     Clock::time_point LastReport;
 };
 
+// Asks for large pages under the body's storage: a package is written once
+// from start to end, and faulting it in 4 KB at a time costs more than the
+// transfer itself on some machines. Only advice; the memory stays the
+// allocator's.
+void AdviseLargePages(std::string& Body) {
+    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
+    const auto begin = reinterpret_cast<std::uintptr_t>(Body.data());
+    const std::uintptr_t end = begin + Body.capacity();
+    const std::uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t last = end & ~(kLarge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
     auto* sink = static_cast<TTransferSink*>(User);
     const size_t bytes = Size * Count;
@@ -109,13 +124,16 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
         if (length > 0) {
             try {
                 sink->Body->reserve(static_cast<size_t>(length));
+                AdviseLargePages(*sink->Body);
             } catch (const std::exception&) {
                 // Too large to take at once: the body grows as bytes come.
             }
         }
     }
     try {
+        const char* before = sink->Body->data();
         sink->Body->append(Data, bytes);
+        if (sink->Body->data() != before) AdviseLargePages(*sink->Body);
     } catch (const std::bad_alloc&) {
         sink->OutOfMemory = true;
         return CURL_WRITEFUNC_ERROR;
