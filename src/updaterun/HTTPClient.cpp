@@ -25,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 // How often the worker reports progress while bytes arrive.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
+// The largest announced size reserved up front.
+constexpr curl_off_t kMaxReserve = curl_off_t{1} << 30;
+
 bool IsSuccess(long Status) {
     return Status >= 200 && Status < 300;
 }
@@ -118,10 +121,10 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
             return CURL_WRITEFUNC_ERROR;
         }
         // The announced size is taken in one piece, so the body is never
-        // moved while it grows.
+        // moved while it grows; a size past any package is not trusted.
         curl_off_t length = -1;
         curl_easy_getinfo(sink->Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (length > 0) {
+        if (length > 0 && length <= kMaxReserve) {
             try {
                 sink->Body->reserve(static_cast<size_t>(length));
                 AdviseLargePages(*sink->Body);
