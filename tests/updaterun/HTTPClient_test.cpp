@@ -33,6 +33,7 @@ struct Recorder {
     int done = 0;
     int errors = 0;
     bool busyInEvent = true;
+    bool onMainThread = true;
     std::string errorText;
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
 
@@ -40,10 +41,12 @@ struct Recorder {
         client.OnDone = [this] {
             ++done;
             busyInEvent = client.Busy;
+            onMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
         };
         client.OnError = [this] {
             ++errors;
             busyInEvent = client.Busy;
+            onMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
             errorText = client.ErrorText;
         };
         client.OnProgress = [this](std::int64_t Total, std::int64_t Position) {
@@ -95,6 +98,7 @@ TEST(HTTPClient, EndsOfATransfer) {
         EXPECT_EQ(r.Events(), 1);
         EXPECT_EQ(r.done, c.done ? 1 : 0);
         EXPECT_FALSE(r.busyInEvent);
+        EXPECT_TRUE(r.onMainThread);
         EXPECT_FALSE(r.client.Busy);
         EXPECT_EQ(r.client.Succeeded, c.done);
         EXPECT_FALSE(r.client.Failed); // cleared after OnError
