@@ -7,6 +7,7 @@
 #include "startup/TerminationSignals.h"
 #include "startup/unitRegistryFuncs.h"
 #include "updaterun/DatabaseUpgrade.h"
+#include "updaterun/DownloadStep.h"
 #include "updaterun/NewMainForm.h"
 
 #include <QApplication>
@@ -104,6 +105,7 @@ int Run(int argc, char** argv) {
     setup.Channel = &channel;
     setup.Headless = headless;
     updaterun::InstallDatabaseUpgrade(setup.Steps);
+    updaterun::InstallDownload(setup.Steps);
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
