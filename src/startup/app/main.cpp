@@ -7,6 +7,7 @@
 #include "startup/TerminationSignals.h"
 #include "startup/unitRegistryFuncs.h"
 #include "updaterun/NewMainForm.h"
+#include "updaterun/PackageInstall.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -49,6 +50,7 @@ int Run(int argc, char** argv) {
     updaterun::TUpdateFormSetup setup;
     setup.Args = std::move(args);
     setup.Channel = &channel;
+    updaterun::InstallPackageStep(setup.Steps);
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);

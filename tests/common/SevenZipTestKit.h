@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -54,13 +55,12 @@ inline std::string MakeSevenZip(const std::map<std::string, std::string>& Files,
                           (Extra.find("-t") == std::string::npos ? "-t7z " : "") + Extra;
     if (!Password.empty()) command += " " + ShellQuoted("-p" + Password);
     command += " " + ShellQuoted(archive);
+    // The top-level names; 7-Zip takes folders with what they hold.
+    std::set<std::string> top;
     for (const auto& [name, content] : Files)
-        if (name.find('/') == std::string::npos || name.ends_with("/") ||
-            name.find('/') == name.size() - 1)
-            command +=
-                " " + ShellQuoted(name.ends_with("/") ? name.substr(0, name.size() - 1) : name);
-        else
-            command += " " + ShellQuoted(name.substr(0, name.find('/')));
+        top.insert(name.substr(0, name.find('/')));
+    for (const std::string& name : top)
+        command += " " + ShellQuoted(name);
     if (Files.empty()) command += " -x'!*' .";
     if (std::system(command.c_str()) != 0) return {};
     return ReadText(archive);
