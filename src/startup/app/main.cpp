@@ -9,6 +9,7 @@
 #include "updaterun/DatabaseUpgrade.h"
 #include "updaterun/DownloadStep.h"
 #include "updaterun/NewMainForm.h"
+#include "updaterun/PackageInstall.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -106,6 +107,7 @@ int Run(int argc, char** argv) {
     setup.Headless = headless;
     updaterun::InstallDatabaseUpgrade(setup.Steps);
     updaterun::InstallDownload(setup.Steps);
+    updaterun::InstallPackageStep(setup.Steps);
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
