@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kServerModuleType = 0;
 constexpr int kUpdaterModuleType = 13;
+// How long the server program's "quit" request may take before the run goes on.
+constexpr int kQuitWaitMs = 30000;
 
 bool FileExists(const std::string& Path) {
     std::error_code ec;
@@ -173,7 +175,7 @@ void TUpdateForm::FormCreate() {
         }
         if (!stop) {
             // The running server program closes on this request.
-            StartServerProgram(run.ServerExe, {"quit"}, run.ServerDir);
+            StartServerProgram(run.ServerExe, {"quit"}, run.ServerDir, kQuitWaitMs);
             // Its configuration file names the system database.
             run.ServerIni = ChangeFileExt(run.ServerExe, ".ini");
             stage = Failure::ServerConfigMissing;
