@@ -6,6 +6,7 @@
 #include "startup/Registration.h"
 #include "startup/TerminationSignals.h"
 #include "startup/unitRegistryFuncs.h"
+#include "updaterun/Inventory.h"
 #include "updaterun/NewMainForm.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ int Run(int argc, char** argv) {
     updaterun::TUpdateFormSetup setup;
     setup.Args = std::move(args);
     setup.Channel = &channel;
+    updaterun::InstallInventory(setup.Steps);
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
