@@ -121,9 +121,6 @@ TEST_F(InventoryRun, UnattendedProgramReachesTheUpdateList) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_DATA_HOME", QString::fromStdString(dir / "xdg/data"));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "xdg/config"));
-    // The client library's thread-local data under the leak checker (see
-    // FirebirdSanitizerOptions.cpp).
-    env.insert("LSAN_OPTIONS", "use_tls=0:" + env.value("LSAN_OPTIONS"));
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QString::fromStdString(dir.path().string()));

@@ -162,11 +162,11 @@ TEST(Inventory, RowsArriveIntact) {
 
 // A refused login (12), a failing procedure (13) and an empty result (the
 // run goes on); the server's text reaches LastError, the password no log
-// line.
+// line. A second build of the installation starts afresh.
 TEST(Inventory, ConnectionAndQueryFailures) {
     REQUIRE_FIREBIRD_SERVER();
     TempDir dir;
-    const TestInstallation installation(dir.path());
+    TestInstallation installation(dir.path());
     const std::string password = fbtest::ServerPassword();
     const std::string wrongPassword = "wrong-" + password;
     struct Case {
@@ -212,7 +212,12 @@ TEST(Inventory, ConnectionAndQueryFailures) {
         EXPECT_EQ(run.host.run.memVers.Rows.size(), c.rows);
         EXPECT_FALSE(AnyLineHas(run.host.run.LogLines, password));
         EXPECT_EQ(lastError.find(password), std::string::npos);
-        // The error step closes the query; the connection stays usable.
+        // What the error step does with the inventory.
         run.steps.CloseInventory(run.host);
     }
+    // Built again on the same folder: afresh, the changes above are gone.
+    installation = TestInstallation(dir.path());
+    InventoryRun again(installation, installation.MainDatabase());
+    EXPECT_EQ(again.Open(), Failure::None) << again.host.run.LastError;
+    EXPECT_EQ(again.host.run.memVers.Rows.size(), 4u);
 }
