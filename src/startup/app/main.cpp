@@ -8,6 +8,7 @@
 #include "startup/unitRegistryFuncs.h"
 #include "updaterun/DatabaseUpgrade.h"
 #include "updaterun/DownloadStep.h"
+#include "updaterun/Inventory.h"
 #include "updaterun/NewMainForm.h"
 #include "updaterun/PackageInstall.h"
 
@@ -108,6 +109,7 @@ int Run(int argc, char** argv) {
     updaterun::InstallDatabaseUpgrade(setup.Steps);
     updaterun::InstallDownload(setup.Steps);
     updaterun::InstallPackageStep(setup.Steps);
+    updaterun::InstallInventory(setup.Steps);
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
