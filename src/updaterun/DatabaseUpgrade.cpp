@@ -1,3 +1,4 @@
+#include "updaterun/Inventory.h"
 #include "updaterun/DatabaseUpgrade.h"
 
 #include "engine/exec/dbcIBSQLExec.h"
@@ -302,11 +303,8 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
 } // namespace
 
 void ConfigureUpgradeConnection(const TRunState& Run, platform::FbDatabase& Database) {
-    Database.Params.Lines = {"user_name=" + Run.Settings.DatabaseUser,
-                             "password=" + Run.Settings.DatabasePassword, "lc_ctype=WIN1251"};
-    Database.SQLDialect = 3;
-    Database.LibraryName = Run.ClientLibrary;
-    Database.UseLoginPrompt = false;
+    // The same settings as the inventory connection.
+    ApplyConnectionSettings(InventoryConnectionSettings(Run), Database);
 }
 
 std::string MainServerName(const TRunState& Run) {
