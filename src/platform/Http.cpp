@@ -1,31 +1,17 @@
 #include "platform/Http.h"
 
-#include <curl/curl.h>
+#include "platform/CurlHandle.h"
 
 #include <memory>
-#include <mutex>
 
 namespace platform {
 
 namespace {
 
-struct CurlDeleter {
-    void operator()(CURL* Handle) const { curl_easy_cleanup(Handle); }
-};
 struct MimeDeleter {
     void operator()(curl_mime* Mime) const { curl_mime_free(Mime); }
 };
-struct ListDeleter {
-    void operator()(curl_slist* List) const { curl_slist_free_all(List); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
 using MimePtr = std::unique_ptr<curl_mime, MimeDeleter>;
-using ListPtr = std::unique_ptr<curl_slist, ListDeleter>;
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Sink {
     std::string* Body;
@@ -49,40 +35,21 @@ HttpResult Perform(CURL* Handle, const std::string& Url, const HttpOptions& Opti
     HttpResult result;
     char error[CURL_ERROR_SIZE] = {};
     Sink sink{&result.Body, Options.MaxBytes};
-    ListPtr headers;
-    for (const std::string& header : Options.Headers) {
-        curl_slist* grown = curl_slist_append(headers.get(), header.c_str());
-        if (!grown) {
-            result.Error = "out of memory";
-            return result;
-        }
-        headers.release();
-        headers.reset(grown);
+    CurlListPtr headers;
+    if (!MakeHeaderList(Options.Headers, headers)) {
+        result.Error = "out of memory";
+        return result;
     }
-    curl_easy_setopt(Handle, CURLOPT_URL, Url.c_str());
-    curl_easy_setopt(Handle, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(Handle, CURLOPT_NOSIGNAL, 1L);
+    SetTransferOptions(Handle, Url, Options, headers.get(), error);
     curl_easy_setopt(Handle, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(Handle, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(Handle, CURLOPT_FOLLOWLOCATION, Options.FollowRedirects ? 1L : 0L);
-    curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT, Options.ConnectTimeoutSeconds);
-    curl_easy_setopt(Handle, CURLOPT_TIMEOUT, Options.TotalTimeoutSeconds);
-    if (Options.LowSpeedSeconds > 0) {
-        curl_easy_setopt(Handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(Handle, CURLOPT_LOW_SPEED_TIME, Options.LowSpeedSeconds);
-    }
-    curl_easy_setopt(Handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(Handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!Options.UserAgent.empty())
-        curl_easy_setopt(Handle, CURLOPT_USERAGENT, Options.UserAgent.c_str());
-    if (headers) curl_easy_setopt(Handle, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode code = curl_easy_perform(Handle);
     if (code != CURLE_OK) {
         result.Status = -1;
-        result.Error = sink.TooLarge ? "the reply exceeds " + std::to_string(Options.MaxBytes) +
-                                           " bytes"
-                                     : (error[0] ? error : curl_easy_strerror(code));
+        result.Error = sink.TooLarge
+                           ? "the reply exceeds " + std::to_string(Options.MaxBytes) + " bytes"
+                           : (error[0] ? error : curl_easy_strerror(code));
         return result;
     }
     long status = 0;
@@ -91,22 +58,17 @@ HttpResult Perform(CURL* Handle, const std::string& Url, const HttpOptions& Opti
     return result;
 }
 
-CurlPtr NewHandle() {
-    GlobalInit();
-    return CurlPtr(curl_easy_init());
-}
-
 } // namespace
 
 HttpResult HttpGet(const std::string& Url, const HttpOptions& Options) {
-    CurlPtr handle = NewHandle();
+    CurlPtr handle = NewCurlHandle();
     if (!handle) return HttpResult{-1, {}, "cannot start an HTTP transfer"};
     curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
     return Perform(handle.get(), Url, Options);
 }
 
 HttpResult PostForm(const std::string& Url, const FormFields& Fields, const HttpOptions& Options) {
-    CurlPtr handle = NewHandle();
+    CurlPtr handle = NewCurlHandle();
     if (!handle) return HttpResult{-1, {}, "cannot start an HTTP transfer"};
     MimePtr mime(curl_mime_init(handle.get()));
     if (!mime) return HttpResult{-1, {}, "out of memory"};

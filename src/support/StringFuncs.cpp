@@ -156,8 +156,8 @@ bool SplitDatabasePath(const std::string& Path, DatabasePath& Out) {
     if (colon != std::string::npos && colon != 1) {
         const size_t at = Path.find('@');
         const size_t split = at != std::string::npos ? at : colon;
-        Out.Kind = at != std::string::npos ? DatabasePathKind::AtServer
-                                           : DatabasePathKind::ColonServer;
+        Out.Kind =
+            at != std::string::npos ? DatabasePathKind::AtServer : DatabasePathKind::ColonServer;
         Out.Server = Path.substr(0, split);
         Out.FilePath = Path.substr(split + 1);
         return true;

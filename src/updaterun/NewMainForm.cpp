@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kServerModuleType = 0;
 constexpr int kUpdaterModuleType = 13;
+// How long the server program's "quit" request may take before the run goes on.
+constexpr int kQuitWaitMs = 30000;
 
 bool FileExists(const std::string& Path) {
     std::error_code ec;
@@ -95,6 +97,10 @@ void TUpdateForm::ApplySettings() {
     options.SkinnedButtons = true;
     options.SkinnedPanel = true;
     support::SetColorSchemes(1);
+    if (Setup_.Headless) {
+        Run_.Settings.Unattended = true;
+        AddLog("Няма дисплей: актуализирането продължава без прозорец и без въпроси", true);
+    }
     options.UnattendedTimeout = Run_.Settings.Unattended ? Run_.Settings.DialogTimeout : 0;
 }
 
@@ -154,9 +160,8 @@ void TUpdateForm::FormCreate() {
             run.ServerExe = run.ServerDir + settings.ModuleFiles[kServerModuleType];
             run.UpdateDir = run.ServerDir + "update/";
             run.ClientLibrary = FindClientLibrary(run.ServerDir, settings.SystemClientLibrary);
-            const std::string clientVersion = run.ClientLibrary.empty()
-                                                  ? "0.0.0.0"
-                                                  : ReadClientLibraryVersion(run.ClientLibrary);
+            const std::string clientVersion =
+                run.ClientLibrary.empty() ? "0.0.0.0" : ReadClientLibraryVersion(run.ClientLibrary);
             run.ServerVersion = ServerVersionFor(clientVersion);
             run.ArchiveLibrary = FindArchiver(run.ServerDir, settings.SystemArchivers);
             // Without any of them the run cannot go on, and the server program
@@ -170,7 +175,7 @@ void TUpdateForm::FormCreate() {
         }
         if (!stop) {
             // The running server program closes on this request.
-            StartServerProgram(run.ServerExe, {"quit"}, run.ServerDir);
+            StartServerProgram(run.ServerExe, {"quit"}, run.ServerDir, kQuitWaitMs);
             // Its configuration file names the system database.
             run.ServerIni = ChangeFileExt(run.ServerExe, ".ini");
             stage = Failure::ServerConfigMissing;

@@ -38,6 +38,9 @@ struct TUpdateFormSetup {
     std::vector<std::string> Args;
     // The come-to-the-front channel of the admitted instance, or none.
     startup::TInstanceChannel* Channel = nullptr;
+    // No display: the run goes on offscreen and unattended whatever the
+    // settings say.
+    bool Headless = false;
     TRunSteps Steps;
 };
 
@@ -72,6 +75,11 @@ public:
     QStringList VisibleLog() const;
     bool LogBusy() const { return LogBusy_; }
     bool MarqueeRunning() const;
+    // Whether a failure ended the run (not: a successful run, or one that
+    // found nothing to do).
+    bool Failed() const { return Failed_; }
+    // Whether the run reached its end (the finish step).
+    bool Finished() const { return Finished_; }
 
 signals:
     // A step message is being handled (before its routine runs).
@@ -110,6 +118,8 @@ private:
 
     bool StartPending_ = false;
     bool LogBusy_ = false;
+    bool Failed_ = false;
+    bool Finished_ = false;
     std::int64_t ProgressMax_ = 100;
 };
 

@@ -80,8 +80,12 @@ enum class Failure : int {
     ListFileAccess = 607,
 };
 
-constexpr int Number(Step S) { return static_cast<int>(S); }
-constexpr int Number(Failure F) { return static_cast<int>(F); }
+constexpr int Number(Step S) {
+    return static_cast<int>(S);
+}
+constexpr int Number(Failure F) {
+    return static_cast<int>(F);
+}
 
 // The code of a step that failed at Stage.
 constexpr Failure StageFailure(FailureBase Base, int Stage) {

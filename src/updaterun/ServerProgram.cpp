@@ -1,13 +1,25 @@
 #include "updaterun/ServerProgram.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <sys/types.h>
 
 namespace updaterun {
 
 bool StartServerProgram(const std::string& ServerExe, const QStringList& Arguments,
-                        const std::string& ServerDir) {
-    return QProcess::startDetached(QString::fromStdString(ServerExe), Arguments,
-                                   QString::fromStdString(ServerDir));
+                        const std::string& ServerDir, int WaitMs) {
+    qint64 pid = 0;
+    if (!QProcess::startDetached(QString::fromStdString(ServerExe), Arguments,
+                                 QString::fromStdString(ServerDir), &pid))
+        return false;
+    // The detached child belongs to init: it is gone once its pid is.
+    const QDeadlineTimer deadline(WaitMs);
+    while (WaitMs > 0 && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0 &&
+           !deadline.hasExpired())
+        QThread::msleep(10);
+    return true;
 }
 
 std::string ChangeFileExt(const std::string& Path, const std::string& Ext) {

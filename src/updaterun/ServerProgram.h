@@ -9,9 +9,11 @@
 namespace updaterun {
 
 // Starts the server program with Arguments and ServerDir as its working
-// folder, as a child that is not waited for; false when it cannot start.
+// folder, as a child of its own; false when it cannot start. With a wait, it
+// returns once that start has ended or WaitMs have passed: the "quit" request
+// is done before anything else happens, so a later "start min" never overtakes it.
 bool StartServerProgram(const std::string& ServerExe, const QStringList& Arguments,
-                        const std::string& ServerDir);
+                        const std::string& ServerDir, int WaitMs = 0);
 
 // Path with its extension (from the last "." of the file name on) replaced by
 // Ext, or Ext appended when the file name has none.

@@ -62,6 +62,7 @@ void TUpdateForm::WMUpdateStep(Step Current, Failure Code) {
         PostStep(Step::Finish);
     } else if (Current == Step::Finish) {
         AddLog(Run_.LastError, true);
+        Finished_ = true;
         emit ApplicationEnd();
     } else {
         PostStep(Step::Error, ExceptionFailure(Current));
@@ -156,8 +157,7 @@ void TUpdateForm::ShowInformation(const std::string& Text, int TimeoutSeconds) {
     if (Setup_.Steps.ShowInformation)
         Setup_.Steps.ShowInformation(Text, TimeoutSeconds);
     else
-        support::ShowInformation(QString::fromStdString(Text).replace(kCrLf, "\n"),
-                                 TimeoutSeconds);
+        support::ShowInformation(QString::fromStdString(Text).replace(kCrLf, "\n"), TimeoutSeconds);
 }
 
 void TUpdateForm::ShowErrorMessage(const std::string& Text, int TimeoutSeconds) {
@@ -198,6 +198,8 @@ void TUpdateForm::UpdateDone() {
 
 // Step 7: shows, logs and reports the failure Code; the finish step follows.
 void TUpdateForm::ReportFailure(Failure Code) {
+    // Nothing to do is not a failure of the run.
+    Failed_ = Code != Failure::NoUpdatesNeeded;
     Run_.memUpdate.Close();
     Run_.memVers.Close();
     if (Setup_.Steps.CloseInventory) Setup_.Steps.CloseInventory(*this);
@@ -230,6 +232,7 @@ void TUpdateForm::FinishRun() {
     ReleasePackage();
     Run_.ClearPackage();
     AddLog("802", false);
+    Finished_ = true;
     emit ApplicationEnd();
 }
 

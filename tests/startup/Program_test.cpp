@@ -204,3 +204,38 @@ TEST_F(ProgramTest, TheServerProgramHoldsNothingOfTheUpdater) {
     for (int pid = 0; pids >> pid;)
         ::kill(pid, SIGKILL);
 }
+
+// --help and --version answer without a window; a run's exit status says
+// whether it failed; without a display the run goes on offscreen and
+// unattended by itself.
+TEST_F(ProgramTest, InformationSwitchesExitStatusAndNoDisplay) {
+    QProcess version;
+    version.start(QString::fromStdString(program), {"--version"});
+    ASSERT_TRUE(version.waitForFinished(5000));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_TRUE(version.readAllStandardOutput().startsWith("renoval "));
+
+    QProcess help;
+    help.start(QString::fromStdString(program), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(5000));
+    EXPECT_EQ(help.exitCode(), 0);
+    const QByteArray usage = help.readAllStandardOutput();
+    for (const char* word : {"regonly", "quit", "--check", "UPDATEFILE"})
+        EXPECT_TRUE(usage.contains(word)) << word;
+    EXPECT_FALSE(fs::exists(dir / "registry.ini")) << "no window was created";
+
+    // The settings ask for dialogs to wait; without a display nobody answers,
+    // and no server folder is known, so the run fails.
+    WriteText(dir / "renoval.conf", "[Run]\nUnattended=no\nDialogTimeout=1\n");
+    QProcess run;
+    QProcessEnvironment env = Environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    run.setProcessEnvironment(env);
+    run.start(QString::fromStdString(program), {});
+    ASSERT_TRUE(run.waitForFinished(20000)) << "the run waited for an answer";
+    EXPECT_EQ(run.exitCode(), 1);
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Няма дисплей")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Не е намерен пътя до сървъра!")) << out.toStdString();
+}

@@ -57,7 +57,8 @@ TEST_F(RunFixture, CreationFailuresAreReportedByTheErrorStep) {
         bool serverFound; // asked to quit and started again
     };
     const Case cases[] = {
-        {"no server path", [](RunFixture&) {}, Failure::NoServerPath, "Не е намерен пътя до сървъра!", false},
+        {"no server path", [](RunFixture&) {}, Failure::NoServerPath,
+         "Не е намерен пътя до сървъра!", false},
         {"no server program", [](RunFixture& f) { f.InstallServer(false); }, Failure::ServerMissing,
          "Не е намерен сървъра!", false},
         {"no client library",
@@ -72,10 +73,10 @@ TEST_F(RunFixture, CreationFailuresAreReportedByTheErrorStep) {
              f.WriteSettings("[Platform]\nArchivers=no-such-7zip\n");
          },
          Failure::ServerMissing, "Не е намерен сървъра!", false},
-        {"no server configuration", [](RunFixture& f) { f.InstallServer(true, false); }, Failure::ServerConfigMissing,
-         "Не е намерена конфигурацията на сървъра!", true},
-        {"no database path", [](RunFixture& f) { f.InstallServer(true, true, ""); }, Failure::SystemDatabaseMissing,
-         "Системната база липсва!", true},
+        {"no server configuration", [](RunFixture& f) { f.InstallServer(true, false); },
+         Failure::ServerConfigMissing, "Не е намерена конфигурацията на сървъра!", true},
+        {"no database path", [](RunFixture& f) { f.InstallServer(true, true, ""); },
+         Failure::SystemDatabaseMissing, "Системната база липсва!", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +142,7 @@ TEST_F(RunFixture, SuccessfulCreationPreparesTheRun) {
     EXPECT_TRUE(form->Run().ServerType2);
     EXPECT_EQ(form->Run().OwnVersion, "0.1.0.0");
     EXPECT_EQ(form->Run().ListURL, "https://upd.example.org/scripts/updatexmldata.php"
-                               "?serverclsid=INST-1&renovalver=0.1.0.0");
+                                   "?serverclsid=INST-1&renovalver=0.1.0.0");
     EXPECT_FALSE(form->Run().ClientLibrary.empty());
     EXPECT_FALSE(form->Run().ArchiveLibrary.empty());
     // The installed client library is Firebird 3.

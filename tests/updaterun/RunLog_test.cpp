@@ -90,10 +90,11 @@ TEST_F(RunFixture, SupportContactsFromTheSettings) {
     WriteSettings("[Support]\nWeb=www.example.org\nEmail=help@example.org\nPhone=+359 2 1\n"
                   "Messenger=vx.help\n");
     auto form = MakeForm();
-    EXPECT_EQ(updaterun::SupportContacts(form->Run().Settings), "интернет адрес: www.example.org\r\n"
-                                       "e-mail: help@example.org\r\n"
-                                       "телефон: +359 2 1\r\n"
-                                       "Skype потребител: vx.help");
+    EXPECT_EQ(updaterun::SupportContacts(form->Run().Settings),
+              "интернет адрес: www.example.org\r\n"
+              "e-mail: help@example.org\r\n"
+              "телефон: +359 2 1\r\n"
+              "Skype потребител: vx.help");
 }
 
 TEST(RunLocale, FormatsDoNotDependOnTheUsersLocale) {

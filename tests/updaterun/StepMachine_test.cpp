@@ -36,7 +36,8 @@ TEST_F(RunFixture, WithoutUpdatesTheRunShowsOnlyTheInformation) {
     {
         auto form = MakeForm(std::move(steps));
         RunToEnd(*form);
-        EXPECT_EQ(Steps(), (std::vector<Step>{Step::LoadList, Step::ReadList, Step::Error, Step::Finish}));
+        EXPECT_EQ(Steps(),
+                  (std::vector<Step>{Step::LoadList, Step::ReadList, Step::Error, Step::Finish}));
         EXPECT_EQ(CodeOfStep(Step::Error), Failure::NoUpdatesNeeded);
     }
     EXPECT_FALSE(reported);
@@ -72,7 +73,11 @@ TEST_F(RunFixture, TwoUpdatesRunTheirStepsTwiceAndThenTheRunEnds) {
     {
         auto form = MakeForm(std::move(steps));
         RunToEnd(*form);
-        EXPECT_EQ(Steps(), (std::vector<Step>{Step::LoadList, Step::ReadList, Step::Start, Step::Download, Step::Package, Step::Databases, Step::Done, Step::Start, Step::Download, Step::Package, Step::Databases, Step::Done, Step::Finish}));
+        EXPECT_EQ(Steps(),
+                  (std::vector<Step>{Step::LoadList, Step::ReadList, Step::Start, Step::Download,
+                                     Step::Package, Step::Databases, Step::Done, Step::Start,
+                                     Step::Download, Step::Package, Step::Databases, Step::Done,
+                                     Step::Finish}));
         EXPECT_TRUE(form->Run().memUpdate.Rows.empty());
         EXPECT_FALSE(form->MarqueeRunning());
         EXPECT_TRUE(form->labBottom->isHidden());
@@ -132,9 +137,10 @@ TEST_F(RunFixture, StepSixWithOneAndWithTwoRows) {
 }
 
 TEST_F(RunFixture, ErrorStepTextsAndReports) {
-    const std::string support = "\r\nМоля обърнете се към екипа за поддръжка на програмата!\r\n"
-                                "интернет адрес: www.veltarin.example\r\ne-mail: support@veltarin.example"
-                                "\r\nтелефон: \r\nSkype потребител: ";
+    const std::string support =
+        "\r\nМоля обърнете се към екипа за поддръжка на програмата!\r\n"
+        "интернет адрес: www.veltarin.example\r\ne-mail: support@veltarin.example"
+        "\r\nтелефон: \r\nSkype потребител: ";
     struct Case {
         Failure code;
         std::string lastError;
@@ -198,7 +204,8 @@ TEST_F(RunFixture, ErrorStepTextsAndReports) {
             EXPECT_EQ(form->VisibleLog().size(), visibleBefore);
         } else {
             // The text is logged once, visibly, just before the end markers.
-            EXPECT_TRUE(form->Run().LogLines.at(form->Run().LogLines.size() - 3).ends_with("] " + c.error));
+            EXPECT_TRUE(
+                form->Run().LogLines.at(form->Run().LogLines.size() - 3).ends_with("] " + c.error));
             EXPECT_TRUE(form->richInfo->toPlainText().contains(
                 "] " + QString::fromStdString(c.error).replace("\r\n", "\n") + "\n"));
         }
@@ -222,7 +229,9 @@ TEST_F(RunFixture, UnknownStepsOnlyLog) {
         EXPECT_TRUE(
             form->VisibleLog()[0].endsWith("] Грешна команда " + QString::number(step) + " !"));
     }
-    EXPECT_EQ(Steps(), (std::vector<Step>{static_cast<Step>(5), static_cast<Step>(10), static_cast<Step>(200), static_cast<Step>(255), static_cast<Step>(5)}));
+    EXPECT_EQ(Steps(), (std::vector<Step>{static_cast<Step>(5), static_cast<Step>(10),
+                                          static_cast<Step>(200), static_cast<Step>(255),
+                                          static_cast<Step>(5)}));
     EXPECT_EQ(form->labUpdateInfo->text(), "unchanged");
     EXPECT_FALSE(ended);
     EXPECT_TRUE(dialogs.empty());
@@ -257,7 +266,8 @@ TEST(FailureMessage, EveryCodeAndItsText) {
         {Failure::NoUpdatesNeeded, ""},
         {Failure::NoPackageAddress, "Липсва адрес за сваляне на актуализацията!"},
         {Failure::PackageOpen, "Възникнала е грешка при отваряне на актуализацията!"},
-        {Failure::PackageExtract, "Възникнала е грешка при извличане на актуализационните файлове!"},
+        {Failure::PackageExtract,
+         "Възникнала е грешка при извличане на актуализационните файлове!"},
         {StageFailure(FailureBase::Package, 3),
          "Възникнала е грешка при извличане на актуализационните файлове!"},
         {StageFailure(FailureBase::Package, 4),
@@ -267,8 +277,10 @@ TEST(FailureMessage, EveryCodeAndItsText) {
         {Failure::DatabaseUpgrade, "Възникнала е грешка при актуализиране на базата!"},
         {Failure::DatabaseNotFound, "Базта за актуализиране не е намерена!"},
         {Failure::DatabaseConnect, "Възникнала е грешка при свързване с базата!"},
-        {Failure::BeforeScript, "Възникнала е грешка при изпълнение на инициализиращите скриптове!"},
-        {StageFailure(FailureBase::Databases, 5), "Възникнала е грешка при актуализиране на базата!"},
+        {Failure::BeforeScript,
+         "Възникнала е грешка при изпълнение на инициализиращите скриптове!"},
+        {StageFailure(FailureBase::Databases, 5),
+         "Възникнала е грешка при актуализиране на базата!"},
         {Failure::MetadataScript, "Възникнала е грешка при актуализиране на базата!"},
         {Failure::AfterScript, "Възникнала е грешка при изпълнение на финализиращите скриптове!"},
         {Failure::BackupFailed, "Архивирането на базата преди актуализирането не беше успешно!"},
@@ -281,7 +293,8 @@ TEST(FailureMessage, EveryCodeAndItsText) {
         {Failure::ListAddressMissing, "Липсва конфигурацията за аткуализиране!"},
         {StageFailure(FailureBase::LoadList, 6),
          "Възникнала е грешка при зареждане на информацията за актуализиране!"},
-        {Failure::ListFileAccess, "Възникнала е грешка при достъпа до актуализиращата конфигурация!"},
+        {Failure::ListFileAccess,
+         "Възникнала е грешка при достъпа до актуализиращата конфигурация!"},
         {Failure::None, ""},
         {StageFailure(FailureBase::None, 4), ""},
         {StageFailure(FailureBase::Databases, 8), ""},
@@ -294,26 +307,39 @@ TEST(FailureMessage, EveryCodeAndItsText) {
 // The numbers the codes carry in the step message, the log and the reports.
 TEST(RunCodes, NumbersAreFixed) {
     const std::pair<Step, int> steps[] = {
-        {Step::ReadList, 0}, {Step::LoadList, 1}, {Step::Start, 2}, {Step::Download, 3},
-        {Step::Package, 4},  {Step::Done, 6},     {Step::Error, 7}, {Step::Databases, 8},
-        {Step::Finish, 9},
+        {Step::ReadList, 0}, {Step::LoadList, 1},  {Step::Start, 2},
+        {Step::Download, 3}, {Step::Package, 4},   {Step::Done, 6},
+        {Step::Error, 7},    {Step::Databases, 8}, {Step::Finish, 9},
     };
     for (auto [step, number] : steps)
         EXPECT_EQ(Number(step), number);
     const std::pair<Failure, int> failures[] = {
-        {Failure::NoServerPath, 1},       {Failure::ServerMissing, 2},
-        {Failure::ServerConfigMissing, 3}, {Failure::SystemDatabaseMissing, 6},
-        {Failure::SystemDatabaseNotFound, 7}, {Failure::InventoryConfig, 10},
-        {Failure::InventoryDatabaseNotFound, 11}, {Failure::InventoryConnect, 12},
-        {Failure::InventoryQuery, 13},    {Failure::ListNotSuitable, 14},
-        {Failure::ListAccess, 101},       {Failure::ListKeyMissing, 105},
-        {Failure::ListFormatRejected, 106}, {Failure::ListProductInvalid, 108},
-        {Failure::NoUpdatesNeeded, 109},  {Failure::NoPackageAddress, 201},
-        {Failure::PackageOpen, 301},      {Failure::PackageItemPath, 306},
-        {Failure::DatabaseUpgrade, 401},  {Failure::BeforeScript, 404},
-        {Failure::MetadataScript, 406},   {Failure::AfterScript, 407},
-        {Failure::BackupFailed, 420},     {Failure::UpdateFileLoad, 601},
-        {Failure::ListAddressMissing, 605}, {Failure::ListFileAccess, 607},
+        {Failure::NoServerPath, 1},
+        {Failure::ServerMissing, 2},
+        {Failure::ServerConfigMissing, 3},
+        {Failure::SystemDatabaseMissing, 6},
+        {Failure::SystemDatabaseNotFound, 7},
+        {Failure::InventoryConfig, 10},
+        {Failure::InventoryDatabaseNotFound, 11},
+        {Failure::InventoryConnect, 12},
+        {Failure::InventoryQuery, 13},
+        {Failure::ListNotSuitable, 14},
+        {Failure::ListAccess, 101},
+        {Failure::ListKeyMissing, 105},
+        {Failure::ListFormatRejected, 106},
+        {Failure::ListProductInvalid, 108},
+        {Failure::NoUpdatesNeeded, 109},
+        {Failure::NoPackageAddress, 201},
+        {Failure::PackageOpen, 301},
+        {Failure::PackageItemPath, 306},
+        {Failure::DatabaseUpgrade, 401},
+        {Failure::BeforeScript, 404},
+        {Failure::MetadataScript, 406},
+        {Failure::AfterScript, 407},
+        {Failure::BackupFailed, 420},
+        {Failure::UpdateFileLoad, 601},
+        {Failure::ListAddressMissing, 605},
+        {Failure::ListFileAccess, 607},
     };
     for (auto [failure, number] : failures)
         EXPECT_EQ(Number(failure), number);
@@ -349,7 +375,8 @@ TEST_F(RunFixture, AnExceptionOfAStepBecomesTheErrorStep) {
         throw std::runtime_error("broken package");
     };
     const Case cases[] = {
-        {"step 1", [&](TRunSteps& s) { s.LoadUpdateList = throwing; },
+        {"step 1",
+         [&](TRunSteps& s) { s.LoadUpdateList = throwing; },
          {Step::LoadList, Step::Error, Step::Finish},
          StageFailure(updaterun::FailureBase::LoadList, 0)},
         {"step 4",
@@ -372,7 +399,8 @@ TEST_F(RunFixture, AnExceptionOfAStepBecomesTheErrorStep) {
                  throw std::runtime_error("no network");
              };
          },
-         {Step::LoadList, Step::Error, Step::Finish}, Failure::ListAddressMissing},
+         {Step::LoadList, Step::Error, Step::Finish},
+         Failure::ListAddressMissing},
     };
     InstallServer();
     for (const Case& c : cases) {

@@ -29,8 +29,7 @@ public:
     void ReportExtractProgress(bool IsTotal, std::int64_t Value) override {
         extractProgress.emplace_back(IsTotal, Value);
     }
-    void ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double,
-                                int) override {
+    void ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double, int) override {
         downloadProgress.emplace_back(Total, Position);
     }
     void ShowInformation(const std::string& Text, int) override {

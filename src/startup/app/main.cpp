@@ -6,18 +6,74 @@
 #include "startup/Registration.h"
 #include "startup/TerminationSignals.h"
 #include "startup/unitRegistryFuncs.h"
+#include "updaterun/DatabaseUpgrade.h"
+#include "updaterun/DownloadStep.h"
+#include "updaterun/Inventory.h"
 #include "updaterun/NewMainForm.h"
+#include "updaterun/PackageInstall.h"
 #include "updaterun/RemoteReport.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <unistd.h>
 
+#ifndef RENOVAL_VERSION
+#define RENOVAL_VERSION "0.0.0"
+#endif
+
 namespace {
 
+constexpr char kUsage[] =
+    "Usage: renoval [UPDATEFILE.vxr] [regonly [systemwide]] [quit]\n"
+    "       renoval --check | --help | --version\n"
+    "\n"
+    "One update run: asks the server program to quit, reads the installed modules,\n"
+    "fetches the update list (the update server, a local UPDATE.XML or UPDATEFILE),\n"
+    "installs every update with a backup of each database first, reports failures\n"
+    "and starts the server program again.\n"
+    "\n"
+    "  UPDATEFILE.vxr  take the update list and packages from this update file\n"
+    "  regonly         register the .vxr association and end (systemwide: for all users)\n"
+    "  quit            bring a running update to the front; end at once when none runs\n"
+    "  --check         list the offered updates without changing anything\n"
+    "                  (exit 0: none offered, 100: updates offered, 1: failure)\n"
+    "  --help          this text\n"
+    "  --version       the program's version\n"
+    "\n"
+    "Settings: $RENOVAL_CONFIG, else /etc/veltarin/renoval.conf. Without a display the\n"
+    "run goes on offscreen and unattended. Exit status: 0 after a successful update or\n"
+    "when nothing was needed, 1 after a failure (its code is in the log and the report).\n";
+
+// --help and --version, written with two dashes only (the run's own switches
+// are bare words); true when one was answered.
+bool AnswerInformationSwitch(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("renoval %s\n", RENOVAL_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Unset(const char* Name) {
+    const char* value = std::getenv(Name);
+    return value == nullptr || *value == '\0';
+}
+
 int Run(int argc, char** argv) {
+    if (AnswerInformationSwitch(argc, argv)) return 0;
+    // Without a display the run goes on offscreen and unattended.
+    const bool headless = Unset("DISPLAY") && Unset("WAYLAND_DISPLAY");
+    if (headless && Unset("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // 1. The application object and its title.
     QApplication app(argc, argv);
     QApplication::setApplicationName("VX Renoval");
@@ -50,13 +106,20 @@ int Run(int argc, char** argv) {
     updaterun::TUpdateFormSetup setup;
     setup.Args = std::move(args);
     setup.Channel = &channel;
+    setup.Headless = headless;
+    updaterun::InstallDatabaseUpgrade(setup.Steps);
+    updaterun::InstallDownload(setup.Steps);
+    updaterun::InstallPackageStep(setup.Steps);
+    updaterun::InstallInventory(setup.Steps);
     updaterun::InstallReporting(setup.Steps);
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
 
     form.show();
-    return app.exec();
+    app.exec();
+    // A run ended by a termination request did not finish: not a success.
+    return form.Failed() || !form.Finished() ? 1 : 0;
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#include "platform/CurlHandle.h"
+
+#include <mutex>
+
+namespace platform {
+
+CurlPtr NewCurlHandle() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return CurlPtr(curl_easy_init());
+}
+
+bool MakeHeaderList(const std::vector<std::string>& Headers, CurlListPtr& List) {
+    for (const std::string& header : Headers) {
+        curl_slist* grown = curl_slist_append(List.get(), header.c_str());
+        if (!grown) return false;
+        List.release();
+        List.reset(grown);
+    }
+    return true;
+}
+
+void SetTransferOptions(CURL* Handle, const std::string& Url, const HttpOptions& Options,
+                        curl_slist* Headers, char* ErrorBuffer) {
+    ErrorBuffer[0] = '\0';
+    curl_easy_setopt(Handle, CURLOPT_URL, Url.c_str());
+    curl_easy_setopt(Handle, CURLOPT_ERRORBUFFER, ErrorBuffer);
+    curl_easy_setopt(Handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(Handle, CURLOPT_FOLLOWLOCATION, Options.FollowRedirects ? 1L : 0L);
+    curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT, Options.ConnectTimeoutSeconds);
+    curl_easy_setopt(Handle, CURLOPT_TIMEOUT, Options.TotalTimeoutSeconds);
+    if (Options.LowSpeedSeconds > 0) {
+        curl_easy_setopt(Handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(Handle, CURLOPT_LOW_SPEED_TIME, Options.LowSpeedSeconds);
+    }
+    curl_easy_setopt(Handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(Handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!Options.UserAgent.empty())
+        curl_easy_setopt(Handle, CURLOPT_USERAGENT, Options.UserAgent.c_str());
+    if (Headers) curl_easy_setopt(Handle, CURLOPT_HTTPHEADER, Headers);
+}
+
+} // namespace platform

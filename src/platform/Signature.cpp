@@ -1,0 +1,125 @@
+#include "platform/Signature.h"
+
+#include <nettle/base64.h>
+#include <nettle/eddsa.h>
+#include <nettle/sha2.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <sys/random.h>
+
+namespace platform {
+namespace {
+
+const std::uint8_t* Bytes(std::string_view Text) {
+    return reinterpret_cast<const std::uint8_t*>(Text.data());
+}
+
+std::string_view Trimmed(std::string_view Text) {
+    const auto first = Text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Overwrites a secret before its memory is given back.
+void Wipe(std::string& Secret) {
+    volatile char* p = Secret.data();
+    for (std::size_t i = 0; i < Secret.size(); ++i)
+        p[i] = 0;
+    Secret.clear();
+}
+
+} // namespace
+
+std::string Sha256Hex(std::string_view Data) {
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    sha256_update(&ctx, Data.size(), Bytes(Data));
+    std::uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&ctx, sizeof digest, digest);
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * sizeof digest);
+    for (std::uint8_t b : digest) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+bool Sha256Matches(std::string_view Data, std::string_view Hex) {
+    Hex = Trimmed(Hex);
+    const std::string digest = Sha256Hex(Data);
+    if (Hex.size() != digest.size()) return false;
+    for (std::size_t i = 0; i < Hex.size(); ++i) {
+        char c = Hex[i];
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        if (c != digest[i]) return false;
+    }
+    return true;
+}
+
+std::string Base64Encode(std::string_view Bytes_) {
+    std::string out(BASE64_ENCODE_RAW_LENGTH(Bytes_.size()), '\0');
+    base64_encode_raw(out.data(), Bytes_.size(), Bytes(Bytes_));
+    return out;
+}
+
+std::optional<std::string> Base64Decode(std::string_view Text) {
+    Text = Trimmed(Text);
+    base64_decode_ctx ctx;
+    base64_decode_init(&ctx);
+    std::string out(BASE64_DECODE_LENGTH(Text.size()), '\0');
+    std::size_t length = out.size();
+    if (!base64_decode_update(&ctx, &length, reinterpret_cast<std::uint8_t*>(out.data()),
+                              Text.size(), Text.data()) ||
+        !base64_decode_final(&ctx))
+        return std::nullopt;
+    out.resize(length);
+    return out;
+}
+
+Ed25519KeyPair Ed25519Generate() {
+    Ed25519KeyPair pair;
+    pair.PrivateKey.assign(kEd25519KeySize, '\0');
+    std::size_t got = 0;
+    while (got < kEd25519KeySize) {
+        const ssize_t n = ::getrandom(pair.PrivateKey.data() + got, kEd25519KeySize - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Wipe(pair.PrivateKey);
+            throw std::runtime_error(std::string("no random bytes: ") + std::strerror(errno));
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    pair.PublicKey = Ed25519PublicKey(pair.PrivateKey);
+    return pair;
+}
+
+std::string Ed25519PublicKey(std::string_view PrivateKey) {
+    if (PrivateKey.size() != kEd25519KeySize)
+        throw std::invalid_argument("an Ed25519 private key has 32 bytes");
+    std::string pub(ED25519_KEY_SIZE, '\0');
+    ed25519_sha512_public_key(reinterpret_cast<std::uint8_t*>(pub.data()), Bytes(PrivateKey));
+    return pub;
+}
+
+std::string Ed25519Sign(std::string_view PrivateKey, std::string_view Message) {
+    const std::string pub = Ed25519PublicKey(PrivateKey);
+    std::string signature(ED25519_SIGNATURE_SIZE, '\0');
+    ed25519_sha512_sign(Bytes(pub), Bytes(PrivateKey), Message.size(), Bytes(Message),
+                        reinterpret_cast<std::uint8_t*>(signature.data()));
+    return signature;
+}
+
+bool Ed25519Verify(std::string_view PublicKey, std::string_view Message,
+                   std::string_view Signature) {
+    if (PublicKey.size() != ED25519_KEY_SIZE || Signature.size() != ED25519_SIGNATURE_SIZE)
+        return false;
+    return ed25519_sha512_verify(Bytes(PublicKey), Message.size(), Bytes(Message),
+                                 Bytes(Signature)) == 1;
+}
+
+} // namespace platform

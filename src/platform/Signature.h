@@ -1,0 +1,49 @@
+#pragma once
+
+// Checking that a package is the one its maker published: the SHA-256 digest
+// of its bytes, and an Ed25519 signature (nettle's ed25519_sha512) over them
+// with the maker's key. Keys and signatures travel as Base64 text.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr std::size_t kEd25519KeySize = 32;
+inline constexpr std::size_t kEd25519SignatureSize = 64;
+
+// The SHA-256 digest of Data in lower-case hex (64 characters).
+std::string Sha256Hex(std::string_view Data);
+// Whether Hex (either case, surrounding blanks ignored) is the SHA-256 digest of Data.
+bool Sha256Matches(std::string_view Data, std::string_view Hex);
+
+// Base64 with the standard alphabet and padding.
+std::string Base64Encode(std::string_view Bytes);
+// The bytes of Base64 text (surrounding blanks ignored), or nothing for text
+// that is not Base64.
+std::optional<std::string> Base64Decode(std::string_view Text);
+
+// An Ed25519 key pair as raw bytes: the 32-byte private key (seed) and the
+// 32-byte public key.
+struct Ed25519KeyPair {
+    std::string PrivateKey;
+    std::string PublicKey;
+};
+
+// A new key pair from the system's random source; throws std::runtime_error
+// when the source fails.
+Ed25519KeyPair Ed25519Generate();
+// The public key of a 32-byte private key; throws std::invalid_argument for
+// another size.
+std::string Ed25519PublicKey(std::string_view PrivateKey);
+// The 64-byte signature of Message; throws std::invalid_argument for a
+// private key that is not 32 bytes.
+std::string Ed25519Sign(std::string_view PrivateKey, std::string_view Message);
+// Whether Signature is a valid signature of Message by PublicKey; false for
+// keys or signatures of the wrong size.
+bool Ed25519Verify(std::string_view PublicKey, std::string_view Message,
+                   std::string_view Signature);
+
+} // namespace platform

@@ -1,0 +1,351 @@
+#include "updaterun/Inventory.h"
+#include "updaterun/DatabaseUpgrade.h"
+
+#include "engine/exec/dbcIBSQLExec.h"
+#include "engine/frame/EngineHooks.h"
+#include "engine/frame/dbcConnection_FIB.h"
+#include "platform/CodePage.h"
+#include "platform/FbDatabase.h"
+#include "platform/FbTransaction.h"
+#include "support/SqlScriptRunner.h"
+#include "updaterun/Backup.h"
+#include "updaterun/EngineLog.h"
+#include "updaterun/RunHost.h"
+#include "updaterun/RunSteps.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <fmt/format.h>
+#include <memory>
+#include <sstream>
+
+namespace updaterun {
+
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
+constexpr char kLocalServer[] = "127.0.0.1";
+
+// The stage whose code (base + stage) is the failure Code.
+constexpr int StageOf(Failure Code) {
+    return Number(Code) - static_cast<int>(FailureBase::Databases);
+}
+static_assert(StageFailure(FailureBase::Databases, StageOf(Failure::BackupFailed)) ==
+              Failure::BackupFailed);
+
+bool IsFile(const std::string& Path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(Path, ec);
+}
+
+std::string Lower(std::string Text) {
+    std::transform(Text.begin(), Text.end(), Text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return Text;
+}
+
+// The process-wide engine message pump points at the host for one step.
+class PumpThroughHost {
+public:
+    explicit PumpThroughHost(TRunHost& Host) : Saved_(engine::EngineHooks().ProcessMessages) {
+        engine::EngineHooks().ProcessMessages = [&Host] { Host.ProcessMessages(); };
+    }
+    ~PumpThroughHost() { engine::EngineHooks().ProcessMessages = Saved_; }
+    PumpThroughHost(const PumpThroughHost&) = delete;
+    PumpThroughHost& operator=(const PumpThroughHost&) = delete;
+
+private:
+    std::function<void()> Saved_;
+};
+
+// The components of the step: the upgrade connection and its transaction,
+// the engine's connection over it, and the executor. They live as long as
+// the hook does; each run of the step sets them up anew.
+class TDatabaseUpgrade {
+public:
+    TDatabaseUpgrade() {
+        SQLTransaction.Params.Lines = {"write", "read_committed", "rec_version", "nowait"};
+        SQLTransaction.SetDefaultDatabase(&SQLDatabase);
+        DBCConnectionFIB.Name = "DBCConnectionFIB";
+        DBCConnectionFIB.SetDatabase(&SQLDatabase);
+        IBSQLExec.Name = "IBSQLExec";
+        IBSQLExec.SetDBCConnection(&DBCConnectionFIB);
+    }
+
+    void UpdateDatabases(TRunHost& Host);
+
+private:
+    // A block of lines through the plain script runner; false at the first
+    // line that fails (visible line and LastError written).
+    bool RunLines(TRunHost& Host, const std::vector<std::string>& Lines);
+    // The metadata scripts through the executor; false at the first script
+    // that does not load or run cleanly.
+    bool RunMetaScripts(TRunHost& Host, int& Stage);
+    void StartBlock();
+    // What a block leaves open is rolled back after a failure or an error
+    // text, committed otherwise.
+    void EndBlock(const TRunState& Run, bool Failed);
+    // Statement level and switches of the executor; the load replaces its
+    // options with the script's, so they are set before and after it.
+    void ExecutorOptions(const TRunState& Run);
+    void Disconnect();
+
+    platform::FbDatabase SQLDatabase;
+    platform::FbTransaction SQLTransaction;
+    engine::TDBCConnectionFIB DBCConnectionFIB;
+    engine::TIBSQLExec IBSQLExec;
+};
+
+void TDatabaseUpgrade::StartBlock() {
+    if (!SQLTransaction.Active()) SQLTransaction.StartTransaction();
+}
+
+void TDatabaseUpgrade::EndBlock(const TRunState& Run, bool Failed) {
+    if (!SQLTransaction.Active()) return;
+    if (Failed || !Run.LastError.empty())
+        SQLTransaction.Rollback();
+    else
+        SQLTransaction.Commit();
+}
+
+void TDatabaseUpgrade::Disconnect() {
+    if (!SQLDatabase.Connected()) return;
+    if (SQLTransaction.Active()) SQLTransaction.Rollback();
+    SQLDatabase.Disconnect();
+}
+
+void TDatabaseUpgrade::ExecutorOptions(const TRunState& Run) {
+    IBSQLExec.IBServerOptions->SQLServerVersion = Run.ServerVersion;
+    IBSQLExec.IBServerOptions->IBCompareOptions().ModifySystemTables = true;
+}
+
+bool TDatabaseUpgrade::RunLines(TRunHost& Host, const std::vector<std::string>& Lines) {
+    for (const std::string& line : Lines) {
+        Host.ProcessMessages();
+        std::string error;
+        if (!support::ExecSQLStatement(SQLDatabase, SQLTransaction, line, error)) {
+            // Lines and server texts are code page 1251; the log is UTF-8.
+            Host.AddLog(std::string("Грешка при изпълнение на ") + kCrLf +
+                            platform::Cp1251ToUtf8(line) + kCrLf,
+                        true);
+            Host.Run().LastError = platform::Cp1251ToUtf8(error);
+            return false;
+        }
+    }
+    SQLTransaction.Commit();
+    return true;
+}
+
+bool TDatabaseUpgrade::RunMetaScripts(TRunHost& Host, int& Stage) {
+    TRunState& run = Host.Run();
+    for (const support::ScriptStreamEntry& item : run.MetaScripts) {
+        Host.ProcessMessages();
+        std::istringstream stream(item.Stream ? *item.Stream : std::string());
+        ExecutorOptions(run);
+        IBSQLExec.LoadFromStream(stream);
+        ExecutorOptions(run);
+        Host.ProcessMessages();
+        Stage = 6;
+        // A script the parser could not read completely is not run: its
+        // unread statements would be missing from a database that is then
+        // recorded as upgraded. The parser's first error is in LastError.
+        const bool loaded = !IBSQLExec.Messages.HasErrors();
+        if (!loaded || !IBSQLExec.Execute()) {
+            Host.AddLog("Възникнали са грешки при изпълнението на актуализиращия файл", true);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
+    TRunState& run = Host.Run();
+    Host.AddLog("401", false);
+    if (run.MetaScripts.empty() && run.BeforeScript.empty() && run.AfterScript.empty()) {
+        Host.PostStep(Step::Done);
+        return;
+    }
+    PumpThroughHost pump(Host);
+    ConnectEngineEvents(Host, IBSQLExec, DBCConnectionFIB);
+
+    Host.AddLog("402", false);
+    int stage = 0;
+    run.LastError.clear();
+    std::string connection; // of the database being upgraded
+    std::string backupFile; // its backup, once made
+    // The error text of a failure names the backup to restore from.
+    const auto withHint = [&](const std::string& Text) {
+        return backupFile.empty()
+                   ? Text
+                   : Text + RestoreHint(backupFile, connection, run.Settings.DatabaseUser);
+    };
+    try {
+        const std::string mainServer = MainServerName(run);
+        ConfigureUpgradeConnection(run, SQLDatabase);
+        Host.AddLog("403", false);
+        bool failed = false;
+        // By index: the message pump runs inside, and the row is taken anew
+        // where it is written.
+        for (std::size_t index = 0; index < run.memVers.Rows.size(); ++index) {
+            Host.ProcessMessages();
+            if (index >= run.memVers.Rows.size()) break;
+            const TVersRow row = run.memVers.Rows[index];
+            if (row.ModuleType != run.CurrentType ||
+                support::CompareVersion(row.Ver1, run.CurrentVersion) != -1)
+                continue;
+            connection.clear();
+            backupFile.clear();
+
+            stage = 1;
+            Host.AddLog(fmt::format("Актуализиране на база: {} [{}] [{} -> {}]", row.Name, row.Year,
+                                    row.Ver1, run.CurrentVersion),
+                        true);
+            Disconnect();
+
+            stage = 2;
+            Host.AddLog("404", false);
+            Host.ProcessMessages();
+            const TConnectionChoice choice =
+                DatabaseConnectionString(row.Directory, mainServer, connection);
+            if (choice == TConnectionChoice::Invalid) {
+                failed = true;
+                break;
+            }
+            if (choice == TConnectionChoice::PassOver) continue;
+
+            if (run.Settings.BackupEnabled) {
+                stage = StageOf(Failure::BackupFailed);
+                Host.AddLog("Архивиране на базата преди актуализирането", true);
+                backupFile = BackupDatabase(
+                    {run.ClientLibrary, run.Settings.DatabaseUser, run.Settings.DatabasePassword},
+                    connection, run.Settings.BackupFolder);
+                Host.AddLog("Архив на базата: " + backupFile, true);
+                PruneBackups(connection, run.Settings.BackupFolder, run.Settings.BackupKeep);
+            }
+
+            stage = 3;
+            Host.AddLog("405", false);
+            Host.ProcessMessages();
+            SQLDatabase.DatabaseName = connection;
+            SQLDatabase.Connect();
+
+            if (!run.BeforeScript.empty()) {
+                Host.AddLog("406", false);
+                StartBlock();
+                stage = 4;
+                failed = !RunLines(Host, run.BeforeScript);
+                EndBlock(run, failed);
+                if (failed) break;
+            }
+            if (!run.MetaScripts.empty()) {
+                Host.AddLog("407", false);
+                StartBlock();
+                stage = 5;
+                failed = !RunMetaScripts(Host, stage);
+                EndBlock(run, failed);
+                if (failed) break;
+            }
+            if (!run.AfterScript.empty()) {
+                Host.AddLog("408", false);
+                StartBlock();
+                stage = 7;
+                failed = !RunLines(Host, run.AfterScript);
+                EndBlock(run, failed);
+                if (failed) break;
+            }
+
+            SQLDatabase.Disconnect();
+            Host.AddLog("409", false);
+            if (index < run.memVers.Rows.size()) run.memVers.Rows[index].Ver1 = run.CurrentVersion;
+            if (run.memVers.OnDataChange && !run.memVers.ControlsDisabled())
+                run.memVers.OnDataChange();
+        }
+        if (!failed) stage = 0;
+    } catch (const std::exception& e) {
+        Host.AddLog("410", false);
+        run.LastError = withHint(ErrorText(e.what()));
+        Host.PostStep(Step::Error, StageFailure(FailureBase::Databases, stage));
+        stage = -1;
+    } catch (...) {
+        Host.AddLog("411", false);
+        run.LastError = withHint(ErrorText("unknown exception"));
+        Host.PostStep(Step::Error, StageFailure(FailureBase::Databases, stage));
+        stage = -1;
+    }
+
+    Host.AddLog(fmt::format("412:{}", stage), false);
+    // What is still open after a failure is rolled back; the connection ends.
+    try {
+        if (SQLTransaction.Active()) {
+            if (stage == 0)
+                SQLTransaction.Commit();
+            else
+                SQLTransaction.Rollback();
+        }
+        if (SQLDatabase.Connected()) SQLDatabase.Disconnect();
+    } catch (const std::exception& e) {
+        if (stage == 0) {
+            Host.AddLog("410", false);
+            run.LastError = ErrorText(e.what());
+            stage = StageOf(Failure::DatabaseUpgrade);
+        }
+    }
+    if (stage == 0) {
+        Host.AddLog("Актуализирането на базите премина успешно", true);
+        Host.PostStep(Step::Done);
+    } else if (stage > 0) {
+        run.LastError = withHint(run.LastError);
+        Host.PostStep(Step::Error, StageFailure(FailureBase::Databases, stage));
+    }
+}
+
+} // namespace
+
+void ConfigureUpgradeConnection(const TRunState& Run, platform::FbDatabase& Database) {
+    // The same settings as the inventory connection.
+    ApplyConnectionSettings(InventoryConnectionSettings(Run), Database);
+}
+
+std::string MainServerName(const TRunState& Run) {
+    support::DatabasePath split;
+    if (support::SplitDatabasePath(Run.MainDatabase, split) && !split.Server.empty())
+        return split.Server;
+    return kLocalServer;
+}
+
+// Connection strings by the kind of Directory:
+//   local path        the main server + ":" + the path; a missing file is passed over
+//   \\server\path,
+//   server@path       the path alone
+//   server:path       unchanged; for the local server a missing file is passed over
+TConnectionChoice DatabaseConnectionString(const std::string& Directory,
+                                           const std::string& MainServer, std::string& Out) {
+    support::DatabasePath split;
+    if (!support::SplitDatabasePath(Directory, split)) return TConnectionChoice::Invalid;
+    switch (split.Kind) {
+    case support::DatabasePathKind::Local:
+        if (!IsFile(split.FilePath)) return TConnectionChoice::PassOver;
+        Out = (MainServer != kLocalServer ? MainServer : std::string(kLocalServer)) + ":" +
+              split.FilePath;
+        return TConnectionChoice::Use;
+    case support::DatabasePathKind::UncServer:
+    case support::DatabasePathKind::AtServer:
+        Out = split.FilePath;
+        return TConnectionChoice::Use;
+    case support::DatabasePathKind::ColonServer:
+        if ((split.Server == kLocalServer || Lower(split.Server) == "localhost") &&
+            !IsFile(split.FilePath))
+            return TConnectionChoice::PassOver;
+        Out = Directory;
+        return TConnectionChoice::Use;
+    }
+    return TConnectionChoice::Invalid;
+}
+
+void InstallDatabaseUpgrade(TRunSteps& Steps) {
+    auto upgrade = std::make_shared<TDatabaseUpgrade>();
+    Steps.UpdateDatabases = [upgrade](TRunHost& Host) { upgrade->UpdateDatabases(Host); };
+}
+
+} // namespace updaterun

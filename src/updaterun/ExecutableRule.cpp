@@ -1,0 +1,123 @@
+#include "updaterun/ExecutableRule.h"
+
+#include "platform/FileReplace.h"
+#include "platform/IniFile.h"
+#include "updaterun/RunHost.h"
+
+#include <QString>
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+namespace updaterun {
+namespace {
+
+// A new executable is executable by everyone, writable by its owner.
+constexpr mode_t kNewExecutableMode = 0755;
+
+std::string Upper(const std::string& Text) {
+    return QString::fromStdString(Text).toUpper().toStdString();
+}
+
+// Path with its extension (from the last "." of the file name) replaced by Ext.
+std::string ChangeFileExt(const std::string& Path, const std::string& Ext) {
+    const auto slash = Path.find_last_of("/\\");
+    const auto dot = Path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Path + Ext;
+    return Path.substr(0, dot) + Ext;
+}
+
+// Writes the extracted executable as Target with the mode of the file it
+// replaces (or of ModeFrom), else the mode of a new executable.
+void SaveExecutable(TRunHost& Host, const std::string& Target, const std::string& ModeFrom = {}) {
+    std::optional<mode_t> mode = platform::FileMode(Target);
+    if (!mode && !ModeFrom.empty()) mode = platform::FileMode(ModeFrom);
+    platform::WriteFileReplacing(Target, Host.Run().ExtractBuffer,
+                                 mode.value_or(kNewExecutableMode));
+}
+
+// Lists Aside under "DeleteFiles" of the server configuration as the next
+// "FileName" + n key.
+void ListForDeletion(TRunHost& Host, const std::string& Aside) {
+    const std::string& path = Host.Run().ServerIni;
+    platform::IniFile ini;
+    // A file that exists but cannot be read is never replaced by one that
+    // holds only this entry.
+    std::error_code ec;
+    if (!ini.Load(path) && std::filesystem::exists(path, ec))
+        throw std::runtime_error("cannot read " + path);
+    Host.ProcessMessages();
+    std::size_t n = ini.Keys("DeleteFiles").size() + 1;
+    // Numbers need not be contiguous; an existing entry is never overwritten.
+    while (ini.Read("DeleteFiles", "FileName" + std::to_string(n)))
+        ++n;
+    ini.Write("DeleteFiles", "FileName" + std::to_string(n), Aside);
+    if (!ini.Save(path, 0644)) throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace
+
+int ModuleTypeOfItem(const std::array<std::string, platform::kModuleTypeCount>& ModuleFiles,
+                     const std::string& Name) {
+    for (std::size_t t = 0; t < ModuleFiles.size(); ++t)
+        if (!ModuleFiles[t].empty() && Upper(ModuleFiles[t]) == Name) return static_cast<int>(t);
+    return -1;
+}
+
+void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string& Name) {
+    TRunState& run = Host.Run();
+    const int type = ModuleTypeOfItem(run.Settings.ModuleFiles, Name);
+    const bool again =
+        std::find(run.WrittenExes.begin(), run.WrittenExes.end(), Name) != run.WrittenExes.end();
+    Host.AddLog("Opening:loop:debug: downloaded again:" + std::string(again ? "1" : "0") +
+                    " module type:" + std::to_string(type),
+                false);
+
+    if (type != -1) {
+        Host.ProcessMessages();
+        Host.AddLog("1", false);
+        if (std::find(kNoDatabaseTypes.begin(), kNoDatabaseTypes.end(), type) ==
+            kNoDatabaseTypes.end()) {
+            Host.AddLog("2", false);
+            SaveExecutable(Host, run.UpdateDir + Path);
+            Host.AddLog("3", false);
+        }
+        Host.ProcessMessages();
+        if (!run.ServerDir.empty()) {
+            const std::string target = run.ServerDir + Path;
+            const std::string aside = ChangeFileExt(target, ".tmp");
+            // Only a file this call moved aside is ever moved back: a ".tmp"
+            // left by an earlier run is never put over the target.
+            bool movedAside = false;
+            try {
+                if (!again) {
+                    Host.AddLog("4", false);
+                    // An existing ".tmp" is not replaced; the old file then stays.
+                    movedAside = platform::RenameNoReplace(target, aside);
+                    Host.AddLog("5", false);
+                }
+                Host.ProcessMessages();
+                Host.AddLog("6", false);
+                SaveExecutable(Host, target, movedAside ? aside : std::string());
+                Host.AddLog("7", false);
+                if (!again) ListForDeletion(Host, aside);
+            } catch (const std::exception& e) {
+                Host.AddLog("8", false);
+                Host.AddLog("Opening:loop:debug: " + std::string(e.what()), false);
+                if (movedAside && ::rename(aside.c_str(), target.c_str()) != 0)
+                    Host.AddLog("Opening:loop:debug: cannot move " + aside + " back", false);
+                Host.AddLog("9", false);
+                Host.ProcessMessages();
+                return;
+            }
+        }
+    } else {
+        Host.AddLog("10", false);
+        SaveExecutable(Host, run.UpdateDir + Path);
+        Host.AddLog("11", false);
+    }
+    Host.ProcessMessages();
+    run.WrittenExes.push_back(Name);
+}
+
+} // namespace updaterun

@@ -1,0 +1,35 @@
+#pragma once
+
+// Writing a module executable of a package (held in Run().ExtractBuffer) to
+// the update folder and the server folder. The server folder's running
+// program is not overwritten in place: the old file is moved aside to the
+// extension ".tmp" (listed under "DeleteFiles" in the server configuration
+// for the server program to delete), and the new one is written beside the
+// target, flushed and renamed into place, so the target is at every moment
+// either the old or the new file.
+
+#include "platform/Settings.h"
+
+#include <array>
+#include <string>
+
+namespace updaterun {
+
+class TRunHost;
+
+// Module types without a database: their executables go only to the server
+// folder.
+inline constexpr std::array<int, 6> kNoDatabaseTypes = {0, 9, 10, 11, 12, 13};
+
+// The first module type whose executable name, upper-cased, is Name (an
+// upper-cased item path); -1 when none is.
+int ModuleTypeOfItem(const std::array<std::string, platform::kModuleTypeCount>& ModuleFiles,
+                     const std::string& Name);
+
+// Applies the executable rule to the item with stored path Path and
+// upper-cased path Name. A failed write into the server folder restores
+// what this call moved aside and is only logged; a failed write into the
+// update folder throws.
+void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string& Name);
+
+} // namespace updaterun

@@ -1,0 +1,203 @@
+#include "updaterun/PackageInstall.h"
+
+#include "platform/SevenZipArchive.h"
+#include "updaterun/ExecutableRule.h"
+#include "updaterun/PackageIntegrity.h"
+#include "updaterun/RunHost.h"
+#include "updaterun/RunSteps.h"
+
+#include <QString>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace updaterun {
+namespace {
+
+const std::string kBeforeScript = "BEFORESQL.TXT";
+const std::string kAfterScript = "AFTERSQL.TXT";
+
+// A package item that must never be written: the step fails with 306.
+class ItemPathRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string Upper(const std::string& Text) {
+    return QString::fromStdString(Text).toUpper().toStdString();
+}
+
+// The extension of a path with its dot, or empty.
+std::string ExtractFileExt(const std::string& Path) {
+    const auto slash = Path.find_last_of("/\\");
+    const auto dot = Path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return Path.substr(dot);
+}
+
+// Lines of a script as a string list loads them: CR LF, LF or CR end a
+// line; a last line without an end counts, an empty one after the last end
+// does not.
+std::vector<std::string> TextLines(const std::string& Text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < Text.size()) {
+        const std::size_t end = Text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(Text.substr(start));
+            break;
+        }
+        lines.push_back(Text.substr(start, end - start));
+        start = end + (Text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+// An item the step writes as an executable: the extension ".EXE", or the
+// name of a module's executable (Linux programs have no extension).
+bool IsExecutable(const TRunState& Run, const std::string& Name, const std::string& Ext) {
+    return Ext == ".EXE" || ModuleTypeOfItem(Run.Settings.ModuleFiles, Name) != -1;
+}
+
+class PackageInstaller {
+public:
+    void ProcessPackage(TRunHost& Host);
+    void Release() { PackageArchive.reset(); }
+
+private:
+    void Open(TRunHost& Host);
+    void ExtractItem(TRunHost& Host, std::size_t Index);
+
+    std::unique_ptr<platform::SevenZipArchive> PackageArchive;
+};
+
+void PackageInstaller::Open(TRunHost& Host) {
+    TRunState& run = Host.Run();
+    // Nothing of a package that fails its digest or signature is opened.
+    CheckPackageIntegrity(Host);
+
+    PackageArchive = std::make_unique<platform::SevenZipArchive>(run.ArchiveLibrary);
+    PackageArchive->SetPassword(run.PackagePassword);
+    std::uint64_t shownTotal = 0;
+    PackageArchive->SetProgress(
+        [&Host, shownTotal](std::uint64_t Total, std::uint64_t Completed) mutable {
+            if (Total != shownTotal) {
+                shownTotal = Total;
+                Host.ReportExtractProgress(true, static_cast<std::int64_t>(Total));
+            }
+            Host.ReportExtractProgress(false, static_cast<std::int64_t>(Completed));
+            Host.ProcessMessages();
+        });
+    PackageArchive->Open(run.PackageData);
+
+    for (std::size_t i = 0; i < PackageArchive->Count(); ++i)
+        if (PackageArchive->Item(i).UnsafePath)
+            throw ItemPathRefused("the package item \"" + PackageArchive->Item(i).Path +
+                                  "\" has an absolute path or one that climbs out of its "
+                                  "folder; the package is refused");
+
+    // The one decompression pass keeps only what the step uses, and shows
+    // a wrong password for archives whose item list is not encrypted.
+    PackageArchive->ExtractAll([&run](std::size_t, const platform::SevenZipItem& Item) {
+        if (Item.IsFolder) return false;
+        const std::string name = Upper(Item.Path);
+        const std::string ext = ExtractFileExt(name);
+        return name == kBeforeScript || name == kAfterScript || ext == ".SQL" ||
+               IsExecutable(run, name, ext);
+    });
+}
+
+void PackageInstaller::ExtractItem(TRunHost& Host, std::size_t Index) {
+    TRunState& run = Host.Run();
+    run.ExtractBuffer.clear();
+    Host.AddLog("Opening:loop:extract:begin:", false);
+    PackageArchive->Extract(Index, run.ExtractBuffer);
+    Host.AddLog("Opening:loop:extract:end:", false);
+    Host.ProcessMessages();
+}
+
+void PackageInstaller::ProcessPackage(TRunHost& Host) {
+    TRunState& run = Host.Run();
+    int stage = 0;
+    Failure code = Failure::None;
+    try {
+        Host.AddLog("Opening:begin", false);
+        run.LastError.clear();
+        stage = 1;
+        Open(Host);
+
+        Host.AddLog("Opening:loop:begin", false);
+        for (std::size_t i = 0; i < PackageArchive->Count(); ++i) {
+            stage = 2;
+            Host.ProcessMessages();
+            const platform::SevenZipItem& item = PackageArchive->Item(i);
+            const std::string path = item.Path;
+            const std::string name = Upper(path);
+            const std::string ext = ExtractFileExt(name);
+            Host.AddLog("Opening:loop:" + name, false);
+            if (!item.IsFolder) {
+                if (name == kBeforeScript) {
+                    run.BeforeScript.clear();
+                    ExtractItem(Host, i);
+                    run.BeforeScript = TextLines(run.ExtractBuffer);
+                    continue;
+                }
+                stage = 3;
+                if (name == kAfterScript) {
+                    run.AfterScript.clear();
+                    ExtractItem(Host, i);
+                    run.AfterScript = TextLines(run.ExtractBuffer);
+                    continue;
+                }
+                stage = 4;
+                if (ext == ".SQL") {
+                    ExtractItem(Host, i);
+                    support::AddScriptStream(
+                        run.MetaScripts, path,
+                        std::make_unique<support::ScriptStream>(std::move(run.ExtractBuffer)));
+                    run.ExtractBuffer.clear();
+                    Host.ProcessMessages();
+                    continue;
+                }
+            }
+            stage = 5;
+            std::error_code ec;
+            if (!std::filesystem::is_directory(run.UpdateDir, ec)) {
+                std::filesystem::create_directories(run.UpdateDir, ec);
+                if (ec) {
+                    run.LastError = ErrorText("cannot create the folder " + run.UpdateDir + ": " +
+                                              ec.message());
+                    break;
+                }
+            }
+            if (item.IsFolder || !IsExecutable(run, name, ext)) continue;
+            Host.AddLog("Извличане на приложение: " + name, true);
+            ExtractItem(Host, i);
+            stage = 6;
+            WriteExecutable(Host, path, name);
+        }
+        if (run.LastError.empty()) stage = 0;
+    } catch (const ItemPathRefused& e) {
+        code = Failure::PackageItemPath;
+        run.LastError = ErrorText(e.what());
+    } catch (const std::exception& e) {
+        run.LastError = ErrorText(e.what());
+    }
+    PackageArchive.reset();
+    run.ExtractBuffer.clear();
+    if (stage == 0)
+        Host.PostStep(Step::Databases);
+    else
+        Host.PostStep(Step::Error,
+                      code != Failure::None ? code : StageFailure(FailureBase::Package, stage));
+}
+
+} // namespace
+
+void InstallPackageStep(TRunSteps& Steps) {
+    auto installer = std::make_shared<PackageInstaller>();
+    Steps.ProcessPackage = [installer](TRunHost& Host) { installer->ProcessPackage(Host); };
+    Steps.ReleasePackageArchive = [installer](TRunHost&) { installer->Release(); };
+}
+
+} // namespace updaterun

@@ -1,0 +1,41 @@
+#include "updaterun/PackageIntegrity.h"
+
+#include "platform/Signature.h"
+#include "updaterun/RunHost.h"
+
+namespace updaterun {
+
+void CheckPackageIntegrity(TRunHost& Host) {
+    TRunState& run = Host.Run();
+    const TUpdateRow* row = run.memUpdate.Rows.empty() ? nullptr : &run.memUpdate.Rows.front();
+    const std::string sha256 = row ? row->fSha256 : std::string();
+    const std::string signature = row ? row->fEdSignature : std::string();
+
+    if (!sha256.empty()) {
+        if (!platform::Sha256Matches(run.PackageData, sha256))
+            throw PackageRefused("the package does not match its SHA-256 digest in the update "
+                                 "list (expected " +
+                                 sha256 + ", got " + platform::Sha256Hex(run.PackageData) + ")");
+        Host.AddLog("Opening:sha256:ok", false);
+    }
+
+    const std::string& keyText = run.Settings.PackagePublicKey;
+    if (keyText.empty()) {
+        Host.AddLog("Opening:signature:not verified (no [Package] PublicKey)", false);
+        return;
+    }
+    const std::optional<std::string> key = platform::Base64Decode(keyText);
+    if (!key || key->size() != platform::kEd25519KeySize)
+        throw PackageRefused("[Package] PublicKey in the settings is not the Base64 text of an "
+                             "Ed25519 public key");
+    if (signature.empty())
+        throw PackageRefused("the package is not signed (no edsignature), and the settings "
+                             "require signed packages");
+    const std::optional<std::string> raw = platform::Base64Decode(signature);
+    if (!raw || !platform::Ed25519Verify(*key, run.PackageData, *raw))
+        throw PackageRefused("the package's signature (edsignature) is not valid for the "
+                             "public key of the settings");
+    Host.AddLog("Opening:signature:ok", false);
+}
+
+} // namespace updaterun

@@ -1,0 +1,24 @@
+#pragma once
+
+// Whether the package bytes of the current update are the ones its maker
+// published, checked before the archive is opened: the "sha256" digest of
+// the update list's product, and, when the settings hold the maker's public
+// key ([Package] PublicKey), its "edsignature". Without a key packages are
+// accepted unsigned, and the log says so.
+
+#include <stdexcept>
+
+namespace updaterun {
+
+class TRunHost;
+
+class PackageRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Checks Run().PackageData against the first row of memUpdate; throws
+// PackageRefused with the reason.
+void CheckPackageIntegrity(TRunHost& Host);
+
+} // namespace updaterun

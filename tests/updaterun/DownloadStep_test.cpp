@@ -1,0 +1,193 @@
+#include "updaterun/DownloadStep.h"
+
+#include "LoopbackServer.h"
+#include "RunFixture.h"
+#include "TempDir.h"
+#include "TestHost.h"
+#include "updaterun/RunSteps.h"
+
+#include <QThread>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using updaterun::Failure;
+using updaterun::Step;
+using updaterun::TDownloadStep;
+using updaterun::TUpdateRow;
+
+namespace {
+
+TUpdateRow Update(const std::string& url, const std::string& version = "2.1.0.5") {
+    TUpdateRow row;
+    row.fID = 1;
+    row.fSubID = 3;
+    row.fName = "Склад";
+    row.fVersion = version;
+    row.fURL = url;
+    return row;
+}
+
+// Runs the event loop until the step has posted its one message (or 20 s).
+void WaitPosted(TestHost& host) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (host.posted.empty() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    QThread::msleep(30);
+    QCoreApplication::processEvents();
+}
+
+// The stage markers among the log lines, in order.
+std::vector<std::string> Markers(const TestHost& host) {
+    std::vector<std::string> markers;
+    for (const std::string& line : host.run.LogLines)
+        if (line.size() == 3 && line[0] == '2') markers.push_back(line);
+    return markers;
+}
+
+} // namespace
+
+// Where the package comes from and how the step ends: the step message,
+// its code, LastError, the package and the stage markers.
+TEST(DownloadStep, Outcomes) {
+    LoopbackServer server;
+    TempDir app;
+    const std::string appDir = app.path().string() + "/";
+    WriteText(app / "local.7z", "local package bytes");
+    std::filesystem::create_directories(app / "packages");
+    WriteText(app / "packages/other.7z", "other package");
+    struct Case {
+        const char* name;
+        std::string url;
+        Step step;
+        Failure code;
+        std::string lastError;
+        std::string package;
+        std::vector<std::string> markers;
+    };
+    const std::vector<std::string> downloaded{"200", "204", "205"};
+    const std::vector<std::string> local{"200", "202", "203", "205"};
+    const Case cases[] = {
+        {"download", server.Url("/package.7z"), Step::Package, Failure::None, "", server.package,
+         downloaded},
+        {"404", server.Url("/nothing.7z"), Step::Error, Failure::None,
+         "Грешка: HTTP/1.1 404 Not Found", "", downloaded},
+        {"no address", "", Step::Error, Failure::NoPackageAddress, "", "", {"200", "201"}},
+        {"local file beside the program", "local.7z", Step::Package, Failure::None, "",
+         "local package bytes", local},
+        {"local file with a leading backslash", "\\packages/other.7z", Step::Package, Failure::None,
+         "", "other package", local},
+        {"absolute local file", app / "local.7z", Step::Package, Failure::None, "",
+         "local package bytes", local},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        host.run.AppDir = appDir;
+        host.run.LastError = "earlier";
+        host.run.PackageData = "earlier";
+        host.run.memUpdate.Append(Update(c.url));
+        TDownloadStep step;
+        step.DownloadUpdate(host);
+        WaitPosted(host);
+        ASSERT_EQ(host.posted.size(), 1u);
+        EXPECT_EQ(host.posted[0].first, c.step);
+        EXPECT_EQ(host.posted[0].second, c.code);
+        EXPECT_EQ(host.run.LastError, c.lastError);
+        EXPECT_TRUE(host.run.PackageData == c.package);
+        EXPECT_EQ(Markers(host), c.markers);
+        EXPECT_EQ(host.visible,
+                  std::vector<std::string>{"Актуализиране Склад към версия: 2.1.0.5"});
+        EXPECT_EQ(host.run.CurrentType, 3);
+        EXPECT_EQ(host.run.CurrentVersion, "2.1.0.5");
+        EXPECT_TRUE(host.dialogs.empty());
+    }
+}
+
+// A transfer without an address fails without a text: the error step gets
+// code 0 and LastError stays empty. Without a current update the step fails
+// the same way, with the reason in LastError.
+TEST(DownloadStep, FailuresWithoutText) {
+    {
+        TestHost host;
+        host.run.LastError = "earlier";
+        TDownloadStep step;
+        step.Attach(host);
+        std::string target;
+        step.Downloader.Download("", target);
+        WaitPosted(host);
+        EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+        EXPECT_EQ(host.run.LastError, "");
+    }
+    {
+        TestHost host;
+        TDownloadStep step;
+        step.DownloadUpdate(host);
+        EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+        EXPECT_EQ(host.run.LastError, "Грешка: no update to install");
+        EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "206"}));
+    }
+}
+
+// The second package of a run goes through the same client; its failure
+// still leads to the error step. Progress reaches the host.
+TEST(DownloadStep, SecondPackageAndProgress) {
+    LoopbackServer server(4 * 1024 * 1024);
+    TestHost host;
+    host.run.memUpdate.Append(Update(server.Url("/package.7z")));
+    host.run.memUpdate.Append(Update(server.Url("/dropped.7z"), "2.2.0.0"));
+    TDownloadStep step;
+    step.DownloadUpdate(host);
+    WaitPosted(host);
+    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Package, Failure::None));
+    EXPECT_TRUE(host.run.PackageData == server.package);
+    ASSERT_FALSE(host.downloadProgress.empty());
+    const auto size = static_cast<std::int64_t>(server.package.size());
+    EXPECT_EQ(host.downloadProgress.back(), std::make_pair(size, size));
+
+    host.posted.clear();
+    host.run.memUpdate.DeleteFirst();
+    step.DownloadUpdate(host);
+    WaitPosted(host);
+    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+    EXPECT_NE(host.run.LastError.find("Грешка: "), std::string::npos);
+    EXPECT_NE(host.run.LastError.find("bytes remaining"), std::string::npos) << host.run.LastError;
+    EXPECT_TRUE(host.run.PackageData.empty());
+    EXPECT_EQ(host.run.CurrentVersion, "2.2.0.0");
+}
+
+// The step plugged into the window: the first package arrives, the second
+// one's 404 ends the run with the download's failure shown.
+TEST_F(RunFixture, DownloadsInTheRun) {
+    LoopbackServer server;
+    InstallServer();
+    updaterun::TRunSteps steps;
+    updaterun::InstallDownload(steps);
+    steps.ReadUpdateList = [&](updaterun::TRunHost& host) {
+        host.Run().memUpdate.Open();
+        host.Run().memUpdate.Append(Update(server.Url("/package.7z"), "1.5.0.0"));
+        host.Run().memUpdate.Append(Update(server.Url("/nothing.7z"), "2.0.0.0"));
+        host.PostStep(Step::Start);
+    };
+    std::vector<std::size_t> packages;
+    steps.ProcessPackage = [&](updaterun::TRunHost& host) {
+        packages.push_back(host.Run().PackageData.size());
+        host.PostStep(Step::Databases);
+    };
+    {
+        auto form = MakeForm(std::move(steps));
+        RunToEnd(*form);
+        EXPECT_EQ(Steps(),
+                  (std::vector<Step>{Step::LoadList, Step::ReadList, Step::Start, Step::Download,
+                                     Step::Package, Step::Databases, Step::Done, Step::Start,
+                                     Step::Download, Step::Error, Step::Finish}));
+        EXPECT_EQ(CodeOfStep(Step::Error), Failure::None);
+    }
+    EXPECT_EQ(packages, std::vector<std::size_t>{server.package.size()});
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ(dialogs.back().kind, "error");
+    EXPECT_TRUE(dialogs.back().text.contains("Грешка: HTTP/1.1 404 Not Found"))
+        << dialogs.back().text.toStdString();
+}

@@ -1,0 +1,208 @@
+#include "updaterun/HTTPClient.h"
+
+#include "LoopbackServer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using updaterun::THTTPClient;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the event loop until Done holds or Seconds pass.
+bool WaitFor(const std::function<bool()>& Done, int Seconds = 20) {
+    const auto end = Clock::now() + std::chrono::seconds(Seconds);
+    while (!Done()) {
+        if (Clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A client with its events counted; what each event saw of the client.
+struct Recorder {
+    THTTPClient client;
+    int done = 0;
+    int errors = 0;
+    bool busyInEvent = true;
+    bool onMainThread = true;
+    std::string errorText;
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+
+    Recorder() {
+        client.OnDone = [this] {
+            ++done;
+            busyInEvent = client.Busy;
+            onMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+        };
+        client.OnError = [this] {
+            ++errors;
+            busyInEvent = client.Busy;
+            onMainThread &= QThread::currentThread() == QCoreApplication::instance()->thread();
+            errorText = client.ErrorText;
+        };
+        client.OnProgress = [this](std::int64_t Total, std::int64_t Position) {
+            progress.emplace_back(Total, Position);
+        };
+    }
+    int Events() const { return done + errors; }
+    // Waits for the end of the transfer, then a little longer to see that
+    // no second event follows.
+    void WaitEnd() {
+        ASSERT_TRUE(WaitFor([this] { return Events() > 0; }));
+        QThread::msleep(50);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+// Every way a transfer ends: one event, the body only on success, and an
+// error text that says what went wrong.
+TEST(HTTPClient, EndsOfATransfer) {
+    LoopbackServer server;
+    struct Case {
+        const char* name;
+        std::string url;
+        long lowSpeedSeconds;
+        bool done;
+        std::string errorPart; // part of ErrorText; empty: ErrorText empty
+    };
+    const Case cases[] = {
+        {"package", server.Url("/package.7z"), 60, true, ""},
+        {"chunked", server.Url("/chunked.7z"), 60, true, ""},
+        {"404", server.Url("/nothing.7z"), 60, false, "404 Not Found"},
+        {"redirect not followed", server.Url("/moved.7z"), 60, false, "302"},
+        {"dropped connection", server.Url("/dropped.7z"), 60, false, "bytes remaining"},
+        {"stalled server", server.Url("/stalled.7z"), 1, false, "too slow"},
+        {"no address", "", 60, false, ""},
+        {"local file", "file:///etc/hostname", 60, false, "file"},
+        {"refused", "http://127.0.0.1:1/package.7z", 60, false, "127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        r.client.Options.LowSpeedSeconds = c.lowSpeedSeconds;
+        std::string target = "old";
+        r.client.Download(c.url, target);
+        EXPECT_TRUE(r.client.Busy);
+        r.WaitEnd();
+        EXPECT_EQ(r.Events(), 1);
+        EXPECT_EQ(r.done, c.done ? 1 : 0);
+        EXPECT_FALSE(r.busyInEvent);
+        EXPECT_TRUE(r.onMainThread);
+        EXPECT_FALSE(r.client.Busy);
+        EXPECT_EQ(r.client.Succeeded, c.done);
+        EXPECT_FALSE(r.client.Failed); // cleared after OnError
+        EXPECT_EQ(r.client.URL, c.url);
+        if (c.done) {
+            EXPECT_TRUE(target == server.package);
+            EXPECT_TRUE(r.client.ErrorText.empty());
+        } else {
+            EXPECT_EQ(target, "old");
+            if (c.errorPart.empty())
+                EXPECT_EQ(r.errorText, "");
+            else
+                EXPECT_NE(r.errorText.find(c.errorPart), std::string::npos) << r.errorText;
+        }
+    }
+    std::lock_guard lock(server.mutex);
+    EXPECT_EQ(server.userAgent, "Mozilla/3.0 (compatible)");
+    EXPECT_EQ(server.accept, "text/html, */*");
+}
+
+// One client serves every package of a run; a Download while one runs is
+// ignored.
+TEST(HTTPClient, LaterTransfersAndBusy) {
+    LoopbackServer server;
+    Recorder r;
+    std::string first, second, ignored = "untouched";
+    r.client.Download(server.Url("/package.7z"), first);
+    r.client.Download(server.Url("/chunked.7z"), ignored);
+    EXPECT_EQ(r.client.URL, server.Url("/package.7z"));
+    r.WaitEnd();
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(ignored, "untouched");
+
+    r.client.Download(server.Url("/nothing.7z"), second);
+    r.WaitEnd();
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_EQ(r.done, 1);
+
+    r.client.Download(server.Url("/chunked.7z"), second);
+    ASSERT_TRUE(WaitFor([&] { return r.Events() == 3; }));
+    EXPECT_EQ(r.done, 2);
+    EXPECT_TRUE(first == server.package);
+    EXPECT_TRUE(second == server.package);
+    EXPECT_TRUE(r.client.ErrorText.empty());
+}
+
+// Progress arrives on this thread before the end, grows, and ends at the
+// size of the package; speed and time left follow it.
+TEST(HTTPClient, Progress) {
+    LoopbackServer server(8 * 1024 * 1024);
+    Recorder r;
+    r.client.BaseOffset = 0;
+    std::string target;
+    const Qt::HANDLE self = QThread::currentThreadId();
+    bool otherThread = false;
+    int progressAfterEnd = 0;
+    r.client.OnProgress = [&](std::int64_t Total, std::int64_t Position) {
+        otherThread |= QThread::currentThreadId() != self;
+        if (r.Events() > 0) ++progressAfterEnd;
+        r.progress.emplace_back(Total, Position);
+    };
+    r.client.Download(server.Url("/package.7z"), target);
+    r.WaitEnd();
+    ASSERT_EQ(r.done, 1);
+    const auto size = static_cast<std::int64_t>(server.package.size());
+    ASSERT_FALSE(r.progress.empty());
+    EXPECT_FALSE(otherThread);
+    EXPECT_EQ(progressAfterEnd, 0);
+    for (std::size_t i = 1; i < r.progress.size(); ++i)
+        EXPECT_LE(r.progress[i - 1].second, r.progress[i].second);
+    EXPECT_EQ(r.progress.back(), std::make_pair(size, size));
+    EXPECT_EQ(r.client.TotalSize, size);
+    EXPECT_GT(r.client.Speed, 0);
+    EXPECT_EQ(r.client.SecondsLeft, 0);
+}
+
+// Cancel ends a stalled transfer through OnError; destroying the client
+// ends it without any event. Neither waits for the low-speed rule.
+TEST(HTTPClient, CancelAndDestroyAbortPromptly) {
+    LoopbackServer server;
+    {
+        Recorder r;
+        std::string target;
+        r.client.Download(server.Url("/stalled.7z"), target);
+        ASSERT_TRUE(server.WaitStalled());
+        const auto start = Clock::now();
+        r.client.Cancel();
+        r.WaitEnd();
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(r.errors, 1);
+        EXPECT_EQ(r.errorText, "the download was cancelled");
+    }
+    LoopbackServer other;
+    int events = 0;
+    std::string target;
+    auto client = std::make_unique<THTTPClient>();
+    client->OnDone = [&] { ++events; };
+    client->OnError = [&] { ++events; };
+    client->Download(other.Url("/stalled.7z"), target);
+    ASSERT_TRUE(other.WaitStalled());
+    const auto start = Clock::now();
+    client.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, 0);
+    EXPECT_TRUE(target.empty());
+}

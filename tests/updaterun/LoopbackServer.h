@@ -1,0 +1,110 @@
+#pragma once
+
+// An HTTP server on 127.0.0.1 (any free port) for the download tests: a
+// package of a given size, the same body chunked, a connection dropped
+// half-way, a server that stalls after the headers, a redirect, and 404 for
+// everything else. It records the request headers of the last package fetch.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// A body of Size bytes that is not all one value.
+inline std::string PackageBytes(std::size_t Size) {
+    std::string body(Size, '\0');
+    for (std::size_t i = 0; i < Size; ++i)
+        body[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    return body;
+}
+
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::size_t PackageSize = 256 * 1024)
+        : package(PackageBytes(PackageSize)) {
+        server.Get("/package.7z", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                userAgent = req.get_header_value("User-Agent");
+                accept = req.get_header_value("Accept");
+            }
+            res.set_content(package, "application/octet-stream");
+        });
+        server.Get("/chunked.7z", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= package.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::size_t n = std::min<std::size_t>(8192, package.size() - offset);
+                    sink.write(package.data() + offset, n);
+                    return true;
+                });
+        });
+        // Announces the whole package, sends half of it and hangs up.
+        server.Get("/dropped.7z", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(
+                package.size(), "application/octet-stream",
+                [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset >= package.size() / 2) return false;
+                    sink.write(package.data() + offset, package.size() / 2 - offset);
+                    return true;
+                });
+        });
+        // The headers, then nothing until released.
+        server.Get("/stalled.7z", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(package.size(), "application/octet-stream",
+                                     [this](std::size_t, std::size_t, httplib::DataSink&) {
+                                         std::unique_lock lock(mutex);
+                                         stalled = true;
+                                         changed.notify_all();
+                                         changed.wait_for(lock, std::chrono::seconds(30),
+                                                          [this] { return released; });
+                                         return false;
+                                     });
+        });
+        server.Get("/moved.7z", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/package.7z");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+
+    ~LoopbackServer() {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        server.stop();
+        thread.join();
+    }
+
+    std::string Url(const std::string& Path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + Path;
+    }
+
+    // Waits until a stalled transfer has reached the server.
+    bool WaitStalled() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return stalled; });
+    }
+
+    const std::string package;
+    std::mutex mutex;
+    std::string userAgent;
+    std::string accept;
+
+private:
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::condition_variable changed;
+    bool stalled = false;
+    bool released = false;
+};

@@ -1,0 +1,309 @@
+#include "updaterun/PackageInstall.h"
+
+#include "SevenZipTestKit.h"
+#include "TempDir.h"
+#include "TestHost.h"
+#include "platform/IniFile.h"
+#include "platform/Signature.h"
+#include "updaterun/RunSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using updaterun::Failure;
+using updaterun::Step;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPassword = "пакет-Pass 1";
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class PackageInstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = SevenZipProgram();
+        if (program.empty()) GTEST_SKIP() << "the 7-Zip program is not installed";
+        server = dir / "server/";
+        fs::create_directories(server);
+        ini = server + "vxserver.ini";
+        WriteText(ini, "[Database]\nPath=main.fdb\n");
+        auto& run = host.run;
+        run.ServerDir = server;
+        run.ServerIni = ini;
+        run.UpdateDir = server + "update/";
+        run.ArchiveLibrary = program;
+        run.PackagePassword = kPassword;
+        updaterun::InstallPackageStep(steps);
+    }
+
+    // Runs step 4 on Package with the update list's digest and signature.
+    std::pair<Step, Failure> Install(const std::string& Package, const std::string& Sha256 = {},
+                                     const std::string& Signature = {}) {
+        auto& run = host.run;
+        run.ClearPackage();
+        run.PackageData = Package;
+        run.memUpdate.Rows.clear();
+        updaterun::TUpdateRow row;
+        row.fName = "VXTrade";
+        row.fSha256 = Sha256;
+        row.fEdSignature = Signature;
+        run.memUpdate.Rows.push_back(row);
+        host.posted.clear();
+        steps.ProcessPackage(host);
+        EXPECT_EQ(host.posted.size(), 1u);
+        return host.OnlyPost();
+    }
+
+    std::string DeleteFiles() {
+        platform::IniFile file;
+        file.Load(ini);
+        std::string out;
+        for (const std::string& key : file.Keys("DeleteFiles"))
+            out += key + "=" + file.ReadString("DeleteFiles", key, "") + ";";
+        return out;
+    }
+
+    std::string program;
+    TempDir dir;
+    std::string server, ini;
+    TestHost host;
+    updaterun::TRunSteps steps;
+};
+
+const std::pair<Step, Failure> kOk{Step::Databases, Failure::None};
+
+TEST_F(PackageInstallTest, ScriptsStayInMemoryInArchiveOrder) {
+    const std::string package = MakeSevenZip({{"BEFORESQL.TXT", "update a;\r\nupdate b;\r\n"},
+                                              {"aftersql.txt", "line 1\nline 2"},
+                                              {"b.sql", "B"},
+                                              {"a.SQL", "A"},
+                                              {"sub/Дир.sql", "C"},
+                                              {"sub/BEFORESQL.TXT", "not the before script"}},
+                                             kPassword, "-mhe=on");
+    EXPECT_EQ(Install(package), kOk);
+    auto& run = host.run;
+    EXPECT_EQ(run.BeforeScript, (std::vector<std::string>{"update a;", "update b;"}));
+    EXPECT_EQ(run.AfterScript, (std::vector<std::string>{"line 1", "line 2"}));
+    std::vector<std::string> names, contents;
+    for (const auto& entry : run.MetaScripts) {
+        names.push_back(entry.Name);
+        contents.push_back(*entry.Stream);
+    }
+    // 7-Zip's order (by extension, then name), as the archive holds it.
+    EXPECT_EQ(names, (std::vector<std::string>{"a.SQL", "b.sql", "sub/Дир.sql"}));
+    EXPECT_EQ(contents, (std::vector<std::string>{"A", "B", "C"}));
+    // Scripts alone never create the update folder; the other item does.
+    EXPECT_TRUE(fs::is_directory(run.UpdateDir));
+    EXPECT_TRUE(Entries(run.UpdateDir).empty());
+    EXPECT_TRUE(host.Logged("Opening:loop:SUB/ДИР.SQL"));
+    // The extraction bar: its maximum, then positions up to it.
+    ASSERT_FALSE(host.extractProgress.empty());
+    EXPECT_TRUE(host.extractProgress.front().first);
+    EXPECT_EQ(host.extractProgress.back().second, host.extractProgress.front().second);
+    // Without a key the log says the package was not verified.
+    EXPECT_TRUE(host.Logged("Opening:signature:not verified (no [Package] PublicKey)"));
+}
+
+TEST_F(PackageInstallTest, OtherFileOnlyCreatesTheUpdateFolder) {
+    EXPECT_EQ(Install(MakeSevenZip({{"readme.txt", "x"}}, kPassword)), kOk);
+    EXPECT_TRUE(fs::is_directory(host.run.UpdateDir));
+    EXPECT_TRUE(Entries(host.run.UpdateDir).empty());
+    EXPECT_EQ(Entries(server), (std::vector<std::string>{"update", "vxserver.ini"}));
+}
+
+TEST_F(PackageInstallTest, ExecutablesGoWhereTheirModuleTypeSays) {
+    WriteText(server + "VXTrade.exe", "old trade");
+    ::chmod((server + "VXTrade.exe").c_str(), 0750);
+    WriteText(server + "vxserver", "old server");
+    ::chmod((server + "vxserver").c_str(), 0700);
+    const std::string package = MakeSevenZip(
+        {{"VXTrade.exe", "new trade"}, {"vxserver", "new server"}, {"Other.EXE", "other"}},
+        kPassword, "-mhe=on");
+    EXPECT_EQ(Install(package), kOk);
+    const std::string update = host.run.UpdateDir;
+
+    // A module with a database: update folder and server folder.
+    EXPECT_EQ(ReadText(update + "VXTrade.exe"), "new trade");
+    EXPECT_EQ(ReadText(server + "VXTrade.exe"), "new trade");
+    EXPECT_EQ(ReadText(server + "VXTrade.tmp"), "old trade");
+    EXPECT_EQ(ModeOf(server + "VXTrade.exe"), 0750u);
+    // The server program (no database, a Linux name): server folder only.
+    EXPECT_EQ(ReadText(server + "vxserver"), "new server");
+    EXPECT_EQ(ReadText(server + "vxserver.tmp"), "old server");
+    EXPECT_EQ(ModeOf(server + "vxserver"), 0700u);
+    // Not in the table: update folder only, executable.
+    EXPECT_EQ(ReadText(update + "Other.EXE"), "other");
+    EXPECT_EQ(ModeOf(update + "Other.EXE"), 0755u);
+    EXPECT_EQ(Entries(update), (std::vector<std::string>{"Other.EXE", "VXTrade.exe"}));
+    EXPECT_EQ(Entries(server),
+              (std::vector<std::string>{"VXTrade.exe", "VXTrade.tmp", "update", "vxserver",
+                                        "vxserver.ini", "vxserver.tmp"}));
+    // Each moved file is listed once for the server program to delete.
+    const std::string listed = DeleteFiles();
+    EXPECT_NE(listed.find("=" + server + "VXTrade.tmp;"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("=" + server + "vxserver.tmp;"), std::string::npos) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), ';'), 2);
+    EXPECT_EQ(host.run.WrittenExes.size(), 3u);
+    EXPECT_EQ(host.visible, (std::vector<std::string>{"Извличане на приложение: OTHER.EXE",
+                                                      "Извличане на приложение: VXTRADE.EXE",
+                                                      "Извличане на приложение: VXSERVER"}));
+}
+
+TEST_F(PackageInstallTest, SameExecutableInTwoPackagesIsMovedAsideOnce) {
+    WriteText(server + "vxserver", "original");
+    WriteText(ini, "[Database]\nPath=main.fdb\n[DeleteFiles]\nFileName2=/old/leftover.tmp\n");
+    EXPECT_EQ(Install(MakeSevenZip({{"vxserver", "first"}}, kPassword)), kOk);
+    EXPECT_EQ(Install(MakeSevenZip({{"vxserver", "second"}}, kPassword)), kOk);
+    EXPECT_EQ(ReadText(server + "vxserver"), "second");
+    EXPECT_EQ(ReadText(server + "vxserver.tmp"), "original");
+    // One new entry, numbered past the existing one rather than over it.
+    EXPECT_EQ(DeleteFiles(), "FileName2=/old/leftover.tmp;FileName3=" + server + "vxserver.tmp;");
+    EXPECT_TRUE(host.Logged("Opening:loop:debug: downloaded again:1 module type:0"));
+}
+
+// A real write failure: the file size limit stops the new executable (the
+// package itself is small, its executable compresses well).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t Bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old_;
+        lower.rlim_cur = Bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(PackageInstallTest, FailedWriteLeavesTheOldExecutable) {
+    const std::string package = MakeSevenZip({{"vxserver", std::string(4 << 20, '\0')}}, kPassword);
+    ASSERT_LT(package.size(), 64u << 10);
+    for (const bool staleTmp : {false, true}) {
+        SCOPED_TRACE(staleTmp ? "stale .tmp" : "no .tmp");
+        fs::remove_all(server);
+        fs::create_directories(server);
+        WriteText(ini, "[Database]\nPath=main.fdb\n");
+        WriteText(server + "vxserver", "old server");
+        if (staleTmp) WriteText(server + "vxserver.tmp", "stale from an earlier run");
+        host.run.WrittenExes.clear();
+        {
+            FileSizeLimit limit(64 << 10);
+            // No failure code: the run goes on with the old program.
+            EXPECT_EQ(Install(package), kOk);
+        }
+        EXPECT_EQ(ReadText(server + "vxserver"), "old server");
+        if (staleTmp)
+            EXPECT_EQ(ReadText(server + "vxserver.tmp"), "stale from an earlier run");
+        else
+            EXPECT_FALSE(fs::exists(server + "vxserver.tmp"));
+        EXPECT_EQ(DeleteFiles(), "");
+        EXPECT_TRUE(host.run.WrittenExes.empty());
+        EXPECT_TRUE(host.Logged("8"));
+        // No half-written file is left beside it.
+        std::vector<std::string> expected = {"update", "vxserver", "vxserver.ini"};
+        if (staleTmp) expected.push_back("vxserver.tmp");
+        EXPECT_EQ(Entries(server), expected);
+    }
+}
+
+// Makes a package whose items have the paths the 7-Zip program stores for
+// the given arguments of `a -spf` run in folder "inner" of a work folder.
+std::string PackageWithPaths(const std::string& program, const std::string& args) {
+    TempDir work;
+    WriteText(work / "inner/x.exe", "payload");
+    WriteText(work / "inner/a.sql", "A");
+    const std::string archive = work / "p.7z";
+    const std::string command =
+        "cd " + ShellQuoted(work / "inner") + " && " + ShellQuoted(program) + " a -bso0 -spf " +
+        ShellQuoted("-p" + kPassword) + " " + ShellQuoted(archive) + " a.sql " + args;
+    if (std::system(command.c_str()) != 0) return {};
+    return ReadText(archive);
+}
+
+TEST_F(PackageInstallTest, RefusedPackagesWriteNothing) {
+    const platform::Ed25519KeyPair key = platform::Ed25519Generate();
+    const platform::Ed25519KeyPair otherKey = platform::Ed25519Generate();
+    const std::string good = MakeSevenZip({{"vxserver", "new"}, {"a.sql", "A"}}, kPassword);
+    const std::string goodSha = platform::Sha256Hex(good);
+    const std::string goodSig = platform::Base64Encode(platform::Ed25519Sign(key.PrivateKey, good));
+    std::string changed = good;
+    changed[changed.size() / 2] ^= 0x01;
+    const std::string plain = MakeSevenZip({{"vxserver", "new"}}, "other password");
+    const std::string hidden = MakeSevenZip({{"vxserver", "new"}}, "other password", "-mhe=on");
+    const std::string climbing = PackageWithPaths(program, "../inner/x.exe");
+    WriteText(dir / "abs.exe", "x");
+    const std::string absolute = PackageWithPaths(program, ShellQuoted((dir / "abs.exe")));
+
+    struct Case {
+        const char* name;
+        std::string package, sha, signature;
+        bool withKey;
+        Failure code;
+        const char* text; // part of LastError
+    } cases[] = {
+        {"wrong password", plain, "", "", false, Failure::PackageOpen, "Wrong password"},
+        {"wrong password, hidden names", hidden, "", "", false, Failure::PackageOpen,
+         "Wrong password"},
+        {"digest mismatch", good, std::string(64, 'a'), "", false, Failure::PackageOpen, "SHA-256"},
+        {"missing signature", good, goodSha, "", true, Failure::PackageOpen, "not signed"},
+        {"forged signature", good, goodSha,
+         platform::Base64Encode(platform::Ed25519Sign(otherKey.PrivateKey, good)), true,
+         Failure::PackageOpen, "signature"},
+        {"signature not Base64", good, "", "%%%", true, Failure::PackageOpen, "signature"},
+        {"one byte changed", changed, "", goodSig, true, Failure::PackageOpen, "signature"},
+        {"climbing item", climbing, "", "", false, Failure::PackageItemPath, "../inner/x.exe"},
+        {"absolute item", absolute, "", "", false, Failure::PackageItemPath, "abs.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.package.empty());
+        host.run.Settings.PackagePublicKey = c.withKey ? platform::Base64Encode(key.PublicKey) : "";
+        EXPECT_EQ(Install(c.package, c.sha, c.signature), std::make_pair(Step::Error, c.code));
+        EXPECT_TRUE(host.run.LastError.starts_with("Грешка: ")) << host.run.LastError;
+        EXPECT_NE(host.run.LastError.find(c.text), std::string::npos) << host.run.LastError;
+        EXPECT_EQ(Entries(server), std::vector<std::string>{"vxserver.ini"});
+        EXPECT_TRUE(host.run.MetaScripts.empty());
+    }
+
+    // The same package with its digest and signature is accepted.
+    host.run.Settings.PackagePublicKey = platform::Base64Encode(key.PublicKey);
+    EXPECT_EQ(Install(good, goodSha, goodSig), kOk);
+    EXPECT_EQ(ReadText(server + "vxserver"), "new");
+    EXPECT_TRUE(host.Logged("Opening:signature:ok"));
+    EXPECT_TRUE(host.Logged("Opening:sha256:ok"));
+}
+
+TEST_F(PackageInstallTest, MissingArchiveProgramIs301) {
+    host.run.ArchiveLibrary = dir / "no-7zz";
+    EXPECT_EQ(Install(MakeSevenZip({{"a.sql", "A"}}, kPassword)),
+              std::make_pair(Step::Error, Failure::PackageOpen));
+    EXPECT_EQ(host.run.LastError, "Грешка: Error loading library " + (dir / "no-7zz"));
+}
+
+} // namespace
