@@ -1,5 +1,6 @@
 #include "updaterun/NewMainForm.h"
 
+#include "platform/Http.h"
 #include "platform/IniFile.h"
 #include "startup/InstanceChannel.h"
 #include "startup/unitRegistryFuncs.h"
@@ -154,9 +155,8 @@ void TUpdateForm::FormCreate() {
             run.ServerExe = run.ServerDir + settings.ModuleFiles[kServerModuleType];
             run.UpdateDir = run.ServerDir + "update/";
             run.ClientLibrary = FindClientLibrary(run.ServerDir, settings.SystemClientLibrary);
-            const std::string clientVersion = run.ClientLibrary.empty()
-                                                  ? "0.0.0.0"
-                                                  : ReadClientLibraryVersion(run.ClientLibrary);
+            const std::string clientVersion =
+                run.ClientLibrary.empty() ? "0.0.0.0" : ReadClientLibraryVersion(run.ClientLibrary);
             run.ServerVersion = ServerVersionFor(clientVersion);
             run.ArchiveLibrary = FindArchiver(run.ServerDir, settings.SystemArchivers);
             // Without any of them the run cannot go on, and the server program
@@ -192,7 +192,8 @@ void TUpdateForm::FormCreate() {
             run.InstallationId = settings.InstallationId;
             run.ServerType2 = settings.ServerType2;
             if (Setup_.Steps.SendServerNotifications) Setup_.Steps.SendServerNotifications(*this);
-            run.ListURL += "?serverclsid=" + run.InstallationId + "&renovalver=" + run.OwnVersion;
+            run.ListURL += "?serverclsid=" + platform::UrlEscape(run.InstallationId) +
+                           "&renovalver=" + platform::UrlEscape(run.OwnVersion);
             // The module inventory.
             stage = Failure::InventoryConfig;
             run.memVers.Open();

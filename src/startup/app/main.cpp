@@ -6,15 +6,51 @@
 #include "startup/Registration.h"
 #include "startup/TerminationSignals.h"
 #include "startup/unitRegistryFuncs.h"
+#include "updaterun/Catalogue.h"
+#include "updaterun/CheckRun.h"
 #include "updaterun/NewMainForm.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <unistd.h>
 
 namespace {
+
+constexpr char kCheckSwitch[] = "--check";
+
+// The step groups of the run.
+updaterun::TRunSteps RunSteps() {
+    updaterun::TRunSteps steps;
+    updaterun::InstallCatalogue(steps);
+    return steps;
+}
+
+// "renoval --check [UPDATEFILE]": prints the updates a run would install, no
+// window, no dialog, nothing changed. Exit 0: none; 100: some; 1: a failure.
+int Check(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<const char*> params;
+    for (int i = 0; i < argc; ++i)
+        if (i == 0 || std::strcmp(argv[i], kCheckSwitch) != 0) params.push_back(argv[i]);
+    startup::SetCmdLine(static_cast<int>(params.size()), params.data());
+    struct Finalize {
+        ~Finalize() { startup::FinalizeCheckPrevious(); }
+    } finalize;
+    // One instance per program: a run in progress is not checked alongside.
+    if (startup::CheckPreviousInstance(static_cast<std::int32_t>(::getpid()), 1)) {
+        std::cerr << "renoval: another instance of this program is running\n";
+        return static_cast<int>(updaterun::CheckExit::Failed);
+    }
+    std::vector<std::string> args;
+    for (int i = 0; i <= startup::ParamCount(); ++i)
+        args.push_back(startup::ParamStr(i));
+    return static_cast<int>(updaterun::RunCheck(args, RunSteps(), std::cout, std::cerr));
+}
 
 int Run(int argc, char** argv) {
     // 1. The application object and its title.
@@ -49,6 +85,7 @@ int Run(int argc, char** argv) {
     updaterun::TUpdateFormSetup setup;
     setup.Args = std::move(args);
     setup.Channel = &channel;
+    setup.Steps = RunSteps();
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
@@ -61,6 +98,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], kCheckSwitch) == 0) return Check(argc, argv);
         return Run(argc, argv);
     } catch (const std::exception& e) {
         // The single-instance record could not be set up.
