@@ -155,8 +155,9 @@ void TUpdateForm::FormCreate() {
             run.ServerExe = run.ServerDir + settings.ModuleFiles[kServerModuleType];
             run.UpdateDir = run.ServerDir + "update/";
             run.ClientLibrary = FindClientLibrary(run.ServerDir, settings.SystemClientLibrary);
-            const std::string clientVersion =
-                run.ClientLibrary.empty() ? "0.0.0.0" : ReadClientLibraryVersion(run.ClientLibrary);
+            const std::string clientVersion = run.ClientLibrary.empty()
+                                                  ? "0.0.0.0"
+                                                  : ReadClientLibraryVersion(run.ClientLibrary);
             run.ServerVersion = ServerVersionFor(clientVersion);
             run.ArchiveLibrary = FindArchiver(run.ServerDir, settings.SystemArchivers);
             // Without any of them the run cannot go on, and the server program
