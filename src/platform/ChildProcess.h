@@ -1,0 +1,46 @@
+#pragma once
+
+// A child program run to its end with pipes on its standard streams: the
+// caller's text goes to its standard input (then the input is closed), its
+// standard output reaches a callback in chunks as it arrives, its standard
+// error is collected. The child never inherits our other descriptors. The
+// owner kills and reaps a child that is still running when it goes away, so
+// no path leaves a zombie or a stray process behind.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+class ChildProcess {
+public:
+    struct Result {
+        // errno of a program that could not be started (0: it ran).
+        int StartError = 0;
+        // The exit status, or -1 when the child ended by a signal.
+        int ExitCode = -1;
+        std::string Error; // its standard error
+    };
+
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Runs Program with Args (Args[0] is the program's name as it sees it)
+    // and the environment plus Env ("NAME=value"). Output receives every
+    // chunk of standard output; it may throw, which stops the child and
+    // passes the exception on.
+    Result Run(const std::string& Program, const std::vector<std::string>& Args,
+               const std::vector<std::string>& Env, std::string_view Input,
+               const std::function<void(std::string_view)>& Output);
+
+private:
+    void Stop();
+    pid_t pid_ = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,217 @@
+#include "platform/SevenZipArchive.h"
+
+#include "platform/ChildProcess.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+// The program's messages in UTF-8 whatever the user's locale is.
+const std::vector<std::string> kChildEnv = {"LC_ALL=C.UTF-8"};
+
+// Progress is reported about every 1/256 of the work and at the end.
+constexpr std::uint64_t kProgressSteps = 256;
+
+// The program's error lines, one line of text, with the temporary folder's
+// path left out.
+std::string Reason(const std::string& Errors, const std::string& ArchivePath) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < Errors.size()) {
+        std::size_t end = Errors.find('\n', start);
+        if (end == std::string::npos) end = Errors.size();
+        std::string line = Errors.substr(start, end - start);
+        start = end + 1;
+        for (std::size_t at; (at = line.find(ArchivePath)) != std::string::npos;)
+            line.replace(at, ArchivePath.size(), "archive");
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        if (line == "archive" || line == "ERROR: archive" || line == "ERRORS:" ||
+            line == "ERROR: archive : archive")
+            continue;
+        if (!out.empty()) out += "; ";
+        out += line;
+    }
+    if (out.size() > 300) out = out.substr(0, 300) + "...";
+    return out;
+}
+
+} // namespace
+
+SevenZipArchive::SevenZipArchive(std::string Program) : program_(std::move(Program)) {}
+
+SevenZipArchive::~SevenZipArchive() = default;
+
+void SevenZipArchive::Fail(const std::string& Errors) const {
+    if (Errors.find("Wrong password") != std::string::npos)
+        throw ArchiveError(ArchiveFailure::WrongPassword,
+                           "Wrong password for the archive, or its encrypted data is damaged");
+    const std::string reason = Reason(Errors, archivePath_);
+    throw ArchiveError(ArchiveFailure::Damaged,
+                       "Damaged or truncated archive" + (reason.empty() ? "" : ": " + reason));
+}
+
+std::string SevenZipArchive::RunChecked(const std::vector<std::string>& Args, bool WantListing,
+                                        const std::function<void(std::string_view)>& Output) {
+    if (password_.find_first_of("\r\n") != std::string::npos)
+        throw ArchiveError(ArchiveFailure::WrongPassword,
+                           "The archive password cannot contain a line break");
+    std::string listing;
+    ChildProcess child;
+    ChildProcess::Result result;
+    try {
+        result = child.Run(program_, Args, kChildEnv, password_ + "\n",
+                           WantListing ? [&](std::string_view chunk) { listing.append(chunk); }
+                                       : Output);
+    } catch (const ArchiveError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ArchiveError(ArchiveFailure::System, e.what());
+    }
+    char text[1024];
+    if (result.StartError != 0) {
+        std::snprintf(text, sizeof text, "Error loading library %s", program_.c_str());
+        throw ArchiveError(ArchiveFailure::ProgramMissing, text);
+    }
+    if (WantListing) {
+        // Every run of 7-Zip starts its output with its banner, whether the
+        // archive opens or not.
+        const auto first = listing.find_first_not_of(" \r\n");
+        if (first == std::string::npos || listing.compare(first, 5, "7-Zip") != 0) {
+            std::snprintf(text, sizeof text, "%s is not a 7z library", program_.c_str());
+            throw ArchiveError(ArchiveFailure::NotSevenZip, text);
+        }
+    }
+    if (result.ExitCode != 0) Fail(result.Error);
+    return listing;
+}
+
+void SevenZipArchive::Open(std::string_view Data) {
+    Close();
+    try {
+        dir_ = std::make_unique<PrivateTempDir>("renoval-7z");
+        archivePath_ = dir_->WriteFile("package.7z", Data);
+    } catch (const std::exception& e) {
+        Close();
+        throw ArchiveError(ArchiveFailure::System, e.what());
+    }
+    try {
+        const std::string text =
+            RunChecked({program_, "l", "-slt", "-t7z", "-sccUTF-8", "--", archivePath_}, true, {});
+        SevenZipListing listing = ParseSevenZipListing(text);
+        if (listing.Type != "7z")
+            throw ArchiveError(ArchiveFailure::Damaged, "Damaged or truncated archive: not 7z");
+        items_ = std::move(listing.Items);
+    } catch (const ListingError& e) {
+        Close();
+        throw ArchiveError(ArchiveFailure::Damaged,
+                           std::string("Damaged or truncated archive: ") + e.what());
+    } catch (...) {
+        Close();
+        throw;
+    }
+    data_.assign(items_.size(), {});
+    held_.assign(items_.size(), false);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        held_[i] = items_[i].IsFolder;
+}
+
+void SevenZipArchive::Close() {
+    items_.clear();
+    passDone_ = false;
+    data_.clear();
+    held_.clear();
+    archivePath_.clear();
+    dir_.reset();
+}
+
+void SevenZipArchive::ExtractAll(const KeepFilter& Keep) {
+    if (!dir_) throw ArchiveError(ArchiveFailure::System, "The archive is not open");
+    // With -so the program writes the contents of the items one after the
+    // other in archive order; the listed sizes cut them apart.
+    std::uint64_t total = 0;
+    std::vector<bool> keep(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const SevenZipItem& item = items_[i];
+        if (item.IsFolder) continue;
+        total += item.Size;
+        keep[i] = !item.UnsafePath && (!Keep || Keep(i, item));
+        if (keep[i]) {
+            data_[i].clear();
+            held_[i] = false;
+        }
+    }
+    if (progress_) progress_(total, 0);
+
+    std::uint64_t completed = 0, reported = 0;
+    std::size_t index = 0;
+    std::uint64_t leftInItem = 0;
+    bool overflow = false;
+    auto advance = [&] {
+        while (index < items_.size() && (items_[index].IsFolder || items_[index].Size == 0))
+            ++index;
+        if (index < items_.size()) {
+            leftInItem = items_[index].Size;
+            if (keep[index]) data_[index].reserve(static_cast<std::size_t>(leftInItem));
+        }
+    };
+    advance();
+    auto output = [&](std::string_view chunk) {
+        while (!chunk.empty()) {
+            if (index >= items_.size()) {
+                overflow = true;
+                return;
+            }
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(leftInItem, chunk.size()));
+            if (keep[index]) data_[index].append(chunk.substr(0, n));
+            chunk.remove_prefix(n);
+            leftInItem -= n;
+            completed += n;
+            if (leftInItem == 0) {
+                ++index;
+                advance();
+            }
+        }
+        if (progress_ && completed - reported >= total / kProgressSteps + 1) {
+            reported = completed;
+            progress_(total, completed);
+        }
+    };
+    try {
+        RunChecked({program_, "e", "-so", "-t7z", "-bd", "-sccUTF-8", "--", archivePath_}, false,
+                   output);
+        if (overflow || completed != total)
+            throw ArchiveError(ArchiveFailure::Damaged,
+                               "Damaged archive: its contents do not match its item list");
+    } catch (...) {
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (keep[i]) data_[i] = {};
+        throw;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (keep[i]) held_[i] = true;
+    passDone_ = true;
+    if (progress_ && reported != completed) progress_(total, completed);
+}
+
+void SevenZipArchive::Extract(std::size_t Index, std::string& Out) {
+    const SevenZipItem& item = items_.at(Index);
+    if (item.UnsafePath)
+        throw ArchiveError(ArchiveFailure::UnsafePath,
+                           "Unsafe item path in the archive: \"" + item.Path + "\"");
+    // The first extraction runs the one pass for every item; an item given
+    // out before or left out by the caller's filter costs a pass of its own.
+    if (!passDone_)
+        ExtractAll();
+    else if (!held_[Index])
+        ExtractAll([Index](std::size_t i, const SevenZipItem&) { return i == Index; });
+    Out = std::move(data_[Index]);
+    data_[Index] = {};
+    held_[Index] = item.IsFolder;
+}
+
+} // namespace platform

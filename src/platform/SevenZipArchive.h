@@ -1,0 +1,95 @@
+#pragma once
+
+// A password-protected 7z archive read through the 7-Zip program (7zz or 7z),
+// which is the only thing on this platform that decrypts 7z. The archive
+// bytes go to a private temporary folder for the program to read; the
+// password reaches the program through its standard input only, never its
+// command line or environment. Items keep the archive's order and their
+// stored paths. Extraction decompresses the whole archive in one pass of the
+// program and keeps the items the caller wants in memory.
+
+#include "platform/PrivateTempDir.h"
+#include "platform/SevenZipListing.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class ArchiveFailure : int {
+    ProgramMissing = 1, // the program cannot be run: "Error loading library %s"
+    NotSevenZip = 2,    // it is not 7-Zip: "%s is not a 7z library"
+    WrongPassword = 3,
+    Damaged = 4,    // damaged, truncated or not a 7z archive
+    UnsafePath = 5, // an item path that is absolute or climbs out with ".."
+    System = 6,     // temporary folder, pipes
+};
+
+class ArchiveError : public std::runtime_error {
+public:
+    ArchiveError(ArchiveFailure Kind, const std::string& Message)
+        : std::runtime_error(Message), kind_(Kind) {}
+    ArchiveFailure Kind() const { return kind_; }
+
+private:
+    ArchiveFailure kind_;
+};
+
+class SevenZipArchive {
+public:
+    // Total and completed unpacked bytes of the extraction pass.
+    using ProgressEvent = std::function<void(std::uint64_t Total, std::uint64_t Completed)>;
+    // Which items the extraction pass keeps (all when empty).
+    using KeepFilter = std::function<bool(std::size_t Index, const SevenZipItem& Item)>;
+
+    // Program: the 7-Zip program's path.
+    explicit SevenZipArchive(std::string Program);
+    ~SevenZipArchive();
+    SevenZipArchive(const SevenZipArchive&) = delete;
+    SevenZipArchive& operator=(const SevenZipArchive&) = delete;
+
+    void SetPassword(std::string Password) { password_ = std::move(Password); }
+    void SetProgress(ProgressEvent Progress) { progress_ = std::move(Progress); }
+
+    // Opens archive bytes held in memory and lists its items. Throws
+    // ArchiveError (ProgramMissing, NotSevenZip, WrongPassword for encrypted
+    // headers, Damaged, System).
+    void Open(std::string_view Data);
+    // Forgets the items and removes the temporary folder.
+    void Close();
+    bool IsOpen() const { return static_cast<bool>(dir_); }
+
+    std::size_t Count() const { return items_.size(); }
+    const SevenZipItem& Item(std::size_t Index) const { return items_.at(Index); }
+
+    // The one decompression pass: keeps the data of every item Keep accepts
+    // (never an unsafe one). Throws ArchiveError (WrongPassword, Damaged).
+    void ExtractAll(const KeepFilter& Keep = {});
+    // The data of item Index (empty for a folder), moved out of what the
+    // pass kept; runs the pass first when the item is not held. Throws
+    // ArchiveError: UnsafePath for an item that must not be written, or the
+    // failures of the pass.
+    void Extract(std::size_t Index, std::string& Out);
+
+private:
+    [[noreturn]] void Fail(const std::string& Errors) const;
+    std::string RunChecked(const std::vector<std::string>& Args, bool WantListing,
+                           const std::function<void(std::string_view)>& Output);
+
+    std::string program_;
+    std::string password_;
+    ProgressEvent progress_;
+    std::unique_ptr<PrivateTempDir> dir_;
+    std::string archivePath_;
+    std::vector<SevenZipItem> items_;
+    std::vector<std::string> data_;
+    std::vector<bool> held_;
+    bool passDone_ = false;
+};
+
+} // namespace platform
