@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Http.h"
+#include "platform/SevenZipArchive.h"
 #include "support/Cipher.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace updaterun {
@@ -81,14 +83,51 @@ platform::HttpOptions ListOptions() {
     return options;
 }
 
-// Step 1 for an update file: its "UPDATE.XML" item. The archive layer is
-// not in this build yet, so an update file cannot be opened.
-void LoadFromUpdateFile(TRunHost& Host, TCatalogue&, int& Stage) {
+// Step 1 for an update file: the 7z archive opened with the package
+// password, its "UPDATE.XML" item parsed as the list. An update file without
+// that item leaves the list empty.
+void LoadFromUpdateFile(TRunHost& Host, TCatalogue& Catalogue,
+                        std::unique_ptr<platform::SevenZipArchive>& Archive, int& Stage) {
     TRunState& run = Host.Run();
     Stage = 1;
     Host.AddLog("601:" + run.UpdateFile, false);
-    throw std::runtime_error(fmt::format(
-        "{}: update files cannot be opened by this build (no archive support)", run.UpdateFile));
+    std::string data;
+    {
+        std::ifstream in(run.UpdateFile, std::ios::binary);
+        if (!in) throw std::runtime_error(run.UpdateFile + ": cannot be opened");
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) throw std::runtime_error(run.UpdateFile + ": cannot be read");
+    }
+    Stage = 2;
+    Host.AddLog("602", false);
+    Archive = std::make_unique<platform::SevenZipArchive>(run.ArchiveLibrary);
+    Archive->SetPassword(run.PackagePassword);
+    Archive->Open(data);
+    data.clear();
+    Stage = 3;
+    Host.AddLog("603", false);
+    for (std::size_t i = 0; i < Archive->Count(); ++i) {
+        const platform::SevenZipItem& item = Archive->Item(i);
+        Host.AddLog("604:" + item.Path, false);
+        if (item.IsFolder || Upper(item.Path) != kListName) continue;
+        Stage = 4;
+        Host.AddLog("6041", false);
+        if (item.Size > kMaxListBytes)
+            throw std::runtime_error(
+                fmt::format("{} of {} has {} bytes; an update list may have {} at most", item.Path,
+                            run.UpdateFile, item.Size, kMaxListBytes));
+        run.ExtractBuffer.clear();
+        Archive->ExtractAll(
+            [i](std::size_t Index, const platform::SevenZipItem&) { return Index == i; });
+        Archive->Extract(i, run.ExtractBuffer);
+        Host.AddLog("6042", false);
+        Host.AddLog("6043", false);
+        ParseList(run.ExtractBuffer, Catalogue.List);
+        Host.AddLog("6044", false);
+        break;
+    }
+    if (!Catalogue.List.document_element())
+        Catalogue.LoadError = fmt::format("{} holds no {}", run.UpdateFile, kListName);
 }
 
 // Step 1 from the update server. A list that cannot be had leaves the list
@@ -178,6 +217,7 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
     TRunState& run = Host.Run();
     int stage = 0;
     bool failed = false;
+    std::unique_ptr<platform::SevenZipArchive> archive;
     try {
         Host.AddLog("600", false);
         run.LastError.clear();
@@ -186,7 +226,7 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         // The package password, for the update file here and the packages later.
         DecipherPackagePassword(run);
         if (!run.UpdateFile.empty()) {
-            LoadFromUpdateFile(Host, Catalogue, stage);
+            LoadFromUpdateFile(Host, Catalogue, archive, stage);
         } else {
             // A local list wins: the server is not asked.
             const std::string local = LocalListPath(run.AppDir);
@@ -221,6 +261,7 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         failed = true;
     }
     Host.AddLog("617", false);
+    archive.reset();
     Host.AddLog(fmt::format("618:{}", stage), false);
     if (!failed)
         Host.PostStep(Step::ReadList);
