@@ -238,3 +238,17 @@ TEST(ParseYYYYMMDD, ReadsValidDatesAndFallsBackOtherwise) {
 }
 
 } // namespace
+
+namespace {
+
+// A list written in code page 1251 (as its declaration says) reads as UTF-8.
+TEST_F(CatalogueReadTest, ListInCodePage1251IsRead) {
+    AddInstalled(1, "1.0");
+    const std::string list = List(Product(1, "2.0", "<name>\xD1\xEA\xEB\xE0\xE4</name>"));
+    const std::string declared =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + list.substr(list.find("?>") + 2);
+    ASSERT_EQ(Read(declared), std::make_pair(Step::Start, Failure::None));
+    EXPECT_EQ(host.Run().memUpdate.Rows.at(0).fName, "Склад");
+}
+
+} // namespace
