@@ -1,5 +1,6 @@
 #include "updaterun/NewMainForm.h"
 
+#include "platform/Http.h"
 #include "platform/IniFile.h"
 #include "startup/InstanceChannel.h"
 #include "startup/unitRegistryFuncs.h"
@@ -197,7 +198,8 @@ void TUpdateForm::FormCreate() {
             run.InstallationId = settings.InstallationId;
             run.ServerType2 = settings.ServerType2;
             if (Setup_.Steps.SendServerNotifications) Setup_.Steps.SendServerNotifications(*this);
-            run.ListURL += "?serverclsid=" + run.InstallationId + "&renovalver=" + run.OwnVersion;
+            run.ListURL += "?serverclsid=" + platform::UrlEscape(run.InstallationId) +
+                           "&renovalver=" + platform::UrlEscape(run.OwnVersion);
             // The module inventory.
             stage = Failure::InventoryConfig;
             run.memVers.Open();

@@ -9,15 +9,19 @@
 #include "updaterun/DatabaseUpgrade.h"
 #include "updaterun/DownloadStep.h"
 #include "updaterun/Inventory.h"
+#include "updaterun/Catalogue.h"
+#include "updaterun/CheckRun.h"
 #include "updaterun/NewMainForm.h"
 #include "updaterun/PackageInstall.h"
 #include "updaterun/RemoteReport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <unistd.h>
 
@@ -69,6 +73,42 @@ bool Unset(const char* Name) {
     return value == nullptr || *value == '\0';
 }
 
+constexpr char kCheckSwitch[] = "--check";
+
+// The step groups of the run.
+updaterun::TRunSteps RunSteps() {
+    updaterun::TRunSteps steps;
+    updaterun::InstallInventory(steps);
+    updaterun::InstallCatalogue(steps);
+    updaterun::InstallDownload(steps);
+    updaterun::InstallPackageStep(steps);
+    updaterun::InstallDatabaseUpgrade(steps);
+    updaterun::InstallReporting(steps);
+    return steps;
+}
+
+// "renoval --check [UPDATEFILE]": prints the updates a run would install, no
+// window, no dialog, nothing changed. Exit 0: none; 100: some; 1: a failure.
+int Check(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<const char*> params;
+    for (int i = 0; i < argc; ++i)
+        if (i == 0 || std::strcmp(argv[i], kCheckSwitch) != 0) params.push_back(argv[i]);
+    startup::SetCmdLine(static_cast<int>(params.size()), params.data());
+    struct Finalize {
+        ~Finalize() { startup::FinalizeCheckPrevious(); }
+    } finalize;
+    // One instance per program: a run in progress is not checked alongside.
+    if (startup::CheckPreviousInstance(static_cast<std::int32_t>(::getpid()), 1)) {
+        std::cerr << "renoval: another instance of this program is running\n";
+        return static_cast<int>(updaterun::CheckExit::Failed);
+    }
+    std::vector<std::string> args;
+    for (int i = 0; i <= startup::ParamCount(); ++i)
+        args.push_back(startup::ParamStr(i));
+    return static_cast<int>(updaterun::RunCheck(args, RunSteps(), std::cout, std::cerr));
+}
+
 int Run(int argc, char** argv) {
     if (AnswerInformationSwitch(argc, argv)) return 0;
     // Without a display the run goes on offscreen and unattended.
@@ -107,11 +147,7 @@ int Run(int argc, char** argv) {
     setup.Args = std::move(args);
     setup.Channel = &channel;
     setup.Headless = headless;
-    updaterun::InstallDatabaseUpgrade(setup.Steps);
-    updaterun::InstallDownload(setup.Steps);
-    updaterun::InstallPackageStep(setup.Steps);
-    updaterun::InstallInventory(setup.Steps);
-    updaterun::InstallReporting(setup.Steps);
+    setup.Steps = RunSteps();
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
@@ -126,6 +162,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], kCheckSwitch) == 0) return Check(argc, argv);
         return Run(argc, argv);
     } catch (const std::exception& e) {
         // The single-instance record could not be set up.

@@ -1,0 +1,44 @@
+#pragma once
+
+// The update catalogue: the server notifications at creation, step 1 (load
+// the update list from an update file, a local file or the update server)
+// and step 0 (read the list and match its products against the installed
+// modules into memUpdate). The parsed list and what step 0 found out about
+// each offered update live in a TCatalogue that the hooks share.
+
+#include "updaterun/RunSteps.h"
+
+#include <pugixml.hpp>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace updaterun {
+
+// A list larger than this is refused, wherever it comes from.
+inline constexpr std::size_t kMaxListBytes = 16u << 20;
+
+// What step 0 knows about an offered update beyond its memUpdate row.
+struct TOffer {
+    int RecID = 0;          // the memUpdate row
+    std::string ModuleName; // the inventory's module name, or the executable
+    std::string Installed;  // the installed version it replaces
+};
+
+struct TCatalogue {
+    // The parsed update list (UpdateListXml); empty until step 1 loads one.
+    pugi::xml_document List;
+    // Why the last load left the list empty, or empty.
+    std::string LoadError;
+    // One entry per memUpdate row of the last step 0.
+    std::vector<TOffer> Offers;
+};
+
+// Fills SendServerNotifications, LoadUpdateList and ReadUpdateList with
+// hooks sharing one catalogue (a new one when Catalogue is null).
+void InstallCatalogue(TRunSteps& Steps);
+void InstallCatalogue(TRunSteps& Steps, std::shared_ptr<TCatalogue> Catalogue);
+
+} // namespace updaterun

@@ -1,0 +1,33 @@
+#pragma once
+
+// The update server's side of the catalogue: the two notifications at
+// creation and step 1, which loads the update list from the update file of
+// the command line, a local UPDATE.XML in the application folder (which wins
+// over the server), or the update server.
+
+#include "updaterun/Catalogue.h"
+#include "updaterun/RunHost.h"
+
+#include <string>
+
+namespace updaterun {
+
+// The two notifications ("action" 1 and 2 with "serverclsid"); their
+// results are not looked at.
+void SendServerNotifications(TRunHost& Host);
+
+// Run.PackagePassword from the enciphered one of the settings (empty when
+// none is set); throws when it does not decipher.
+void DecipherPackagePassword(TRunState& Run);
+
+// The query of the list address: installation and program version, escaped.
+std::string ListQuery(const std::string& InstallationId, const std::string& OwnVersion);
+
+// LoadUpdateList: posts step 0, or the error step with 600 + stage.
+void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue);
+
+// Parses Text (UTF-8, or code page 1251 when its declaration says so) into
+// List; throws with the parser's reason and place when it is not well-formed.
+void ParseList(const std::string& Text, pugi::xml_document& List);
+
+} // namespace updaterun

@@ -1,0 +1,263 @@
+#include "updaterun/CatalogueRead.h"
+
+#include "startup/unitRegistryFuncs.h"
+#include "support/Cipher.h"
+#include "updaterun/ServerProgram.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <fmt/format.h>
+#include <optional>
+#include <stdexcept>
+#include <strings.h>
+
+namespace updaterun {
+
+namespace {
+
+constexpr std::size_t kMaxProductNodes = 6;
+
+std::string Trimmed(std::string Text) {
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    while (!Text.empty() && blank(Text.back()))
+        Text.pop_back();
+    const auto first = std::find_if_not(Text.begin(), Text.end(), blank);
+    Text.erase(Text.begin(), first);
+    return Text;
+}
+
+// The text of an element, without surrounding blanks.
+std::string TextOf(const pugi::xml_node& Node) {
+    return Trimmed(Node.text().get());
+}
+
+// Grammar: integer := [ "-" | "+" ] digit { digit }, blanks around allowed.
+std::optional<int> ToInt(const std::string& Text) {
+    std::string t = Trimmed(Text);
+    if (!t.empty() && t.front() == '+') t.erase(0, 1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return value;
+}
+
+int IntOf(const pugi::xml_node& Node, const char* What) {
+    const std::string text = TextOf(Node);
+    if (const std::optional<int> value = ToInt(text)) return *value;
+    throw std::runtime_error(fmt::format("\"{}\" is not an integer in \"{}\"", text, What));
+}
+
+// The "product" elements below Under in document order.
+void CollectProducts(const pugi::xml_node& Under, std::vector<pugi::xml_node>& Products) {
+    for (pugi::xml_node child = Under.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        if (::strcasecmp(child.name(), "product") == 0) Products.push_back(child);
+        CollectProducts(child, Products);
+    }
+}
+
+// The lines of "changes": the text of each child node, joined with CR.
+std::string ChangesOf(const pugi::xml_node& Changes) {
+    std::string joined;
+    bool first = true;
+    for (pugi::xml_node line = Changes.first_child(); line; line = line.next_sibling()) {
+        if (!first) joined += '\r';
+        first = false;
+        joined += line.type() == pugi::node_element ? line.text().get() : line.value();
+    }
+    return joined;
+}
+
+// The installed version an offer of Version for module type SubID replaces,
+// with the module's name; nothing when no installed module takes it.
+struct TMatch {
+    std::string ModuleName;
+    std::string Installed;
+};
+
+bool Takes(const std::string& Installed, const std::string& Version, const std::string& Required) {
+    return support::CompareVersion(Installed, Version) == -1 &&
+           (Required.empty() || Required == Installed);
+}
+
+std::optional<TMatch> Match(const TRunState& Run, int SubID, const std::string& Version,
+                            const std::string& Required) {
+    for (const TVersRow& row : Run.memVers.Rows)
+        if (row.ModuleType == SubID) {
+            if (Takes(row.Ver1, Version, Required)) return TMatch{row.ModuleName, row.Ver1};
+        }
+    if (!IsNoDatabaseType(SubID) || SubID >= platform::kModuleTypeCount) return std::nullopt;
+    // A module without a database: the version of its executable.
+    const std::string dir = startup::ReadCompanyString(fmt::format("InstallPath{}", SubID));
+    const std::string& file = Run.Settings.ModuleFiles[static_cast<std::size_t>(SubID)];
+    if (dir.empty() || file.empty()) return std::nullopt;
+    const std::string exe = IncludeTrailingSlash(dir) + file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(exe, ec)) return std::nullopt;
+    const std::string installed = support::GetFileVersionText(exe);
+    if (!Takes(installed, Version, Required)) return std::nullopt;
+    return TMatch{file, installed};
+}
+
+bool Accepted(const std::string& FormatVersion, const std::vector<std::string>& Accepted) {
+    return std::find(Accepted.begin(), Accepted.end(), FormatVersion) != Accepted.end();
+}
+
+} // namespace
+
+bool IsNoDatabaseType(int ModuleType) {
+    switch (ModuleType) {
+    case 0:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        return true;
+    default:
+        return false;
+    }
+}
+
+pugi::xml_node FindElement(const pugi::xml_node& Under, const char* Name) {
+    return Under.find_node([Name](const pugi::xml_node& Node) {
+        return Node.type() == pugi::node_element && ::strcasecmp(Node.name(), Name) == 0;
+    });
+}
+
+QDateTime ParseYYYYMMDD(const std::string& Text, const QDateTime& Default) {
+    const auto part = [&Text](std::size_t From, std::size_t Count) -> std::optional<int> {
+        if (Text.size() < From + Count) return std::nullopt;
+        const std::string digits = Text.substr(From, Count);
+        if (!std::all_of(digits.begin(), digits.end(),
+                         [](unsigned char c) { return std::isdigit(c) != 0; }))
+            return std::nullopt;
+        return std::stoi(digits);
+    };
+    const std::optional<int> year = part(0, 4), month = part(4, 2), day = part(6, 2);
+    if (year && month && day && *year >= 1) {
+        const QDate date(*year, *month, *day);
+        if (date.isValid()) return QDateTime(date, QTime(0, 0));
+    }
+    return Default.isNull() ? QDateTime::currentDateTime() : Default;
+}
+
+void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
+    TRunState& run = Host.Run();
+    int stage = 0;
+    Failure code = Failure::None;
+    try {
+        Host.AddLog("100", false);
+        run.LastError.clear();
+        run.WrittenExes.clear();
+        support::EmptyMemTable(run.memUpdate, true);
+        Catalogue.Offers.clear();
+        const pugi::xml_node root = Catalogue.List.document_element();
+
+        // The publisher block and its three required elements.
+        const pugi::xml_node vendor = root ? FindElement(root, "vendor") : pugi::xml_node();
+        stage = 2;
+        Host.AddLog("102", false);
+        if (!vendor) {
+            // An empty list: say why loading it failed.
+            if (!Catalogue.LoadError.empty()) run.LastError = ErrorText(Catalogue.LoadError);
+            throw Failure::ListVendorMissing;
+        }
+        stage = 3;
+        Host.AddLog("103", false);
+        if (!FindElement(vendor, "name")) throw Failure::ListNameMissing;
+        stage = 4;
+        Host.AddLog("104", false);
+        if (!FindElement(vendor, "email")) throw Failure::ListEmailMissing;
+        stage = 5;
+        Host.AddLog("105", false);
+        const pugi::xml_node key = FindElement(vendor, "key");
+        if (!key) throw Failure::ListKeyMissing;
+
+        // The list's format must be one this program reads.
+        stage = 6;
+        Host.AddLog("106", false);
+        const std::string format = support::DecipherText(TextOf(key), run.Settings.CipherKey);
+        if (!Accepted(format, run.Settings.ListFormatVersions)) throw Failure::ListFormatRejected;
+
+        // A list for the other server type does not fit this installation.
+        Host.AddLog("107", false);
+        if (const pugi::xml_node type = FindElement(vendor, "servertypeid")) {
+            const std::optional<int> number = ToInt(TextOf(type));
+            if (!number) {
+                run.LastError = ErrorText(
+                    fmt::format("\"{}\" is not a server type in \"servertypeid\"", TextOf(type)));
+                code = Failure::ListNotSuitable;
+            } else if ((*number == 2 && !run.ServerType2) || (*number == 1 && run.ServerType2)) {
+                code = Failure::ListNotSuitable;
+            }
+            if (code != Failure::None) throw code;
+        }
+
+        stage = 6;
+        std::vector<pugi::xml_node> products;
+        CollectProducts(root, products);
+        int counter = 0;
+        for (const pugi::xml_node& product : products) {
+            Host.ProcessMessages();
+            stage = 7;
+            Host.AddLog("107", false);
+            const auto nodes =
+                static_cast<std::size_t>(std::distance(product.begin(), product.end()));
+            if (nodes > kMaxProductNodes) throw Failure::ListProductRejected;
+            stage = 8;
+            Host.AddLog("108", false);
+            const pugi::xml_node subidNode = FindElement(product, "subid");
+            const pugi::xml_node versionNode = FindElement(product, "version");
+            if (!subidNode || !versionNode) continue;
+            const int subid = IntOf(subidNode, "subid");
+            const std::string version = TextOf(versionNode);
+            const std::string required = TextOf(FindElement(product, "required"));
+            const std::optional<TMatch> match = Match(run, subid, version, required);
+            if (!match) continue;
+
+            TUpdateRow row;
+            row.RecID = ++counter;
+            const pugi::xml_node id = FindElement(product, "id");
+            row.fID = id ? IntOf(id, "id") : 0;
+            row.fSubID = subid;
+            row.fName = TextOf(FindElement(product, "name"));
+            row.fVersion = version;
+            row.fDate = ParseYYYYMMDD(TextOf(FindElement(product, "last-release")));
+            row.fURL =
+                !run.UpdateFile.empty() ? run.UpdateFile : TextOf(FindElement(product, "info-url"));
+            if (const pugi::xml_node changes = FindElement(product, "changes"))
+                row.fChanges = ChangesOf(changes);
+            row.fFVersion = support::SortableVersion(version);
+            row.fSha256 = Trimmed(product.attribute("sha256").value());
+            row.fEdSignature = Trimmed(product.attribute("edsignature").value());
+            run.memUpdate.Append(std::move(row));
+            Catalogue.Offers.push_back({counter, match->ModuleName, match->Installed});
+        }
+
+        // Installed from the lowest version up, whatever the module.
+        stage = 9;
+        if (!run.memUpdate.Rows.empty()) {
+            stage = 0;
+            run.memUpdate.DisableControls();
+            std::stable_sort(
+                run.memUpdate.Rows.begin(), run.memUpdate.Rows.end(),
+                [](const TUpdateRow& a, const TUpdateRow& b) { return a.fFVersion < b.fFVersion; });
+            run.memUpdate.EnableControls();
+        }
+    } catch (Failure detected) {
+        code = detected;
+    } catch (const std::exception& e) {
+        run.LastError = ErrorText(e.what());
+        code = StageFailure(FailureBase::ReadList, stage);
+    }
+    if (code == Failure::None && stage != 0) code = StageFailure(FailureBase::ReadList, stage);
+    if (code == Failure::None)
+        Host.PostStep(Step::Start);
+    else
+        Host.PostStep(Step::Error, code);
+}
+
+} // namespace updaterun

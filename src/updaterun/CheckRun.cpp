@@ -1,0 +1,188 @@
+#include "updaterun/CheckRun.h"
+
+#include "platform/IniFile.h"
+#include "startup/unitRegistryFuncs.h"
+#include "updaterun/Catalogue.h"
+#include "updaterun/CatalogueLoad.h"
+#include "updaterun/ClientLibrary.h"
+#include "updaterun/RunHost.h"
+#include "updaterun/ServerProgram.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <filesystem>
+#include <fmt/format.h>
+#include <optional>
+
+#ifndef RENOVAL_VERSION
+#define RENOVAL_VERSION "0.0.0"
+#endif
+
+namespace updaterun {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A host without widgets: the log stays in memory, dialogs are not shown,
+// the posted step is kept for the check to follow.
+class TCheckHost : public TRunHost {
+public:
+    TRunState& Run() override { return run_; }
+    void AddLog(const std::string& Text, bool) override { run_.LogLines.push_back(Text); }
+    void PostStep(Step Next, Failure Code) override { posted_ = {Next, Code}; }
+    void ProcessMessages() override {
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    }
+    void ReportExtractProgress(bool, std::int64_t) override {}
+    void ReportDownloadProgress(std::int64_t, std::int64_t, double, int) override {}
+    void ShowInformation(const std::string&, int) override {}
+    void ShowErrorMessage(const std::string&, int) override {}
+
+    // The step the last routine posted; nothing when it posted none.
+    std::optional<std::pair<Step, Failure>> TakePosted() {
+        auto posted = posted_;
+        posted_.reset();
+        return posted;
+    }
+
+private:
+    TRunState run_;
+    std::optional<std::pair<Step, Failure>> posted_;
+};
+
+bool FileExists(const std::string& Path) {
+    std::error_code ec;
+    return !Path.empty() && fs::is_regular_file(Path, ec);
+}
+
+std::string BuildVersion() {
+    std::string version = RENOVAL_VERSION;
+    for (auto parts = std::count(version.begin(), version.end(), '.') + 1; parts < 4; ++parts)
+        version += ".0";
+    return version;
+}
+
+// The creation stages of the run up to the inventory, without the request
+// to the server program and without notifications.
+Failure Prepare(TCheckHost& Host, const std::vector<std::string>& Args, const TRunSteps& Steps,
+                std::ostream& Err) {
+    TRunState& run = Host.Run();
+    const platform::SettingsLoad load = platform::LoadSettings(platform::DefaultSettingsPath());
+    run.Settings = load.settings;
+    if (load.source != platform::SettingsLoad::Source::File)
+        Err << "renoval: the settings file " << load.path
+            << " cannot be read; the defaults are used\n";
+    for (const std::string& key : load.badValues)
+        Err << "renoval: " << key << " in the settings file is not valid; its default is used\n";
+    const platform::RenovalSettings& settings = run.Settings;
+
+    run.AppDir = fs::path(Args.empty() ? std::string() : Args[0]).parent_path().string() + "/";
+    if (Args.size() > 1) {
+        const std::string inAppDir = support::ResolvePath(Args[1], run.AppDir);
+        std::error_code ec;
+        const std::string inCurrentDir = fs::absolute(Args[1], ec).string();
+        if (FileExists(inAppDir))
+            run.UpdateFile = inAppDir;
+        else if (!ec && FileExists(inCurrentDir))
+            run.UpdateFile = inCurrentDir;
+    }
+    run.OwnVersion = BuildVersion();
+    run.ServerDir = IncludeTrailingSlash(startup::ReadCompanyString("InstallPath0"));
+    if (run.ServerDir.empty()) return Failure::NoServerPath;
+    run.ServerExe = run.ServerDir + settings.ModuleFiles[0];
+    run.UpdateDir = run.ServerDir + "update/";
+    run.ClientLibrary = FindClientLibrary(run.ServerDir, settings.SystemClientLibrary);
+    run.ArchiveLibrary = FindArchiver(run.ServerDir, settings.SystemArchivers);
+    if (settings.ModuleFiles[0].empty() || !FileExists(run.ServerExe) ||
+        run.ClientLibrary.empty() || run.ArchiveLibrary.empty())
+        return Failure::ServerMissing;
+    run.ServerIni = ChangeFileExt(run.ServerExe, ".ini");
+    if (!FileExists(run.ServerIni)) return Failure::ServerConfigMissing;
+    platform::IniFile ini;
+    ini.Load(run.ServerIni);
+    const std::string path = ini.ReadString("Database", "Path", "");
+    if (path.empty()) return Failure::SystemDatabaseMissing;
+    run.SystemDatabasePath =
+        path.find(':') != std::string::npos ? path : support::ResolvePath(path, run.ServerDir);
+    run.InstallationId = settings.InstallationId;
+    run.ServerType2 = settings.ServerType2;
+    run.ListURL = settings.ServerAddress + "scripts/updatexmldata.php" +
+                  ListQuery(run.InstallationId, run.OwnVersion);
+    run.memVers.Open();
+    if (Steps.OpenInventory) return Steps.OpenInventory(Host);
+    return Failure::None;
+}
+
+std::string PackageFile(const std::string& Url) {
+    std::string path = Url.substr(0, Url.find_first_of("?#"));
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+CheckExit Fail(TCheckHost& Host, Failure Code, std::ostream& Err) {
+    std::string line = fmt::format("renoval: {}", Number(Code));
+    const std::string message = FailureMessage(Code);
+    if (!message.empty()) line += ": " + message;
+    if (!Host.Run().LastError.empty()) line += ": " + Host.Run().LastError;
+    Err << line << '\n';
+    return CheckExit::Failed;
+}
+
+} // namespace
+
+CheckExit RunCheck(const std::vector<std::string>& Args, TRunSteps Steps, std::ostream& Out,
+                   std::ostream& Err) {
+    TCheckHost host;
+    auto catalogue = std::make_shared<TCatalogue>();
+    InstallCatalogue(Steps, catalogue);
+    struct CloseInventory {
+        TRunSteps& Steps;
+        TCheckHost& Host;
+        ~CloseInventory() {
+            if (Steps.CloseInventory) Steps.CloseInventory(Host);
+        }
+    } closeInventory{Steps, host};
+
+    Failure code = Failure::None;
+    try {
+        code = Prepare(host, Args, Steps, Err);
+    } catch (const std::exception& e) {
+        host.Run().LastError = ErrorText(e.what());
+        code = Failure::SystemDatabaseNotFound;
+    }
+    if (code != Failure::None) return Fail(host, code, Err);
+
+    // Steps 1 and 0; each posts exactly one step.
+    for (const Step step : {Step::LoadList, Step::ReadList}) {
+        try {
+            (step == Step::LoadList ? Steps.LoadUpdateList : Steps.ReadUpdateList)(host);
+        } catch (const std::exception& e) {
+            host.Run().LastError = ErrorText(e.what());
+            return Fail(
+                host,
+                StageFailure(step == Step::LoadList ? FailureBase::LoadList : FailureBase::ReadList,
+                             0),
+                Err);
+        }
+        const auto posted = host.TakePosted();
+        if (!posted) return Fail(host, Failure::None, Err);
+        if (posted->first == Step::Error) {
+            if (posted->second == Failure::NoUpdatesNeeded) return CheckExit::NothingOffered;
+            return Fail(host, posted->second, Err);
+        }
+    }
+
+    const TRunState& run = host.Run();
+    for (const TUpdateRow& row : run.memUpdate.Rows) {
+        const auto offer = std::find_if(catalogue->Offers.begin(), catalogue->Offers.end(),
+                                        [&row](const TOffer& o) { return o.RecID == row.RecID; });
+        const bool known = offer != catalogue->Offers.end();
+        Out << fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", row.fSubID, known ? offer->ModuleName : "",
+                           known ? offer->Installed : "", row.fVersion,
+                           row.fDate.toString("yyyy-MM-dd").toStdString(), PackageFile(row.fURL));
+    }
+    return run.memUpdate.Rows.empty() ? CheckExit::NothingOffered : CheckExit::UpdatesOffered;
+}
+
+} // namespace updaterun

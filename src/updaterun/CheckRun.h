@@ -1,0 +1,32 @@
+#pragma once
+
+// "renoval --check": what an update run would install, without a window and
+// without touching the installation. The creation stages up to the module
+// inventory run (the server program is not asked to quit, no notification
+// is sent), then steps 1 and 0; the offered updates are printed one a line.
+
+#include "updaterun/RunSteps.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace updaterun {
+
+// Exit codes of the check.
+enum class CheckExit : int {
+    NothingOffered = 0,
+    Failed = 1,
+    UpdatesOffered = 100,
+};
+
+// Args: element 0 this program's full path, then the parameters without the
+// switch (an update file may follow). Steps gives the inventory; the
+// catalogue's hooks are the check's own. Each offered update is one line on
+// Out: module type, module name, installed version, offered version, date
+// (YYYY-MM-DD) and package file, separated by tabs. A failure is one line on
+// Err with its code and message.
+CheckExit RunCheck(const std::vector<std::string>& Args, TRunSteps Steps, std::ostream& Out,
+                   std::ostream& Err);
+
+} // namespace updaterun

@@ -1,0 +1,164 @@
+// vx-publish as its users run it: keys that the updater deciphers, packages
+// that 7-Zip opens only with the password, lists with digests, and clear
+// refusals of bad input.
+#include "support/Cipher.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <array>
+#include <cstdio>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+// Runs a shell command line; its exit code and standard output (standard
+// error goes along).
+Result Shell(const std::string& Command) {
+    Result result{-1, {}};
+    FILE* pipe = ::popen((Command + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class VxPublishTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        WriteText(dir / "s.conf", "[Catalogue]\nCipherKey=publish-key-1\nFormatVersions=3.1,3.0\n"
+                                  "[Support]\nWeb=www.maker.example\nEmail=upd@maker.example\n");
+        ::setenv("VXP_TEST_PASSWORD", "pass word \"1\"", 1);
+    }
+    Result Publish(const std::string& Args) { return Shell(std::string(VX_PUBLISH) + " " + Args); }
+    TempDir dir;
+};
+
+TEST_F(VxPublishTest, KeyAndPasswordDecipherUnderTheSettingsKey) {
+    const Result r =
+        Publish("key --settings " + dir / "s.conf" + " --package-password-env VXP_TEST_PASSWORD");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const size_t eol = r.out.find('\n');
+    ASSERT_EQ(r.out.rfind("key=", 0), 0u);
+    EXPECT_EQ(support::DecipherText(r.out.substr(4, eol - 4), "publish-key-1"), "3.1");
+    const std::string password = r.out.substr(eol + 1);
+    ASSERT_EQ(password.rfind("Password=", 0), 0u);
+    EXPECT_EQ(support::DecipherText(password.substr(9, password.size() - 10), "publish-key-1"),
+              "pass word \"1\"");
+}
+
+TEST_F(VxPublishTest, PackageOpensOnlyWithThePasswordAndHidesItsNames) {
+    WriteText(dir / "in/UPDATE.XML", "<updates/>");
+    const std::string out = dir / "p.7z";
+    Result r = Publish("package --password-env VXP_TEST_PASSWORD --out " + out + " -C " +
+                       dir / "in" + " UPDATE.XML");
+    ASSERT_EQ(r.code, 0) << r.out;
+    r = Shell("7zz l -slt '-ppass word \"1\"' " + out);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Path = UPDATE.XML"), std::string::npos) << r.out;
+    // Encrypted headers: without the password not even the names show.
+    r = Shell("7zz l -slt -pwrong " + out);
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.out.find("UPDATE.XML"), std::string::npos);
+    // A second run replaces the package instead of adding to it.
+    WriteText(dir / "in/OTHER.TXT", "x");
+    ASSERT_EQ(Publish("package --password-env VXP_TEST_PASSWORD --out " + out + " -C " +
+                      dir / "in" + " OTHER.TXT")
+                  .code,
+              0);
+    r = Shell("7zz l -slt '-ppass word \"1\"' " + out);
+    EXPECT_EQ(r.out.find("UPDATE.XML"), std::string::npos) << r.out;
+}
+
+// The 7-Zip program gets the password on its standard input only.
+TEST_F(VxPublishTest, PasswordReachesTheArchiverOnlyThroughItsInput) {
+    const std::string fake = dir / "fake7z";
+    WriteText(fake, "#!/bin/sh\nenv > \"$0.env\"\necho \"$@\" > \"$0.args\"\n"
+                    "cat > \"$0.stdin\"\n");
+    ASSERT_EQ(::chmod(fake.c_str(), 0755), 0);
+    WriteText(dir / "f.txt", "x");
+    const Result r = Publish("package --password-env VXP_TEST_PASSWORD --archiver " + fake +
+                             " --out " + dir / "p.7z" + " " + dir / "f.txt");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(ReadText(fake + ".stdin"), "pass word \"1\"\n");
+    EXPECT_EQ(ReadText(fake + ".env").find("pass word"), std::string::npos);
+    EXPECT_EQ(ReadText(fake + ".env").find("VXP_TEST_PASSWORD"), std::string::npos);
+    EXPECT_EQ(ReadText(fake + ".args").find("pass word"), std::string::npos);
+    EXPECT_NE(ReadText(fake + ".args").find("-mhe=on -p -y"), std::string::npos);
+}
+
+TEST_F(VxPublishTest, ListCarriesVendorKeyProductsAndDigests) {
+    WriteText(dir / "pkg.7z", "abc");
+    const Result r = Publish(
+        "list --settings " + dir / "s.conf" +
+        " --server-type 2 --product 'subid=1 version=2.0.0.0 url=http://h/p.7z name=\"Търговия 2\" "
+        "date=20261201 file=" +
+        dir / "pkg.7z" + "' --product 'subid=9 version=1.5 url=u required=1.4 changes=a|b'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(r.out.c_str())) << r.out;
+    const pugi::xml_node vendor = doc.child("updates").child("vendor");
+    EXPECT_STREQ(vendor.child_value("name"), "www.maker.example");
+    EXPECT_STREQ(vendor.child_value("email"), "upd@maker.example");
+    EXPECT_EQ(support::DecipherText(vendor.child_value("key"), "publish-key-1"), "3.1");
+    EXPECT_STREQ(vendor.child_value("servertypeid"), "2");
+    const pugi::xml_node first = doc.child("updates").child("product");
+    // SHA-256 of "abc".
+    EXPECT_STREQ(first.attribute("sha256").value(),
+                 "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_STREQ(first.child_value("name"), "Търговия 2");
+    EXPECT_STREQ(first.child_value("last-release"), "20261201");
+    EXPECT_STREQ(first.child_value("info-url"), "http://h/p.7z");
+    const pugi::xml_node second = first.next_sibling("product");
+    EXPECT_STREQ(second.child_value("required"), "1.4");
+    EXPECT_STREQ(second.child("changes").last_child().child_value(), "b");
+}
+
+TEST_F(VxPublishTest, BadInputIsRefusedWithAReason) {
+    const std::string list = "list --settings " + dir / "s.conf" + " --product ";
+    struct Case {
+        const char* name;
+        std::string args;
+        const char* reason;
+    } cases[] = {
+        {"no url", list + "'subid=1 version=2'", "has no url="},
+        {"unknown key", list + "'subid=1 version=2 url=u colour=red'", "unknown key colour"},
+        {"more than six elements",
+         list + "'subid=1 version=2 url=u id=1 name=n date=20260101 required=1 changes=c'",
+         "would have 8 elements"},
+        {"bad date", list + "'subid=1 version=2 url=u date=2026-01-01'", "YYYYMMDD"},
+        {"unclosed quote", list + "'subid=1 version=2 url=u name=\"x'", "unclosed quote"},
+        {"repeated key", list + "'subid=1 subid=2 version=2 url=u'", "given twice"},
+        {"subid out of range", list + "'subid=15 version=2 url=u'", "0 to 14"},
+        {"missing file", list + "'subid=1 version=2 url=u file=" + dir / "none" + "'",
+         "cannot read"},
+        {"no cipher key", "key --settings " + dir / "empty.conf", "CipherKey"},
+        {"password variable unset",
+         "package --password-env VXP_UNSET_VARIABLE --out " + dir / "x.7z" + " " + dir / "s.conf",
+         "VXP_UNSET_VARIABLE"},
+        {"no password option", "package --out " + dir / "x.7z" + " " + dir / "s.conf",
+         "--password-env"},
+    };
+    WriteText(dir / "empty.conf", "[Run]\nUnattended=yes\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Publish(c.args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+    }
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// Step 0: the update list's vendor block and key, the server type, and the
+// matching of its products against the installed modules.
+#include "CatalogueFixture.h"
+
+#include <filesystem>
+
+using updaterun::Failure;
+using updaterun::Step;
+
+namespace {
+
+class CatalogueReadTest : public CatalogueTest {
+public:
+    std::pair<Step, Failure> Read(const std::string& Text) {
+        host.posted.clear();
+        if (Text.empty())
+            catalogue.List.reset();
+        else
+            updaterun::ParseList(Text, catalogue.List);
+        updaterun::ReadUpdateList(host, catalogue);
+        return host.OnlyPost();
+    }
+};
+
+TEST_F(CatalogueReadTest, ListsGiveTheirCodesAndOffers) {
+    const std::string seven = "<id>1</id><name>n</name><required></required><last-release>"
+                              "20260101</last-release><info-url>u</info-url>";
+    struct Case {
+        const char* name;
+        std::string list;
+        Failure code;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {"lower versions of two modules, installed lowest first",
+         List(Product(1, "2.0.0.0") + Product(2, "1.5.0.0")),
+         Failure::None,
+         {"1.5.0.0", "2.0.0.0"}},
+        {"required equals the installed version",
+         List(Product(1, "2.0.0.0", "<required>1.0.0.0</required>")),
+         Failure::None,
+         {"2.0.0.0"}},
+        {"required differs from the installed version",
+         List(Product(1, "2.0.0.0", "<required>1.1.0.0</required>")),
+         Failure::NoUpdatesNeeded,
+         {}},
+        {"equal version", List(Product(1, "1.0.0.0")), Failure::NoUpdatesNeeded, {}},
+        {"older version", List(Product(2, "0.9")), Failure::NoUpdatesNeeded, {}},
+        {"no installed module of the type", List(Product(5, "9.0")), Failure::NoUpdatesNeeded, {}},
+        {"no products", List(""), Failure::NoUpdatesNeeded, {}},
+        {"product without version skipped",
+         List("<product><subid>1</subid></product>" + Product(2, "3.0")),
+         Failure::None,
+         {"3.0"}},
+        {"names in any case",
+         "<Updates><VENDOR><Name>M</Name><EMail>e</EMail><KEY>" +
+             support::EncipherText("3.0", kCipherKey) +
+             "</KEY></VENDOR><PRODUCT><SubID>1</SubID><Version>2.0</Version></PRODUCT></Updates>",
+         Failure::None,
+         {"2.0"}},
+        {"products anywhere below the root",
+         List("<group>" + Product(1, "2.0") + "</group>"),
+         Failure::None,
+         {"2.0"}},
+        {"no vendor",
+         "<updates>" + Product(1, "2.0") + "</updates>",
+         Failure::ListVendorMissing,
+         {}},
+        {"empty document", "", Failure::ListVendorMissing, {}},
+        {"no vendor name",
+         "<u><vendor><email>e</email><key>k</key></vendor></u>",
+         Failure::ListNameMissing,
+         {}},
+        {"no e-mail",
+         "<u><vendor><name>n</name><key>k</key></vendor></u>",
+         Failure::ListEmailMissing,
+         {}},
+        {"no key",
+         "<u><vendor><name>n</name><email>e</email></vendor></u>",
+         Failure::ListKeyMissing,
+         {}},
+        {"key under another cipher key",
+         List(Product(1, "2.0"), "", "3.1", "some-other-key"),
+         Failure::ListFormatRejected,
+         {}},
+        {"format version not accepted",
+         List(Product(1, "2.0"), "", "4.0"),
+         Failure::ListFormatRejected,
+         {}},
+        {"key that is not Base64",
+         "<u><vendor><name>n</name><email>e</email><key>*?*</key></vendor></u>",
+         Failure::ListFormatRejected,
+         {}},
+        {"list for the other server type",
+         List(Product(1, "2.0"), "<servertypeid>2</servertypeid>"),
+         Failure::ListNotSuitable,
+         {}},
+        {"server type that is no number",
+         List(Product(1, "2.0"), "<servertypeid>two</servertypeid>"),
+         Failure::ListNotSuitable,
+         {}},
+        {"list for this server type",
+         List(Product(1, "2.0"), "<servertypeid>1</servertypeid>"),
+         Failure::None,
+         {"2.0"}},
+        {"product of seven nodes",
+         List(Product(1, "2.0", seven)),
+         Failure::ListProductRejected,
+         {}},
+        {"attributes do not count as nodes",
+         List("<product sha256=\"ab\" edsignature=\"cd\"><id>1</id><subid>1</subid><version>2.0"
+              "</version><name>n</name><last-release>x</last-release><info-url>u</info-url>"
+              "</product>"),
+         Failure::None,
+         {"2.0"}},
+        {"subid that is no number",
+         List("<product><subid>x</subid><version>2.0</version></product>" + Product(1, "2.0")),
+         Failure::ListProductInvalid,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Run().memVers.Rows.clear();
+        AddInstalled(1, "1.0.0.0");
+        AddInstalled(2, "1.0.0.0");
+        const auto posted = Read(c.list);
+        if (c.code == Failure::None)
+            EXPECT_EQ(posted, std::make_pair(Step::Start, Failure::None)) << host.Run().LastError;
+        else
+            EXPECT_EQ(posted, std::make_pair(Step::Error, c.code)) << host.Run().LastError;
+        EXPECT_EQ(OfferedVersions(), c.offered);
+    }
+}
+
+TEST_F(CatalogueReadTest, RowHoldsEveryFieldOfItsProduct) {
+    AddInstalled(3, "1.2.3.4", "Store");
+    const auto posted = Read(List(
+        "<product sha256=\" 00ff \" edsignature=\"c2ln\"><id>42</id><subid>3</subid>"
+        "<version>1.10.0.7</version><name>Склад 1.10</name><last-release>20261130</last-release>"
+        "<info-url>http://h/p.7z</info-url></product>"
+        "<product><subid>3</subid><version>1.3</version><last-release>20261330</last-release>"
+        "<changes><line>едно</line><line>two</line>three</changes></product>"));
+    ASSERT_EQ(posted, std::make_pair(Step::Start, Failure::None));
+    const auto& rows = host.Run().memUpdate.Rows;
+    ASSERT_EQ(rows.size(), 2u);
+    // Sorted by version: 1.3 before 1.10.0.7; record ids stay those of insertion.
+    EXPECT_EQ(rows[0].RecID, 2);
+    EXPECT_EQ(rows[0].fFVersion, "00001.00003.00000.00000");
+    EXPECT_EQ(rows[0].fChanges, "едно\rtwo\rthree");
+    EXPECT_EQ(rows[0].fDate.date(), QDate::currentDate()); // month 13
+    EXPECT_EQ(rows[1].RecID, 1);
+    EXPECT_EQ(rows[1].fID, 42);
+    EXPECT_EQ(rows[1].fSubID, 3);
+    EXPECT_EQ(rows[1].fName, "Склад 1.10");
+    EXPECT_EQ(rows[1].fVersion, "1.10.0.7");
+    EXPECT_EQ(rows[1].fDate, QDateTime(QDate(2026, 11, 30), QTime(0, 0)));
+    EXPECT_EQ(rows[1].fURL, "http://h/p.7z");
+    EXPECT_EQ(rows[1].fFVersion, "00001.00010.00000.00007");
+    EXPECT_EQ(rows[1].fSha256, "00ff");
+    EXPECT_EQ(rows[1].fEdSignature, "c2ln");
+    ASSERT_EQ(catalogue.Offers.size(), 2u);
+    EXPECT_EQ(catalogue.Offers[0].ModuleName, "Store");
+    EXPECT_EQ(catalogue.Offers[0].Installed, "1.2.3.4");
+    EXPECT_TRUE(host.Logged("100"));
+    EXPECT_TRUE(host.Logged("108"));
+}
+
+TEST_F(CatalogueReadTest, FirstMatchingInventoryRowDecides) {
+    // Two databases of one module at different versions: the first row that
+    // takes the offer decides.
+    AddInstalled(1, "2.0.0.0", "first");
+    AddInstalled(1, "1.0.0.0", "second");
+    ASSERT_EQ(Read(List(Product(1, "3.0"))), std::make_pair(Step::Start, Failure::None));
+    EXPECT_EQ(catalogue.Offers.at(0).ModuleName, "first");
+    ASSERT_EQ(Read(List(Product(1, "3.0", "<required>1.0.0.0</required>"))),
+              std::make_pair(Step::Start, Failure::None));
+    EXPECT_EQ(catalogue.Offers.at(0).ModuleName, "second");
+}
+
+// A module without a database: its installed version is its executable's.
+TEST_F(CatalogueReadTest, ModuleWithoutDatabaseMatchesByItsExecutable) {
+    const std::string folder = dir / "backup/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::string(RENOVAL_TEST_DATA) + "/pe/version64.exe",
+                               folder + "VXBackup.exe");
+    WriteText(dir / "registry.ini",
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltarin]\nInstallPath9=" + folder + "\n");
+    struct Case {
+        const char* offer;
+        const char* required;
+        bool offered;
+    } cases[] = {
+        {"2.16", "", true},
+        {"2.16", "2.15.300.4001", true},
+        {"2.16", "2.15", false},
+        {"2.15.300.4001", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.offer) + " required " + c.required);
+        Read(List(Product(9, c.offer, std::string("<required>") + c.required + "</required>")));
+        EXPECT_EQ(host.Run().memUpdate.Rows.size(), c.offered ? 1u : 0u);
+    }
+    Read(List(Product(9, "2.16")));
+    ASSERT_EQ(catalogue.Offers.size(), 1u);
+    EXPECT_EQ(catalogue.Offers[0].Installed, "2.15.300.4001");
+    EXPECT_EQ(catalogue.Offers[0].ModuleName, "VXBackup.exe");
+    // A module with a database is never matched by an executable.
+    WriteText(dir / "registry.ini",
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltarin]\nInstallPath1=" + folder + "\n");
+    host.Run().Settings.ModuleFiles[1] = "VXBackup.exe";
+    EXPECT_EQ(Read(List(Product(1, "2.16"))),
+              std::make_pair(Step::Error, Failure::NoUpdatesNeeded));
+}
+
+TEST(ParseYYYYMMDD, ReadsValidDatesAndFallsBackOtherwise) {
+    const QDateTime fallback(QDate(2000, 1, 2), QTime(3, 4));
+    struct Case {
+        const char* text;
+        QDate date; // null: the fallback
+    } cases[] = {
+        {"20261231", QDate(2026, 12, 31)},
+        {"20240229", QDate(2024, 2, 29)},
+        {"20230229", QDate()},
+        {"20261301", QDate()},
+        {"20260132", QDate()},
+        {"2026010", QDate()},
+        {"2026-1-1", QDate()},
+        {"00000101", QDate()},
+        {"", QDate()},
+        {"202601011200", QDate(2026, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QDateTime got = updaterun::ParseYYYYMMDD(c.text, fallback);
+        EXPECT_EQ(got, c.date.isNull() ? fallback : QDateTime(c.date, QTime(0, 0)));
+    }
+    const QDateTime now = updaterun::ParseYYYYMMDD("x");
+    EXPECT_LE(std::abs(now.secsTo(QDateTime::currentDateTime())), 5);
+}
+
+} // namespace
+
+namespace {
+
+// A list written in code page 1251 (as its declaration says) reads as UTF-8.
+TEST_F(CatalogueReadTest, ListInCodePage1251IsRead) {
+    AddInstalled(1, "1.0");
+    const std::string list = List(Product(1, "2.0", "<name>\xD1\xEA\xEB\xE0\xE4</name>"));
+    const std::string declared =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + list.substr(list.find("?>") + 2);
+    ASSERT_EQ(Read(declared), std::make_pair(Step::Start, Failure::None));
+    EXPECT_EQ(host.Run().memUpdate.Rows.at(0).fName, "Склад");
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "ListCommand.h"
+
+#include "PublishSettings.h"
+#include "Secrets.h"
+#include "support/Cipher.h"
+
+#include <nettle/sha2.h>
+#include <pugixml.hpp>
+
+#include <cctype>
+#include <fmt/format.h>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace publish {
+
+namespace {
+
+// Children a product element may have; the updater refuses more.
+constexpr int kMaxProductNodes = 6;
+
+struct ListOptions {
+    std::string Settings;
+    int ServerType = 0;
+    std::string Out;
+    std::vector<std::string> Products;
+};
+
+std::string Sha256OfFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) throw UsageError("cannot read " + Path);
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        sha256_update(&ctx, static_cast<std::size_t>(in.gcount()),
+                      reinterpret_cast<const std::uint8_t*>(buffer));
+    std::uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&ctx, sizeof digest, digest);
+    std::string hex;
+    for (const std::uint8_t b : digest)
+        hex += fmt::format("{:02x}", b);
+    return hex;
+}
+
+bool AllDigits(const std::string& Text) {
+    return !Text.empty() && std::all_of(Text.begin(), Text.end(),
+                                        [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+void AddProduct(pugi::xml_node& Root, const std::string& Spec) {
+    std::map<std::string, std::string> items = ParseProductSpec(Spec);
+    for (const char* required : {"subid", "version", "url"})
+        if (!items.count(required))
+            throw UsageError(fmt::format("product \"{}\" has no {}=", Spec, required));
+    for (const auto& [key, value] : items)
+        if (key != "subid" && key != "version" && key != "url" && key != "required" &&
+            key != "name" && key != "date" && key != "id" && key != "changes" && key != "file")
+            throw UsageError(fmt::format("product \"{}\": unknown key {}", Spec, key));
+    if (!AllDigits(items["subid"]) || std::stoi(items["subid"]) > 14)
+        throw UsageError(fmt::format("product \"{}\": subid must be 0 to 14", Spec));
+    if (items.count("date") && (items["date"].size() != 8 || !AllDigits(items["date"])))
+        throw UsageError(fmt::format("product \"{}\": date must be YYYYMMDD", Spec));
+    if (items.count("id") && !AllDigits(items["id"]))
+        throw UsageError(fmt::format("product \"{}\": id must be a number", Spec));
+
+    pugi::xml_node product = Root.append_child("product");
+    if (items.count("file"))
+        product.append_attribute("sha256") = Sha256OfFile(items["file"]).c_str();
+    const auto child = [&product](const char* name, const std::string& text) {
+        product.append_child(name).text() = text.c_str();
+    };
+    if (items.count("id")) child("id", items["id"]);
+    child("subid", items["subid"]);
+    child("version", items["version"]);
+    if (items.count("required")) child("required", items["required"]);
+    if (items.count("name")) child("name", items["name"]);
+    if (items.count("date")) child("last-release", items["date"]);
+    child("info-url", items["url"]);
+    if (items.count("changes")) {
+        pugi::xml_node changes = product.append_child("changes");
+        std::istringstream lines(items["changes"]);
+        for (std::string line; std::getline(lines, line, '|');)
+            changes.append_child("line").text() = line.c_str();
+    }
+    const auto nodes = std::distance(product.begin(), product.end());
+    if (nodes > kMaxProductNodes)
+        throw UsageError(fmt::format("product \"{}\" would have {} elements; the updater reads "
+                                     "{} at most (leave out id, changes, name or date)",
+                                     Spec, nodes, kMaxProductNodes));
+}
+
+void RunList(const ListOptions& Options) {
+    const platform::RenovalSettings settings = LoadPublishSettings(Options.Settings);
+    pugi::xml_document document;
+    pugi::xml_node decl = document.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = document.append_child("updates");
+    pugi::xml_node vendor = root.append_child("vendor");
+    vendor.append_child("name").text() = settings.SupportWeb.c_str();
+    vendor.append_child("email").text() = settings.SupportEmail.c_str();
+    vendor.append_child("key").text() =
+        support::EncipherText(FormatVersion(settings), settings.CipherKey).c_str();
+    if (Options.ServerType != 0) vendor.append_child("servertypeid").text() = Options.ServerType;
+    for (const std::string& spec : Options.Products)
+        AddProduct(root, spec);
+
+    if (Options.Out.empty()) {
+        document.save(std::cout, "  ");
+        return;
+    }
+    if (!document.save_file(Options.Out.c_str(), "  "))
+        throw UsageError("cannot write " + Options.Out);
+}
+
+} // namespace
+
+std::map<std::string, std::string> ParseProductSpec(const std::string& Spec) {
+    std::map<std::string, std::string> items;
+    std::size_t at = 0;
+    const auto blank = [&Spec](std::size_t i) {
+        return std::isspace(static_cast<unsigned char>(Spec[i])) != 0;
+    };
+    while (true) {
+        while (at < Spec.size() && blank(at))
+            ++at;
+        if (at == Spec.size()) return items;
+        const std::size_t equals = Spec.find('=', at);
+        std::string key =
+            Spec.substr(at, equals == std::string::npos ? std::string::npos : equals - at);
+        if (equals == std::string::npos || key.empty() ||
+            key.find_first_of(" \t\r\n\"") != std::string::npos)
+            throw UsageError(
+                fmt::format("product \"{}\": expected key=value at \"{}\"", Spec, Spec.substr(at)));
+        at = equals + 1;
+        std::string value;
+        if (at < Spec.size() && Spec[at] == '"') {
+            const std::size_t close = Spec.find('"', at + 1);
+            if (close == std::string::npos)
+                throw UsageError(fmt::format("product \"{}\": unclosed quote", Spec));
+            value = Spec.substr(at + 1, close - at - 1);
+            at = close + 1;
+            if (at < Spec.size() && !blank(at))
+                throw UsageError(fmt::format("product \"{}\": blank expected after a quote", Spec));
+        } else {
+            const std::size_t start = at;
+            while (at < Spec.size() && !blank(at))
+                ++at;
+            value = Spec.substr(start, at - start);
+        }
+        if (!items.emplace(key, value).second)
+            throw UsageError(fmt::format("product \"{}\": {} given twice", Spec, key));
+    }
+}
+
+void AddListCommand(CLI::App& App) {
+    auto options = std::make_shared<ListOptions>();
+    CLI::App* list = App.add_subcommand("list", "Print an update list (UPDATE.XML)");
+    list->add_option("--settings", options->Settings, "settings file of the updater")
+        ->required()
+        ->check(CLI::ExistingFile);
+    list->add_option("--server-type", options->ServerType, "server type the list is meant for")
+        ->check(CLI::Range(1, 2));
+    list->add_option("--out", options->Out, "write the list to this file instead");
+    list->add_option("--product", options->Products,
+                     "'subid=N version=V url=URL [required=V] [name=TEXT] [date=YYYYMMDD] "
+                     "[id=N] [changes=LINE|LINE] [file=PATH]'");
+    list->callback([options] { RunList(*options); });
+}
+
+} // namespace publish

@@ -1,0 +1,31 @@
+// vx-publish: what the maker publishes for the updater, so that nobody
+// writes it by hand: the list key and the enciphered package password,
+// password-protected packages and update lists. One sub-command per file.
+#include "KeyCommand.h"
+#include "ListCommand.h"
+#include "PackageCommand.h"
+#include "SignCommands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    CLI::App app("The maker's side of the Renoval update service", "vx-publish");
+    app.require_subcommand(1);
+    publish::AddKeyCommand(app);
+    publish::AddPackageCommand(app);
+    publish::AddListCommand(app);
+    publish::AddKeygenCommand(app);
+    publish::AddSignCommand(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    } catch (const std::exception& e) {
+        std::cerr << "vx-publish: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
