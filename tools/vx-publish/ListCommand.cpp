@@ -1,10 +1,12 @@
 #include "ListCommand.h"
 
+#include "SignCommands.h"
+#include "platform/Signature.h"
+
 #include "PublishSettings.h"
 #include "Secrets.h"
 #include "support/Cipher.h"
 
-#include <nettle/sha2.h>
 #include <pugixml.hpp>
 
 #include <cctype>
@@ -26,23 +28,13 @@ struct ListOptions {
     int ServerType = 0;
     std::string Out;
     std::vector<std::string> Products;
+    std::string SignKey;
 };
 
-std::string Sha256OfFile(const std::string& Path) {
+std::string ReadPackage(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
     if (!in) throw UsageError("cannot read " + Path);
-    sha256_ctx ctx;
-    sha256_init(&ctx);
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        sha256_update(&ctx, static_cast<std::size_t>(in.gcount()),
-                      reinterpret_cast<const std::uint8_t*>(buffer));
-    std::uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&ctx, sizeof digest, digest);
-    std::string hex;
-    for (const std::uint8_t b : digest)
-        hex += fmt::format("{:02x}", b);
-    return hex;
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool AllDigits(const std::string& Text) {
@@ -50,7 +42,7 @@ bool AllDigits(const std::string& Text) {
                                         [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-void AddProduct(pugi::xml_node& Root, const std::string& Spec) {
+void AddProduct(pugi::xml_node& Root, const std::string& Spec, const std::string& SignKey) {
     std::map<std::string, std::string> items = ParseProductSpec(Spec);
     for (const char* required : {"subid", "version", "url"})
         if (!items.count(required))
@@ -67,8 +59,12 @@ void AddProduct(pugi::xml_node& Root, const std::string& Spec) {
         throw UsageError(fmt::format("product \"{}\": id must be a number", Spec));
 
     pugi::xml_node product = Root.append_child("product");
-    if (items.count("file"))
-        product.append_attribute("sha256") = Sha256OfFile(items["file"]).c_str();
+    if (items.count("file")) {
+        const std::string package = ReadPackage(items["file"]);
+        product.append_attribute("sha256") = platform::Sha256Hex(package).c_str();
+        if (!SignKey.empty())
+            product.append_attribute("edsignature") = SignWithKeyFile(SignKey, package).c_str();
+    }
     const auto child = [&product](const char* name, const std::string& text) {
         product.append_child(name).text() = text.c_str();
     };
@@ -106,7 +102,7 @@ void RunList(const ListOptions& Options) {
         support::EncipherText(FormatVersion(settings), settings.CipherKey).c_str();
     if (Options.ServerType != 0) vendor.append_child("servertypeid").text() = Options.ServerType;
     for (const std::string& spec : Options.Products)
-        AddProduct(root, spec);
+        AddProduct(root, spec, Options.SignKey);
 
     if (Options.Out.empty()) {
         document.save(std::cout, "  ");
@@ -165,6 +161,9 @@ void AddListCommand(CLI::App& App) {
     list->add_option("--server-type", options->ServerType, "server type the list is meant for")
         ->check(CLI::Range(1, 2));
     list->add_option("--out", options->Out, "write the list to this file instead");
+    list->add_option("--sign-key", options->SignKey,
+                     "sign each package given with file= with this key of vx-publish keygen")
+        ->check(CLI::ExistingFile);
     list->add_option("--product", options->Products,
                      "'subid=N version=V url=URL [required=V] [name=TEXT] [date=YYYYMMDD] "
                      "[id=N] [changes=LINE|LINE] [file=PATH]'");

@@ -1,6 +1,7 @@
 // vx-publish as its users run it: keys that the updater deciphers, packages
 // that 7-Zip opens only with the password, lists with digests, and clear
 // refusals of bad input.
+#include "platform/Signature.h"
 #include "support/Cipher.h"
 
 #include "TempDir.h"
@@ -162,3 +163,39 @@ TEST_F(VxPublishTest, BadInputIsRefusedWithAReason) {
 }
 
 } // namespace
+
+// keygen writes a private key only its owner can read and never overwrites
+// one; sign and list --sign-key give signatures the public key verifies.
+TEST_F(VxPublishTest, KeygenSignAndSignedLists) {
+    const std::string key = dir / "maker.key";
+    const Result keygen = Publish("keygen --out " + key);
+    ASSERT_EQ(keygen.code, 0) << keygen.out;
+    const std::optional<std::string> publicKey =
+        platform::Base64Decode(keygen.out.substr(0, keygen.out.find('\n')));
+    ASSERT_TRUE(publicKey.has_value());
+    struct stat st {};
+    ASSERT_EQ(::stat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(Publish("keygen --out " + key).code, 0) << "an existing key was replaced";
+
+    WriteText(dir / "package.7z", std::string("package bytes\0\x01\x02", 16));
+    const Result sign = Publish("sign --key " + key + " " + dir / "package.7z");
+    ASSERT_EQ(sign.code, 0) << sign.out;
+    const std::string package = ReadText(dir / "package.7z");
+    const auto signature = platform::Base64Decode(sign.out.substr(0, sign.out.find('\n')));
+    ASSERT_TRUE(signature.has_value());
+    EXPECT_TRUE(platform::Ed25519Verify(*publicKey, package, *signature));
+
+    const Result list =
+        Publish("list --settings " + dir / "s.conf" + " --sign-key " + key +
+                " --product 'subid=1 version=2.0.0.0 url=p.7z file=" + dir / "package.7z" + "'");
+    ASSERT_EQ(list.code, 0) << list.out;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(list.out.c_str()));
+    const pugi::xml_node product = doc.select_node("//product").node();
+    EXPECT_EQ(std::string(product.attribute("sha256").value()), platform::Sha256Hex(package));
+    const auto listed = platform::Base64Decode(product.attribute("edsignature").value());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_TRUE(platform::Ed25519Verify(*publicKey, package, *listed));
+    EXPECT_FALSE(platform::Ed25519Verify(*publicKey, package + "x", *listed));
+}
