@@ -25,8 +25,9 @@ namespace {
 
 constexpr int kServerModuleType = 0;
 constexpr int kUpdaterModuleType = 13;
-// How long the server program's "quit" request may take before the run goes on.
-constexpr int kQuitWaitMs = 30000;
+// How long the server program's "quit" request may take before the run goes
+// on; a request that takes longer is left running.
+constexpr int kQuitWaitMs = 5000;
 
 bool FileExists(const std::string& Path) {
     std::error_code ec;

@@ -16,7 +16,7 @@
 
 namespace updaterun {
 
-// The window's caption; the user agent of the remote log lines too.
+// The window's caption.
 inline constexpr char kWindowTitle[] = "Автоматична актуализация";
 
 struct TRunState {
