@@ -1,0 +1,249 @@
+#!/usr/bin/env bash
+# The whole update run of renoval, end to end, unattended and offscreen, on a
+# test installation (scripts/test-installation) on the Firebird server on
+# 127.0.0.1, with the stand-in update server serving a signed update list and
+# two signed packages made by vx-publish.
+#
+#   tests/e2e/run_e2e.sh BUILD_DIR CASE
+#
+# CASE: success | before-fails | meta-fails | missing-database | no-update-server
+#       | backup-fails
+# Exit status 0 when the case behaves, 77 when there is no Firebird server
+# (a failure under CI=true), 1 otherwise.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+case=$2
+top=$(cd "$(dirname "$0")/../.." && pwd)
+
+if ! "$top/scripts/firebird-server" status >/dev/null 2>&1; then
+  [ "${CI:-}" = true ] && { echo "e2e: no Firebird server on 127.0.0.1" >&2; exit 1; }
+  echo "e2e: skipped, no Firebird server on 127.0.0.1"
+  exit 77
+fi
+# shellcheck disable=SC1091
+. "$top/tests/data/firebird/server.env"
+export ISC_USER=SYSDBA ISC_PASSWORD=${RENOVAL_TEST_FB_PASSWORD}
+
+work=$(mktemp -d /tmp/renoval-e2e.XXXXXX)
+chmod 755 "$work"
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  if [ "${KEEP:-}" != 1 ]; then rm -rf "$work"; else echo "e2e: kept $work"; fi
+}
+trap cleanup EXIT
+failures=0
+check() { # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; failures=$((failures + 1)); fi
+}
+sql() { # sql DATABASE STATEMENT: the value of a one-value query
+  printf 'SET HEADING OFF;\n%s\n' "$2" | isql-fb -q "127.0.0.1:$1" 2>&1 | tr -d ' \r' | grep -v '^$' | head -1
+}
+
+publish=$build/tools/vx-publish/vx-publish
+
+# The stand-in update server on a free port.
+mkdir -p "$work/www"
+"$build/tools/vx-update-server/vx-update-server" --data "$work/www" --port 0 \
+  --request-log "$work/requests.log" >"$work/server.out" 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
+url=$(sed -n 's/^listening on //p' "$work/server.out" | head -1)
+[ -n "$url" ] || { echo "e2e: the stand-in update server did not start" >&2; exit 1; }
+[ "$case" = no-update-server ] && url="http://127.0.0.1:9/"
+
+# The maker's signing key and the installation that trusts it.
+"$publish" keygen --out "$work/maker.key" >"$work/maker.pub"
+"$top/scripts/test-installation" "$work/inst" --update-server "$url" \
+  --public-key "$(cat "$work/maker.pub")" >"$work/env"
+set -a
+# shellcheck disable=SC1091
+. "$work/env"
+set +a
+inst=$work/inst
+server=$inst/server
+data=$server/data
+# The modules' executables as installed.
+echo "trade 1.0" >"$server/VXTrade.exe"
+echo "store 1.0" >"$server/VXStore.exe"
+
+# Package 1, module type 1 (VXTrade.exe), version 1.1.0.0.
+p1=$work/p1
+mkdir -p "$p1"
+echo "trade 1.1" >"$p1/VXTrade.exe"
+{
+  echo "INSERT INTO DOCUMENTS (ID, NOTE) VALUES (100, 'before 1')"
+  echo "UPDATE DOCUMENTS SET AMOUNT = 1 WHERE ID = 100"
+  if [ "$case" = before-fails ]; then
+    echo "INSERT INTO NO_SUCH_TABLE (ID) VALUES (1)"
+  else
+    echo "DELETE FROM DOCUMENTS WHERE ID = 999"
+  fi
+} | sed 's/$/\r/' >"$p1/BEFORESQL.TXT"
+cat >"$p1/01_TABLES.SQL" <<'SQL'
+CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(10,2));
+CREATE GENERATOR GEN_ITEMS;
+DESCRIBE TABLE ITEMS 'Items of the store';
+SQL
+cat >"$p1/02_OBJECTS.SQL" <<'SQL'
+CREATE PROCEDURE ADD_ITEM (ANAME VARCHAR(40))
+RETURNS (NEWID INTEGER)
+AS
+BEGIN
+  NEWID = GEN_ID(GEN_ITEMS, 1);
+  INSERT INTO ITEMS (ID, NAME) VALUES (:NEWID, :ANAME);
+  SUSPEND;
+END;
+CREATE TRIGGER ITEMS_BI FOR ITEMS BEFORE INSERT AS
+BEGIN
+  IF (NEW.PRICE IS NULL) THEN NEW.PRICE = 0;
+END;
+CREATE VIEW CHEAP_ITEMS AS SELECT ID, NAME FROM ITEMS WHERE PRICE < 10;
+INSERT INTO ITEMS (ID, NAME, PRICE) VALUES (1, 'Първа стока', 5);
+SQL
+if [ "$case" = meta-fails ]; then
+  echo "CREATE TABLE BROKEN (ID NO_SUCH_DOMAIN);" >>"$p1/02_OBJECTS.SQL"
+fi
+echo "INSERT INTO DOCUMENTS (ID, NOTE) VALUES (101, 'after 1')" >"$p1/AFTERSQL.TXT"
+(cd "$p1" && RENOVAL_PACKAGE_PASSWORD=$RENOVAL_PACKAGE_PASSWORD "$publish" package \
+  --password-env RENOVAL_PACKAGE_PASSWORD --out "$work/www/trade-1.1.7z" \
+  VXTrade.exe BEFORESQL.TXT 01_TABLES.SQL 02_OBJECTS.SQL AFTERSQL.TXT >/dev/null)
+
+# Package 2, module type 2 (VXStore.exe), version 1.2.0.0.
+p2=$work/p2
+mkdir -p "$p2"
+echo "store 1.2" >"$p2/VXStore.exe"
+cat >"$p2/01_STORE.SQL" <<'SQL'
+CREATE TABLE STOCK (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER);
+CREATE VIEW STOCK_LEFT AS SELECT ID, QTY FROM STOCK WHERE QTY > 0;
+SQL
+(cd "$p2" && RENOVAL_PACKAGE_PASSWORD=$RENOVAL_PACKAGE_PASSWORD "$publish" package \
+  --password-env RENOVAL_PACKAGE_PASSWORD --out "$work/www/store-1.2.7z" \
+  VXStore.exe 01_STORE.SQL >/dev/null)
+
+"$publish" list --settings "$RENOVAL_CONFIG" --sign-key "$work/maker.key" \
+  --product "subid=2 version=1.2.0.0 url=${url}store-1.2.7z file=$work/www/store-1.2.7z" \
+  --product "subid=1 version=1.1.0.0 url=${url}trade-1.1.7z file=$work/www/trade-1.1.7z" \
+  --out "$work/www/UPDATE.XML"
+
+case $case in
+  missing-database) rm -f "$data/trade_2026_2.fdb" ;;
+  backup-fails) chmod 0500 "$inst/backups" && chown root:root "$inst/backups" ;;
+esac
+
+# The run.
+status=0
+XDG_DATA_HOME=$work/xdg XDG_CONFIG_HOME=$work/xdg QT_QPA_PLATFORM=offscreen \
+  timeout 600 "$build/src/startup/renoval" >"$work/run.out" 2>&1 || status=$?
+echo "--- renoval ended with status $status; its log:"
+cat "$work/run.out"
+echo "---"
+sleep 1
+
+calls=$(cat "$server/calls.txt" 2>/dev/null || true)
+check "the server program was asked to quit first and started again last" \
+  test "$(echo "$calls" | head -1)" = quit -a "$(echo "$calls" | tail -1)" = "start min"
+check "no password in the run's output" \
+  sh -c "! grep -qF -- '$RENOVAL_TEST_FB_PASSWORD' '$work/run.out' && ! grep -qF -- '$RENOVAL_PACKAGE_PASSWORD' '$work/run.out'"
+logfile=$(ls "$inst/logs"/renoval-*.log 2>/dev/null | head -1)
+check "the run left its log file" test -n "$logfile"
+
+has_relation() { [ "$(sql "$1" "SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = '$2';")" = 1 ]; }
+has_request() { grep -q "$1" "$work/requests.log" 2>/dev/null; }
+has_objects() {
+  has_relation "$1" ITEMS && has_relation "$1" CHEAP_ITEMS &&
+    [ "$(sql "$1" "SELECT COUNT(*) FROM RDB\$PROCEDURES WHERE RDB\$PROCEDURE_NAME = 'ADD_ITEM';")" = 1 ] &&
+    [ "$(sql "$1" "SELECT COUNT(*) FROM RDB\$TRIGGERS WHERE RDB\$TRIGGER_NAME = 'ITEMS_BI';")" = 1 ]
+}
+report_code() { # the code of the error report the stand-in server received
+  grep '"/scripts/sendmail.php"' "$work/requests.log" 2>/dev/null | head -1 |
+    python3 -c 'import json,sys; l=sys.stdin.readline(); print(json.loads(l)["form"]["body"].split()[2] if l else "")'
+}
+not() { ! "$@"; }
+report_names() { report_log | grep -q "$1"; }
+report_log() { # the log of the error report, decoded, in UTF-8
+  grep '"/scripts/sendmail.php"' "$work/requests.log" | head -1 | python3 -c '
+import base64, gzip, json, re, sys
+body = json.loads(sys.stdin.readline())["form"]["body"]
+# The Base64 lines close the body; the error text above them may span lines.
+lines = body.split("\r\n")
+tail = []
+while lines and re.fullmatch(r"[A-Za-z0-9+/=]+", lines[-1]):
+    tail.insert(0, lines.pop())
+packed = "".join(tail)
+print(gzip.decompress(base64.b64decode(packed)).decode("cp1251"))'
+}
+
+case $case in
+  success | missing-database)
+    check "the run succeeded" test "$status" = 0
+    for db in trade_2026_1 trade_2026_2; do
+      [ "$case" = missing-database ] && [ "$db" = trade_2026_2 ] && continue
+      check "$db has the new table, view, procedure and trigger" has_objects "$data/$db.fdb"
+      check "$db ran its before and after lines" \
+        test "$(sql "$data/$db.fdb" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID IN (100, 101) AND (ID = 101 OR AMOUNT = 1);")" = 2
+      check "$db's table has its description" \
+        test "$(sql "$data/$db.fdb" "SELECT RDB\$DESCRIPTION FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'ITEMS';")" != "<null>"
+      check "$db's trigger ran for the data line" \
+        test "$(sql "$data/$db.fdb" "SELECT PRICE FROM ITEMS WHERE ID = 1;")" = 5.00
+    done
+    for db in store_2026_1 store_2026_2; do
+      check "$db has the new table" has_relation "$data/$db.fdb" STOCK
+    done
+    check "the executables were replaced" \
+      test "$(cat "$server/VXTrade.exe")" = "trade 1.1" -a "$(cat "$server/VXStore.exe")" = "store 1.2"
+    check "DeleteFiles lists the old executables" \
+      sh -c "grep -q 'VXTrade.tmp' '$server/vxserver.ini' && grep -q 'VXStore.tmp' '$server/vxserver.ini'"
+    check "the update folder holds the new executables" \
+      test -f "$server/update/VXTrade.exe" -a -f "$server/update/VXStore.exe"
+    expected_backups=4
+    [ "$case" = missing-database ] && expected_backups=3
+    check "each upgraded database has its backup" \
+      test "$(ls "$inst/backups" | grep -c '\.fbk$')" = "$expected_backups"
+    check "the update server saw both notifications" \
+      test "$(grep -c '"/scripts/serverinfo.php"' "$work/requests.log")" = 2
+    check "the update server saw \"update success\"" has_request 'update success'
+    check "nothing was reported as a failure" sh -c "! grep -q sendmail.php '$work/requests.log'"
+    check "the updates ran in version order" \
+      sh -c "grep -n 'trade-1.1.7z\|store-1.2.7z' '$work/requests.log' | head -1 | grep -q trade-1.1"
+    ;;
+  before-fails)
+    check "the run failed" test "$status" = 1
+    check "the failure was reported with code 404" test "$(report_code)" = "err:404"
+    check "the failing line stands between two line breaks in the log" \
+      sh -c "grep -q 'NO_SUCH_TABLE' '$work/run.out'"
+    check "the report's log decodes and names the failing line" report_names NO_SUCH_TABLE
+    check "the before lines were rolled back" \
+      test "$(sql "$data/trade_2026_1.fdb" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID = 100;")" = 0
+    check "no metadata script ran" not has_relation "$data/trade_2026_1.fdb" ITEMS
+    ;;
+  meta-fails)
+    check "the run failed" test "$status" = 1
+    check "the failure was reported with code 406" test "$(report_code)" = "err:406"
+    check "the error names the backup and how to restore it" \
+      sh -c "grep -q '\.fbk' '$work/run.out' && grep -q gbak '$work/run.out'"
+    ;;
+  no-update-server)
+    check "the run failed" test "$status" = 1
+    check "no database was touched" not has_relation "$data/trade_2026_1.fdb" ITEMS
+    ;;
+  backup-fails)
+    check "the run failed" test "$status" = 1
+    check "the failure was reported with code 420" test "$(report_code)" = "err:420"
+    check "the database was not touched" not has_relation "$data/trade_2026_1.fdb" ITEMS
+    check "the executables of the package were still written" test "$(cat "$server/VXTrade.exe")" = "trade 1.1"
+    ;;
+  *)
+    echo "e2e: unknown case $case" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "e2e $case: $failures check(s) failed" >&2
+  KEEP=${KEEP:-}
+  exit 1
+fi
+echo "e2e $case: all checks passed"
