@@ -107,6 +107,8 @@ if [ "$case" = meta-fails ]; then
   echo "CREATE TABLE BROKEN (ID NO_SUCH_DOMAIN);" >>"$p1/02_OBJECTS.SQL"
 fi
 echo "INSERT INTO DOCUMENTS (ID, NOTE) VALUES (101, 'after 1')" >"$p1/AFTERSQL.TXT"
+# The scripts of a package are in code page 1251, as the databases' texts are.
+for f in "$p1"/*.SQL "$p1"/*.TXT; do iconv -f UTF-8 -t CP1251 "$f" >"$f.1251" && mv "$f.1251" "$f"; done
 (cd "$p1" && RENOVAL_PACKAGE_PASSWORD=$RENOVAL_PACKAGE_PASSWORD "$publish" package \
   --password-env RENOVAL_PACKAGE_PASSWORD --out "$work/www/trade-1.1.7z" \
   VXTrade.exe BEFORESQL.TXT 01_TABLES.SQL 02_OBJECTS.SQL AFTERSQL.TXT >/dev/null)
@@ -186,8 +188,8 @@ case $case in
         test "$(sql "$data/$db.fdb" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID IN (100, 101) AND (ID = 101 OR AMOUNT = 1);")" = 2
       check "$db's table has its description" \
         test "$(sql "$data/$db.fdb" "SELECT RDB\$DESCRIPTION FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'ITEMS';")" != "<null>"
-      check "$db's trigger ran for the data line" \
-        test "$(sql "$data/$db.fdb" "SELECT PRICE FROM ITEMS WHERE ID = 1;")" = 5.00
+      check "$db's trigger ran for the data line, its Cyrillic text intact" \
+        test "$(sql "$data/$db.fdb" "SELECT PRICE || NAME FROM ITEMS WHERE ID = 1;")" = "5.00Първастока"
     done
     for db in store_2026_1 store_2026_2; do
       check "$db has the new table" has_relation "$data/$db.fdb" STOCK
