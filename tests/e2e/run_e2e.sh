@@ -39,7 +39,7 @@ check() { # check DESCRIPTION COMMAND...
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what" >&2; failures=$((failures + 1)); fi
 }
 sql() { # sql DATABASE STATEMENT: the value of a one-value query
-  printf 'SET HEADING OFF;\n%s\n' "$2" | isql-fb -q "127.0.0.1:$1" 2>&1 | tr -d ' \r' | grep -v '^$' | head -1
+  printf 'SET HEADING OFF;\n%s\n' "$2" | isql-fb -q -ch UTF8 "127.0.0.1:$1" 2>&1 | tr -d ' \r' | grep -v '^$' | head -1
 }
 
 publish=$build/tools/vx-publish/vx-publish
