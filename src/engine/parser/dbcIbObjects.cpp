@@ -110,7 +110,7 @@ void TIbParser::ParseAlter() {
 }
 
 // alter domain / sequence: ALTER {DOMAIN | SEQUENCE} name ... terminator
-void TIbParser::ParseAlterSkipped(std::uint8_t ObjType) {
+void TIbParser::ParseAlterSkipped(TStmtObjType ObjType) {
     NextExpect(tkIdent);
     const std::string name = TokenType == tkIdent ? TokenText : "";
     SkipToTerminator();
@@ -307,7 +307,7 @@ void TIbParser::ParseTrigger(bool Alter) {
     const std::string name = TokenType == tkIdent ? TokenText : "";
     std::unique_ptr<TTrgData> created;
     TTrgData* t = Alter && Objs ? Objs->FindTrigger(name) : nullptr;
-    const std::uint8_t action = t ? saAlter : saCreate;
+    const TStatementAction action = t ? saAlter : saCreate;
     if (!t) {
         created = std::make_unique<TTrgData>(Objs);
         created->SetName(name);
@@ -428,7 +428,7 @@ void TIbParser::ParseView() {
 //       | TRIGGER | VIEW | GENERATOR | SEQUENCE} name terminator
 void TIbParser::ParseDrop() {
     NextToken();
-    std::uint8_t type = sotNone;
+    TStmtObjType type = sotNone;
     switch (TokenType) {
     case kwDOMAIN:
         type = sotDomain;
@@ -768,7 +768,7 @@ void TIbParser::ParseComment() {
 //     | FIELD column {TABLE | VIEW} owner | PARAMETER name PROCEDURE owner
 void TIbParser::ParseDescribe() {
     NextToken();
-    std::uint8_t type = sotNone;
+    TStmtObjType type = sotNone;
     std::string name;
     std::string owner;
     bool ownerIsView = false;

@@ -86,9 +86,9 @@ std::string TIbParser::QuoteCurrentName(const std::string& S) const {
                            IBServerOptions->SQLDialect);
 }
 
-void TIbParser::EmitStatement(std::uint8_t StatementType, const std::string& ObjName,
-                              std::uint8_t ObjType, std::uint8_t Action, const std::string& SubName,
-                              TStatement*& Statement) {
+void TIbParser::EmitStatement(TStatementType StatementType, const std::string& ObjName,
+                              TStmtObjType ObjType, TStatementAction Action,
+                              const std::string& SubName, TStatement*& Statement) {
     if (FClauseStart > 0) {
         Statement = nullptr;
         if (OnStatement) {
@@ -104,15 +104,16 @@ void TIbParser::EmitStatement(std::uint8_t StatementType, const std::string& Obj
     LastStatement = Statement;
 }
 
-TStatement* TIbParser::Emit(std::uint8_t StatementType, const std::string& ObjName,
-                            std::uint8_t ObjType, std::uint8_t Action, const std::string& SubName) {
+TStatement* TIbParser::Emit(TStatementType StatementType, const std::string& ObjName,
+                            TStmtObjType ObjType, TStatementAction Action,
+                            const std::string& SubName) {
     TStatement* st = nullptr;
     EmitStatement(StatementType, ObjName, ObjType, Action, SubName, st);
     return st;
 }
 
-void TIbParser::EndStatement(std::uint8_t StatementType, const std::string& ObjName,
-                             std::uint8_t ObjType, std::uint8_t Action,
+void TIbParser::EndStatement(TStatementType StatementType, const std::string& ObjName,
+                             TStmtObjType ObjType, TStatementAction Action,
                              const std::string& SubName) {
     Expect(tkTerminator);
     Emit(StatementType, ObjName, ObjType, Action, SubName);

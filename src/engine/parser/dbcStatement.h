@@ -2,6 +2,8 @@
 // text (without its terminator) and its classification.
 #pragma once
 
+#include "engine/model/dbcClasses.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,9 +57,9 @@ public:
     std::string Text() const;
 
     std::vector<std::string> SQL;
-    std::uint8_t StatementType = 0;
-    std::uint8_t ObjType = 0; // statement object-type code (TStmtObjType)
-    std::uint8_t Action = saNone;
+    TStatementType StatementType = sqlConnect; // 0 until the record is classified
+    TStmtObjType ObjType = sotNone;
+    TStatementAction Action = saNone;
     std::string ObjName;
     std::string SubName;     // owner of a column or parameter
     std::string Description; // text of a description statement
