@@ -92,6 +92,15 @@ protected:
     void ParseTrigger(bool Alter);
     void ParseView();
 
+    // Where the column of a COMMENT ON or DESCRIBE is looked for.
+    enum class TColumnOwner : std::uint8_t { Table = 0, View = 1, Either = 2 };
+    // The object-type code of the current token as the kind word of DROP,
+    // COMMENT ON and DESCRIBE; sotNone when it is none of the shared kinds.
+    TStmtObjType ObjectKindOfToken() const;
+    // The filed object a COMMENT ON or DESCRIBE names, or null.
+    TDbObj* FindDescribed(TStmtObjType Type, const std::string& Owner, const std::string& Name,
+                          TColumnOwner ColumnOwner) const;
+
     // Expects the terminator, makes the record and skips the terminator.
     void EndStatement(TStatementType StatementType, const std::string& ObjName,
                       TStmtObjType ObjType, TStatementAction Action,

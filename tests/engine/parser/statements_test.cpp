@@ -522,3 +522,46 @@ TEST(Statements, RecordCodesKeepTheirNumbers) {
     for (const auto& [code, number] : objects)
         EXPECT_EQ(code, number);
 }
+
+// Every kind COMMENT ON and DESCRIBE name reaches its object in the structure.
+TEST(Statements, CommentOnAndDescribeFindEveryKind) {
+    const std::string schema = "CREATE DOMAIN D AS INTEGER;\n"
+                               "CREATE EXCEPTION E 'x';\n"
+                               "CREATE GENERATOR G;\n"
+                               "CREATE TABLE T (A INTEGER);\n"
+                               "CREATE INDEX IX ON T (A);\n"
+                               "CREATE VIEW V (B) AS SELECT A FROM T;\n"
+                               "CREATE PROCEDURE P AS BEGIN END;\n"
+                               "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN END;\n"
+                               "CREATE ROLE R;\n"
+                               "DECLARE EXTERNAL FUNCTION F RETURNS INTEGER BY VALUE "
+                               "ENTRY_POINT 'f' MODULE_NAME 'm';\n";
+    const struct {
+        const char* Comment;
+        const char* Describe;
+        TDbObj* (*Find)(TObjs&);
+    } cases[] = {
+        {"DOMAIN D", "DOMAIN D", [](TObjs& o) -> TDbObj* { return o.FindDomain("D"); }},
+        {"EXCEPTION E", "EXCEPTION E", [](TObjs& o) -> TDbObj* { return o.FindException("E"); }},
+        {"SEQUENCE G", "GENERATOR G", [](TObjs& o) -> TDbObj* { return o.FindGenerator("G"); }},
+        {"INDEX IX", "INDEX IX", [](TObjs& o) -> TDbObj* { return o.FindIndex("IX"); }},
+        {"PROCEDURE P", "PROCEDURE P", [](TObjs& o) -> TDbObj* { return o.FindProcedure("P"); }},
+        {"ROLE R", "ROLE R", [](TObjs& o) -> TDbObj* { return o.FindRole("R"); }},
+        {"TABLE T", "TABLE T", [](TObjs& o) -> TDbObj* { return o.FindTable("T"); }},
+        {"TRIGGER TR", "TRIGGER TR", [](TObjs& o) -> TDbObj* { return o.FindTrigger("TR"); }},
+        {"VIEW V", "VIEW V", [](TObjs& o) -> TDbObj* { return o.FindView("V"); }},
+        {"EXTERNAL FUNCTION F", "FUNCTION F",
+         [](TObjs& o) -> TDbObj* { return o.FindFunction("F"); }},
+        {"COLUMN V.B", "FIELD B VIEW V",
+         [](TObjs& o) -> TDbObj* { return o.FindViewField("V", "B"); }},
+    };
+    for (const auto& c : cases) {
+        Parsed comment(schema + "COMMENT ON " + c.Comment + " IS 'c';");
+        EXPECT_TRUE(comment.Errors().empty()) << c.Comment;
+        ASSERT_NE(c.Find(*comment.Objs), nullptr) << c.Comment;
+        EXPECT_EQ(c.Find(*comment.Objs)->Description, "c") << c.Comment;
+        Parsed describe(schema + "DESCRIBE " + c.Describe + " 'd';");
+        EXPECT_TRUE(describe.Errors().empty()) << c.Describe;
+        EXPECT_EQ(c.Find(*describe.Objs)->Description, "d") << c.Describe;
+    }
+}
