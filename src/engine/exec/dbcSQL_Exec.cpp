@@ -196,6 +196,7 @@ bool TSQLExec::ExecuteStatement(TStatement* St) {
     if (!FDBCConnection || !Query) return false;
     switch (St->StatementType) {
     case sqlDDL:
+    case sqlExecute:
     case sqlDescription:
     case sqlInsert:
     case sqlUpdate:
@@ -217,6 +218,7 @@ bool TSQLExec::ExecuteStatement(TStatement* St) {
     case sqlSetBlobFile:
         return ExecBlobFile();
     case sqlDDL:
+    case sqlExecute:
         return ExecSQLStatement();
     case sqlDescription:
         return ExecDescription();

@@ -164,8 +164,11 @@ void TIbParser::ParseGrant() {
         g->GrantOption = 1;
     }
     LogCreateText("Grant: ", *g);
+    const std::string objectName = g->ObjectName;
     if (!(IgnoreIBE() && StartsWithIBE(g->ObjectName)) && Objs) Objs->AddGrant(std::move(g));
     Expect(tkTerminator);
+    // Firebird 3 runs the grant as written; older levels only merge it.
+    if (Fb3()) Emit(sqlDDL, objectName, sotGrant, saCreate);
     NextToken();
 }
 
@@ -257,6 +260,11 @@ void TIbParser::ParseComment() {
     if (TDbObj* obj = FindDescribed(type, owner, name, TColumnOwner::Either))
         obj->SetDescription(text);
     Expect(tkTerminator);
+    // Firebird 3 runs the comment as written; older levels only keep it in
+    // the structure.
+    if (Fb3()) {
+        if (TStatement* st = Emit(sqlDDL, name, type, saDescription, owner)) st->Description = text;
+    }
     NextToken();
 }
 

@@ -12,6 +12,10 @@ namespace engine {
 //        | VIEW | DATABASE | TABLE | GLOBAL TEMPORARY TABLE | [UNIQUE] [ASC | DESC] INDEX} ...
 void TIbParser::ParseCreate() {
     NextToken();
+    if (Fb3() && TokenType == kwOR) {
+        ParseCreateOrAlter();
+        return;
+    }
     switch (TokenType) {
     case tkIdent:
         if (IsWord("SEQUENCE")) {
@@ -64,6 +68,80 @@ void TIbParser::ParseCreate() {
         break;
     default:
         Error("Unknown CREATE-statement");
+        break;
+    }
+}
+
+// create or alter (st_FireBird_3x): CREATE OR ALTER {PROCEDURE | TRIGGER | VIEW | EXCEPTION
+//   | SEQUENCE | GENERATOR} ...; a procedure or exception of that name already filed is
+//   reused, as ALTER does
+void TIbParser::ParseCreateOrAlter() {
+    NextExpect(kwALTER);
+    NextToken();
+    switch (TokenType) {
+    case kwPROCEDURE:
+        ParseProcedure(true);
+        break;
+    case kwTRIGGER:
+        ParseTrigger(false);
+        break;
+    case kwVIEW:
+        ParseView();
+        break;
+    case kwEXCEPTION:
+        ParseException(true);
+        break;
+    case kwGENERATOR:
+        ParseCreateGenerator();
+        break;
+    default:
+        if (IsWord("SEQUENCE"))
+            ParseCreateGenerator();
+        else {
+            Error("Unknown CREATE OR ALTER statement.");
+            SkipToTerminator();
+            if (TokenType == tkTerminator) NextToken();
+        }
+        break;
+    }
+}
+
+// recreate (st_FireBird_3x): RECREATE {TABLE | GLOBAL TEMPORARY TABLE | VIEW | PROCEDURE
+//   | TRIGGER | EXCEPTION | SEQUENCE | GENERATOR} ...; read as the CREATE form
+void TIbParser::ParseRecreate() {
+    NextToken();
+    switch (TokenType) {
+    case kwTABLE:
+        ReadCreateTable(false);
+        break;
+    case kwGLOBAL:
+        NextExpect(kwTEMPORARY);
+        NextToken();
+        ReadCreateTable(true);
+        break;
+    case kwVIEW:
+        ParseView();
+        break;
+    case kwPROCEDURE:
+        ParseProcedure(false);
+        break;
+    case kwTRIGGER:
+        ParseTrigger(false);
+        break;
+    case kwEXCEPTION:
+        ParseException(false);
+        break;
+    case kwGENERATOR:
+        ParseCreateGenerator();
+        break;
+    default:
+        if (IsWord("SEQUENCE"))
+            ParseCreateGenerator();
+        else {
+            Error("Unknown RECREATE statement.");
+            SkipToTerminator();
+            if (TokenType == tkTerminator) NextToken();
+        }
         break;
     }
 }

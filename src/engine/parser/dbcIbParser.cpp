@@ -160,6 +160,8 @@ void TIbParser::ParseStatements() {
                 ParseDescribe();
             } else if (IsWord("COMMENT")) {
                 ParseComment();
+            } else if (Fb3() && IsIsqlCommand(false)) {
+                PassOverIsqlCommand();
             } else if (IsWord("REINSERT")) {
                 SkipToTerminator();
                 if (TokenType == tkTerminator) NextToken();
@@ -201,6 +203,20 @@ void TIbParser::ParseStatements() {
         case kwDESCRIBE:
             ParseDescribe();
             break; // a keyword only for st_InterBase_75
+        case kwRECREATE:
+            if (Fb3()) {
+                ParseRecreate();
+                break;
+            }
+            Error("Missing/unknown: DDL-statement: " + TokenTypeName);
+            NextToken();
+            break;
+        case kwEXECUTE:
+            if (Fb3()) {
+                ParseExecute();
+                break;
+            }
+            [[fallthrough]];
         default:
             Error("Missing/unknown: DDL-statement: " + TokenTypeName);
             NextToken();
@@ -277,7 +293,9 @@ void TIbParser::ParseReconnect() {
 //    | SET anything terminator
 void TIbParser::ParseSet() {
     NextToken();
-    if (IsWord("TERM")) {
+    if (Fb3() && IsIsqlCommand(true)) {
+        PassOverIsqlCommand();
+    } else if (IsWord("TERM")) {
         ParseSetTerm();
     } else if (IsWord("AUTODDL")) {
         NextToken();
@@ -399,6 +417,53 @@ void TIbParser::ParseData() {
         break;
     }
     if (TokenType == tkTerminator) NextToken();
+}
+
+// isql command: SHOW ... | INPUT ... | OUTPUT ...
+//   | SET {LIST | ECHO | BAIL | HEADING | COUNT | STATS | PLAN | PLANONLY | WARNINGS
+//        | WNG | TIME | ROWCOUNT | BLOBDISPLAY} ...
+bool TIbParser::IsIsqlCommand(bool AfterSet) const {
+    // COUNT and PLAN are keywords; the words are compared as written.
+    if (TokenType != tkIdent && TokenType < 30) return false;
+    auto isWord = [this](const char* w) { return SameText(TokenText, w); };
+    static constexpr const char* kStatements[] = {"SHOW", "INPUT", "OUTPUT"};
+    static constexpr const char* kSettings[] = {"LIST",     "ECHO",  "BAIL",     "HEADING",
+                                                "COUNT",    "STATS", "PLAN",     "PLANONLY",
+                                                "WARNINGS", "WNG",   "ROWCOUNT", "BLOBDISPLAY"};
+    if (AfterSet) {
+        for (const char* w : kSettings)
+            if (isWord(w)) return true;
+        return false;
+    }
+    for (const char* w : kStatements)
+        if (isWord(w)) return true;
+    return false;
+}
+
+// The command goes neither to the server nor into the records; the log says
+// it was passed over.
+void TIbParser::PassOverIsqlCommand() {
+    SkipToTerminator();
+    const std::string text = TrimText(CopySource(StatementStart, TokenStart - StatementStart));
+    LogLine("isql command passed over: " + text);
+    if (TokenType == tkTerminator) NextToken();
+}
+
+// execute: EXECUTE PROCEDURE name [args] [RETURNING_VALUES ...] terminator
+//        | EXECUTE BLOCK [(params)] [RETURNS (params)] AS body terminator
+void TIbParser::ParseExecute() {
+    NextToken();
+    std::string name;
+    TStmtObjType type = sotNone;
+    if (TokenType == kwPROCEDURE) {
+        NextExpect(tkIdent);
+        if (TokenType == tkIdent) name = TokenText;
+        type = sotProcedure;
+    } else if (!IsWord("BLOCK")) {
+        Error("Must be: PROCEDURE / BLOCK");
+    }
+    SkipToTerminator();
+    EndStatement(sqlExecute, name, type, saNone);
 }
 
 } // namespace engine

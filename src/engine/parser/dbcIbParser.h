@@ -91,6 +91,16 @@ protected:
     void ParseProcedure(bool Alter);
     void ParseTrigger(bool Alter);
     void ParseView();
+    // Firebird 3 forms (st_FireBird_3x only).
+    bool Fb3() const { return IBServerOptions->SQLServerVersion == st_FireBird_3x; }
+    void ParseExecute();
+    void ParseCreateOrAlter();
+    void ParseRecreate();
+    // True when the current token starts a command only isql itself
+    // understands (SHOW, INPUT, OUTPUT, SET LIST and the like; After is the
+    // word after SET); such a command is logged and passed over.
+    bool IsIsqlCommand(bool AfterSet) const;
+    void PassOverIsqlCommand();
 
     // Where the column of a COMMENT ON or DESCRIBE is looked for.
     enum class TColumnOwner : std::uint8_t { Table = 0, View = 1, Either = 2 };

@@ -26,6 +26,7 @@ enum TStatementType : std::uint8_t {
     sqlInsert = 15,
     sqlUpdate = 16,
     sqlDelete = 17,
+    sqlExecute = 18, // EXECUTE PROCEDURE, EXECUTE BLOCK (st_FireBird_3x)
 };
 
 // What a statement does to its object.
