@@ -108,6 +108,20 @@ protected:
 
 } // namespace
 
+// A CONNECT to a database that cannot be opened fails the run at every
+// level, also when no later statement needs the database.
+TEST_F(VxsqlRun, FailedConnectFailsTheRun) {
+    const std::string missing = dir.File("missing/none.fdb");
+    const std::string s = Script("CONNECT 'none.fdb';\n");
+    for (const char* level : {"st_FireBird_2x", "st_FireBird_3x"}) {
+        const Result r = Run(Shell(s) + " -d " + Shell(missing) + " --server-version " + level);
+        EXPECT_EQ(r.Exit, 1) << level << r.Out;
+        EXPECT_EQ(r.Out.find("< Script executed succesfully! >"), std::string::npos) << level;
+        EXPECT_EQ(r.Out.find("Connect: "), std::string::npos) << level;
+        EXPECT_NE(r.Err.find("Database connect failed."), std::string::npos) << level << r.Err;
+    }
+}
+
 // At st_FireBird_3x the Firebird 3 forms reach the database in script order
 // and isql's own commands are passed over.
 TEST_F(VxsqlRun, Firebird3LevelRunsTheNewForms) {
