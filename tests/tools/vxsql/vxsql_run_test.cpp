@@ -108,6 +108,23 @@ protected:
 
 } // namespace
 
+// A database the script creates can be attached again by the script.
+TEST_F(VxsqlRun, ConnectAfterCreateDatabase) {
+    const std::string db = dir.File("made.fdb");
+    const std::string s = Script("CREATE DATABASE '" + db +
+                                 "' USER 'SYSDBA' PAGE_SIZE 8192;\n"
+                                 "CONNECT '" +
+                                 db +
+                                 "' USER 'SYSDBA';\n"
+                                 "CREATE TABLE A (X INTEGER);\n"
+                                 "RECONNECT;\n"
+                                 "CREATE TABLE B (X INTEGER);\n");
+    const Result r = Run(Shell(s) + " -d " + Shell(db));
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(Tables(db), "A,B");
+}
+
 // A CONNECT to a database that cannot be opened fails the run at every
 // level, also when no later statement needs the database.
 TEST_F(VxsqlRun, FailedConnectFailsTheRun) {
