@@ -110,4 +110,13 @@ engine::TIBSQLServerVersionType ServerVersionFor(const std::string& ClientVersio
     return version;
 }
 
+engine::TIBSQLServerVersionType ServerVersionFor(const std::string& ClientVersion,
+                                                 const std::string& ServerVersion) {
+    constexpr const char* kLast2x = "2.9999.9999.9999";
+    if (!ServerVersion.empty() && support::CompareVersion(kLast2x, ClientVersion) == -1 &&
+        support::CompareVersion(kLast2x, ServerVersion) == -1)
+        return engine::st_FireBird_3x;
+    return ServerVersionFor(ClientVersion);
+}
+
 } // namespace updaterun

@@ -39,5 +39,11 @@ std::string ClientVersionFromText(const std::string& Text);
 // st_FireBird_1x by default; st_FireBird_15 above 1.4.9999.9999;
 // st_FireBird_2x above 1.9999.9999.9999.
 engine::TIBSQLServerVersionType ServerVersionFor(const std::string& ClientVersion);
+// The level for a client library and the server it attached to (both as
+// "major.minor.release.build"): st_FireBird_3x when both are Firebird 3 or
+// later (above 2.9999.9999.9999), else the level of the client as above. An
+// unknown server version ("" or "0.0.0.0") never gives st_FireBird_3x.
+engine::TIBSQLServerVersionType ServerVersionFor(const std::string& ClientVersion,
+                                                 const std::string& ServerVersion);
 
 } // namespace updaterun

@@ -18,6 +18,24 @@ TEST(ClientLibrary, ServerVersionThresholds) {
         EXPECT_EQ(ServerVersionFor(version), expected) << version;
 }
 
+TEST(ClientLibrary, Firebird3LevelNeedsClientAndServer3) {
+    const struct {
+        const char* Client;
+        const char* Server;
+        engine::TIBSQLServerVersionType Expected;
+    } cases[] = {
+        {"3.0.11.33703", "3.0.11.33703", engine::st_FireBird_3x},
+        {"4.0.2.2816", "3.0.0.1", engine::st_FireBird_3x},
+        {"3.0.11.33703", "2.5.9.27139", engine::st_FireBird_2x},
+        {"2.5.9.27139", "3.0.11.33703", engine::st_FireBird_2x},
+        {"3.0.11.33703", "", engine::st_FireBird_2x},
+        {"3.0.11.33703", "0.0.0.0", engine::st_FireBird_2x},
+        {"1.5.0.4", "3.0.11.33703", engine::st_FireBird_15},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ServerVersionFor(c.Client, c.Server), c.Expected) << c.Client << " " << c.Server;
+}
+
 TEST(ClientLibrary, VersionText) {
     const std::pair<const char*, const char*> cases[] = {
         {"LI-V6.3.11.33637 Firebird 3.0", "3.0.11.33637"},

@@ -114,7 +114,7 @@ ModelCommand::ModelCommand(CLI::App& App)
     FCommand
         ->add_option("--server-version", FVersion,
                      "Server version the script is written for (st_InterBase_4x ... "
-                     "st_InterBase_75)")
+                     "st_InterBase_75, st_FireBird_3x)")
         ->check([](const std::string& name) {
             engine::TIBSQLServerVersionType v;
             return engine::ServerVersionFromName(name, v)

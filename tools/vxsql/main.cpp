@@ -39,7 +39,7 @@ void AddRunOptions(CLI::App& cmd, vxsql::RunOptions& run, std::string& version) 
                    "Firebird client library to load instead of the system's");
     cmd.add_option("--server-version", version,
                    "Server version the script is written for (st_InterBase_4x ... "
-                   "st_InterBase_75)")
+                   "st_InterBase_75, st_FireBird_3x)")
         ->check(ServerVersionCheck())
         ->capture_default_str();
     cmd.add_flag("--break-on-error", run.BreakOnError, "Stop after the first failed statement");
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
                 "and \\\\; other bytes pass unchanged.");
     cmd->add_option("--server-version", version,
                     "Server version the script is written for (st_InterBase_4x ... "
-                    "st_InterBase_75)")
+                    "st_InterBase_75, st_FireBird_3x)")
         ->check([](const std::string& name) {
             engine::TIBSQLServerVersionType v;
             return engine::ServerVersionFromName(name, v)

@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kSetDescription = "set rdb$description = :DESCRIPTION";
 
 struct TCommentKind {
-    std::uint8_t ObjType;
+    TStmtObjType ObjType;
     const char* Kind;
 };
 

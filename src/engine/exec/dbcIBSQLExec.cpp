@@ -26,10 +26,10 @@ void TIBSQLExec::LoadFromStrings(const std::vector<std::string>& Lines) {
     parser->OnErrorMessage = OnErrorMessage;
     parser->OnLogNextLine = OnLogNextLine;
     parser->OnProgressUpdate = OnProgressUpdate;
-    parser->OnStatement = [this](TCustomParser*, const std::string& SQL, std::uint8_t StatementType,
-                                 const std::string& ObjName, std::uint8_t ObjType,
-                                 std::uint8_t Action, const std::string& SubName,
-                                 TStatement*& Statement) {
+    parser->OnStatement = [this](TCustomParser*, const std::string& SQL,
+                                 TStatementType StatementType, const std::string& ObjName,
+                                 TStmtObjType ObjType, TStatementAction Action,
+                                 const std::string& SubName, TStatement*& Statement) {
         Statement = AddStatement(SQL, StatementType, ObjName, ObjType, Action, SubName);
     };
 

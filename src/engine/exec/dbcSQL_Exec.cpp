@@ -48,9 +48,9 @@ void TCustomSQLExec::LoadFromStream(std::istream& Stream) {
     LoadFromStrings(SplitScriptLines(text));
 }
 
-TStatement* TCustomSQLExec::AddStatement(const std::string& SQL, std::uint8_t StatementType,
-                                         const std::string& ObjName, std::uint8_t ObjType,
-                                         std::uint8_t Action, const std::string& SubName) {
+TStatement* TCustomSQLExec::AddStatement(const std::string& SQL, TStatementType StatementType,
+                                         const std::string& ObjName, TStmtObjType ObjType,
+                                         TStatementAction Action, const std::string& SubName) {
     if (SQL.empty()) return nullptr;
     std::unique_ptr<TStatement> st = CreateStatement();
     st->SetText(SQL);
@@ -72,7 +72,7 @@ void TCustomSQLExec::ClearStatements() {
 
 std::string DescribeStatement(const TStatement& St) {
     std::string text;
-    if (St.ObjType == 11) {
+    if (St.ObjType == sotColumn) {
         text = St.SubName + " (" + St.ObjName + ")" + ": alter";
     } else {
         text = St.ObjName;
@@ -196,6 +196,7 @@ bool TSQLExec::ExecuteStatement(TStatement* St) {
     if (!FDBCConnection || !Query) return false;
     switch (St->StatementType) {
     case sqlDDL:
+    case sqlExecute:
     case sqlDescription:
     case sqlInsert:
     case sqlUpdate:
@@ -217,6 +218,7 @@ bool TSQLExec::ExecuteStatement(TStatement* St) {
     case sqlSetBlobFile:
         return ExecBlobFile();
     case sqlDDL:
+    case sqlExecute:
         return ExecSQLStatement();
     case sqlDescription:
         return ExecDescription();

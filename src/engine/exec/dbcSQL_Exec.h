@@ -48,9 +48,9 @@ public:
     virtual void LoadFromStrings(const std::vector<std::string>& Lines) = 0;
     // Makes a record of a statement and appends it unless OnStatementAdd
     // refuses it; returns the record kept, or null.
-    virtual TStatement* AddStatement(const std::string& SQL, std::uint8_t StatementType,
-                                     const std::string& ObjName, std::uint8_t ObjType,
-                                     std::uint8_t Action, const std::string& SubName);
+    virtual TStatement* AddStatement(const std::string& SQL, TStatementType StatementType,
+                                     const std::string& ObjName, TStmtObjType ObjType,
+                                     TStatementAction Action, const std::string& SubName);
 
     // Frees every record.
     virtual void ClearStatements();

@@ -146,9 +146,13 @@ bool TSQLExec::ExecConnect() {
         if (FDBCConnection->GetConnected()) FDBCConnection->SetConnected(false);
         if (CurrentStatement->StatementType == sqlConnect) ParseConnect(CurrentStatement->Text());
         AssignConnectionOptions();
-        // A failed connect is reported by the connection; the statements
-        // that need the database then fail one by one.
+        // The connection reports why a connect failed; the run counts the
+        // failure, so that it never ends as a success.
         FDBCConnection->SetConnected(true);
+        if (!FDBCConnection->GetConnected()) {
+            Error("Database connect failed.");
+            return false;
+        }
         LogLine("Connect: \"" + ConnectionOptions->DatabaseName + "\"");
         if (ServerType == stIBServer) {
             std::string line = "Dialect: " + std::to_string(IBServerOptions->SQLDialect) + ".";
@@ -169,6 +173,10 @@ bool TSQLExec::ExecReconnect() {
         FDBCConnection->SetConnected(false);
         AssignConnectionOptions();
         FDBCConnection->SetConnected(true);
+        if (!FDBCConnection->GetConnected()) {
+            Error("Database connect failed.");
+            return false;
+        }
         return true;
     } catch (const std::exception& e) {
         Error(e.what());

@@ -245,6 +245,17 @@ bool TDBCConnectionFIB::CreateDatabase() {
         const TConnectionOptions& c = ConnectionOptions();
         FDatabase->DatabaseName = c.DatabaseName;
         FDatabase->SQLDialect = EngineOptions().SQLDialect;
+        // The clauses of CREATE DATABASE are no attach parameters: the list
+        // of the attachment comes back afterwards, with the creator's user
+        // and password, so that a later CONNECT or RECONNECT can attach.
+        platform::FbParamList attach = FDatabase->Params;
+        if (!c.UserName.empty()) attach.SetValue("user_name", c.UserName);
+        if (!c.Password.empty()) attach.SetValue("password", c.Password);
+        struct RestoreParams {
+            platform::FbDatabase& Db;
+            platform::FbParamList& List;
+            ~RestoreParams() { Db.Params = std::move(List); }
+        } restore{*FDatabase, attach};
         FDatabase->Params.Clear();
         FDatabase->UseLoginPrompt = c.UserName.empty() || c.Password.empty();
         if (!c.UserName.empty()) FDatabase->Params.Add("USER " + Quoted(c.UserName));

@@ -7,9 +7,9 @@
 namespace engine {
 
 namespace {
-constexpr std::array<const char*, 9> kVersionNames = {
-    "st_InterBase_4x", "st_InterBase_5x", "st_InterBase_6x", "st_FireBird_1x", "st_Yaffil_1x",
-    "st_FireBird_15",  "st_InterBase_7x", "st_FireBird_2x",  "st_InterBase_75",
+constexpr std::array<const char*, 10> kVersionNames = {
+    "st_InterBase_4x", "st_InterBase_5x", "st_InterBase_6x", "st_FireBird_1x",  "st_Yaffil_1x",
+    "st_FireBird_15",  "st_InterBase_7x", "st_FireBird_2x",  "st_InterBase_75", "st_FireBird_3x",
 };
 } // namespace
 
@@ -20,6 +20,29 @@ const char* ServerVersionName(TIBSQLServerVersionType v) {
 bool ServerVersionFromName(const std::string& name, TIBSQLServerVersionType& out) {
     for (std::size_t i = 0; i < kVersionNames.size(); ++i) {
         if (name == kVersionNames[i]) {
+            out = static_cast<TIBSQLServerVersionType>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseServerVersion(std::string_view text, TIBSQLServerVersionType& out) {
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (std::size_t i = 0; i < kVersionNames.size(); ++i) {
+        const std::string_view name = kVersionNames[i];
+        if (!text.empty() && (same(text, name) || same(text, name.substr(3)))) {
             out = static_cast<TIBSQLServerVersionType>(i);
             return true;
         }

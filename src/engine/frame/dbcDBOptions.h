@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -33,12 +34,19 @@ enum TIBSQLServerVersionType : std::uint8_t {
     st_InterBase_7x = 6,
     st_FireBird_2x = 7,
     st_InterBase_75 = 8,
+    // Firebird 3 and later; numbered after the older levels so that no code
+    // of theirs changes. For the grammar it stands above st_FireBird_2x.
+    st_FireBird_3x = 9,
 };
 
 // Name of a server version as written in the code ("st_FireBird_2x"), and
 // the reverse lookup; false when the name is unknown.
 const char* ServerVersionName(TIBSQLServerVersionType v);
 bool ServerVersionFromName(const std::string& name, TIBSQLServerVersionType& out);
+// A level as a person writes it in a setting: the name above in any case,
+// with or without its "st_" prefix, blanks around it ignored
+// ("st_FireBird_3x", "firebird_3x"). False for an empty or unknown text.
+bool ParseServerVersion(std::string_view text, TIBSQLServerVersionType& out);
 
 enum TUpdateDescriptionType : std::uint8_t {
     udSysTables = 0,

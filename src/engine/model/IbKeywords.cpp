@@ -386,6 +386,47 @@ constexpr std::string_view kExtraFb2x[] = {"BIGINT",
                                            "TRIM",
                                            "USING"};
 
+// Firebird 3's reserved words beyond those of st_FireBird_2x (its keyword
+// entries and the list above).
+constexpr std::string_view kExtraFb3x[] = {"CONNECT",
+                                           "CORR",
+                                           "COVAR_POP",
+                                           "COVAR_SAMP",
+                                           "DELETING",
+                                           "DETERMINISTIC",
+                                           "DISCONNECT",
+                                           "FALSE",
+                                           "INSENSITIVE",
+                                           "INSERTING",
+                                           "MAXIMUM_SEGMENT",
+                                           "OFFSET",
+                                           "OVER",
+                                           "RDB$RECORD_VERSION",
+                                           "RECURSIVE",
+                                           "REGR_AVGX",
+                                           "REGR_AVGY",
+                                           "REGR_COUNT",
+                                           "REGR_INTERCEPT",
+                                           "REGR_R2",
+                                           "REGR_SLOPE",
+                                           "REGR_SXX",
+                                           "REGR_SXY",
+                                           "REGR_SYY",
+                                           "RETURN",
+                                           "ROW",
+                                           "SCROLL",
+                                           "SENSITIVE",
+                                           "SIMILAR",
+                                           "SQLSTATE",
+                                           "START",
+                                           "STDDEV_POP",
+                                           "STDDEV_SAMP",
+                                           "TRUE",
+                                           "UNKNOWN",
+                                           "UPDATING",
+                                           "VAR_POP",
+                                           "VAR_SAMP"};
+
 template <std::size_t N> bool In(const std::string_view (&list)[N], std::string_view w) {
     return std::find(std::begin(list), std::end(list), w) != std::end(list);
 }
@@ -406,6 +447,8 @@ bool InExtraList(std::string_view w, TIBSQLServerVersionType version) {
         return In(kExtra4x, w) || In(kExtra5x, w) || In(kExtra6x, w) || In(kExtraFb15, w);
     case st_FireBird_2x:
         return In(kExtraFb2x, w);
+    case st_FireBird_3x:
+        return In(kExtraFb2x, w) || In(kExtraFb3x, w);
     case st_Yaffil_1x:
     case st_InterBase_75:
         return false;
@@ -420,6 +463,11 @@ std::span<const TIbKeywordEntry> IbKeywordTable() {
 }
 
 bool IsKeywordFor(const TIbKeywordEntry& entry, TIBSQLServerVersionType version) {
+    // Firebird 3 reads every word the grammar knows at st_FireBird_2x, and
+    // the words of its global temporary tables and its BOOLEAN type.
+    if (version == st_FireBird_3x)
+        return (entry.Versions & V(st_FireBird_2x)) != 0 || entry.Code == kwGLOBAL ||
+               entry.Code == kwTEMPORARY || entry.Code == kwBOOLEAN;
     return version == st_InterBase_75 || (entry.Versions & V(version)) != 0;
 }
 

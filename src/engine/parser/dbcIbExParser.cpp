@@ -169,8 +169,8 @@ std::unique_ptr<TFldData> TIbExParser::ReadColumn(TTblData* Table, const std::st
     return TIbParser::ReadColumn(Table, TableName);
 }
 
-void TIbExParser::EmitStatement(std::uint8_t StatementType, const std::string& ObjName,
-                                std::uint8_t ObjType, std::uint8_t Action,
+void TIbExParser::EmitStatement(TStatementType StatementType, const std::string& ObjName,
+                                TStmtObjType ObjType, TStatementAction Action,
                                 const std::string& SubName, TStatement*& Statement) {
     FPendingTable = nullptr;
     TIbParser::EmitStatement(StatementType, ObjName, ObjType, Action, SubName, Statement);

@@ -46,8 +46,8 @@ public:
     // statement that declares the table find its columns before it is filed.
     std::unique_ptr<TFldData> ReadColumn(TTblData* Table, const std::string& TableName) override;
     // The table of a statement is forgotten with the statement.
-    void EmitStatement(std::uint8_t StatementType, const std::string& ObjName, std::uint8_t ObjType,
-                       std::uint8_t Action, const std::string& SubName,
+    void EmitStatement(TStatementType StatementType, const std::string& ObjName,
+                       TStmtObjType ObjType, TStatementAction Action, const std::string& SubName,
                        TStatement*& Statement) override;
     // ";" (defined out of line: g++ 12 warns about the inline string
     // assignment wherever this class's virtual table is emitted).

@@ -1,24 +1,21 @@
 // The Firebird parser's object statements: CREATE, ALTER, DROP and DECLARE
 // of domains, generators, roles, exceptions, external functions,
-// procedures, triggers and views; GRANT, REVOKE, COMMENT ON and DESCRIBE.
+// procedures, triggers and views. GRANT, REVOKE, COMMENT ON and DESCRIBE
+// are in dbcIbGrants.cpp.
 #include "engine/parser/dbcIbParser.h"
 
 #include "engine/model/dbcModel.h"
 
 namespace engine {
 
-namespace {
-
-bool StartsWithIBE(const std::string& s) {
-    return s.size() >= 4 && SameText(std::string_view(s).substr(0, 4), "IBE$");
-}
-
-} // namespace
-
 // create: CREATE {GENERATOR | SEQUENCE | ROLE | EXCEPTION | DOMAIN | PROCEDURE | TRIGGER
 //        | VIEW | DATABASE | TABLE | GLOBAL TEMPORARY TABLE | [UNIQUE] [ASC | DESC] INDEX} ...
 void TIbParser::ParseCreate() {
     NextToken();
+    if (Fb3() && TokenType == kwOR) {
+        ParseCreateOrAlter();
+        return;
+    }
     switch (TokenType) {
     case tkIdent:
         if (IsWord("SEQUENCE")) {
@@ -75,6 +72,80 @@ void TIbParser::ParseCreate() {
     }
 }
 
+// create or alter (st_FireBird_3x): CREATE OR ALTER {PROCEDURE | TRIGGER | VIEW | EXCEPTION
+//   | SEQUENCE | GENERATOR} ...; a procedure or exception of that name already filed is
+//   reused, as ALTER does
+void TIbParser::ParseCreateOrAlter() {
+    NextExpect(kwALTER);
+    NextToken();
+    switch (TokenType) {
+    case kwPROCEDURE:
+        ParseProcedure(true);
+        break;
+    case kwTRIGGER:
+        ParseTrigger(false);
+        break;
+    case kwVIEW:
+        ParseView();
+        break;
+    case kwEXCEPTION:
+        ParseException(true);
+        break;
+    case kwGENERATOR:
+        ParseCreateGenerator();
+        break;
+    default:
+        if (IsWord("SEQUENCE"))
+            ParseCreateGenerator();
+        else {
+            Error("Unknown CREATE OR ALTER statement.");
+            SkipToTerminator();
+            if (TokenType == tkTerminator) NextToken();
+        }
+        break;
+    }
+}
+
+// recreate (st_FireBird_3x): RECREATE {TABLE | GLOBAL TEMPORARY TABLE | VIEW | PROCEDURE
+//   | TRIGGER | EXCEPTION | SEQUENCE | GENERATOR} ...; read as the CREATE form
+void TIbParser::ParseRecreate() {
+    NextToken();
+    switch (TokenType) {
+    case kwTABLE:
+        ReadCreateTable(false);
+        break;
+    case kwGLOBAL:
+        NextExpect(kwTEMPORARY);
+        NextToken();
+        ReadCreateTable(true);
+        break;
+    case kwVIEW:
+        ParseView();
+        break;
+    case kwPROCEDURE:
+        ParseProcedure(false);
+        break;
+    case kwTRIGGER:
+        ParseTrigger(false);
+        break;
+    case kwEXCEPTION:
+        ParseException(false);
+        break;
+    case kwGENERATOR:
+        ParseCreateGenerator();
+        break;
+    default:
+        if (IsWord("SEQUENCE"))
+            ParseCreateGenerator();
+        else {
+            Error("Unknown RECREATE statement.");
+            SkipToTerminator();
+            if (TokenType == tkTerminator) NextToken();
+        }
+        break;
+    }
+}
+
 // alter: ALTER {SEQUENCE | DOMAIN | EXCEPTION | INDEX | PROCEDURE | TABLE | TRIGGER} ...
 void TIbParser::ParseAlter() {
     NextToken();
@@ -110,7 +181,7 @@ void TIbParser::ParseAlter() {
 }
 
 // alter domain / sequence: ALTER {DOMAIN | SEQUENCE} name ... terminator
-void TIbParser::ParseAlterSkipped(std::uint8_t ObjType) {
+void TIbParser::ParseAlterSkipped(TStmtObjType ObjType) {
     NextExpect(tkIdent);
     const std::string name = TokenType == tkIdent ? TokenText : "";
     SkipToTerminator();
@@ -307,7 +378,7 @@ void TIbParser::ParseTrigger(bool Alter) {
     const std::string name = TokenType == tkIdent ? TokenText : "";
     std::unique_ptr<TTrgData> created;
     TTrgData* t = Alter && Objs ? Objs->FindTrigger(name) : nullptr;
-    const std::uint8_t action = t ? saAlter : saCreate;
+    const TStatementAction action = t ? saAlter : saCreate;
     if (!t) {
         created = std::make_unique<TTrgData>(Objs);
         created->SetName(name);
@@ -424,464 +495,46 @@ void TIbParser::ParseView() {
     NextToken();
 }
 
-// drop: DROP {DOMAIN | EXCEPTION | EXTERNAL FUNCTION | INDEX | PROCEDURE | ROLE | TABLE
-//       | TRIGGER | VIEW | GENERATOR | SEQUENCE} name terminator
+// object kind: DOMAIN | EXCEPTION | GENERATOR | SEQUENCE | INDEX | PROCEDURE | ROLE
+//            | TABLE | TRIGGER | VIEW
+// The kinds DROP, COMMENT ON and DESCRIBE share; each adds its own forms.
+TStmtObjType TIbParser::ObjectKindOfToken() const {
+    switch (TokenType) {
+    case kwDOMAIN:
+        return sotDomain;
+    case kwEXCEPTION:
+        return sotException;
+    case kwGENERATOR:
+        return sotGenerator;
+    case kwINDEX:
+        return sotIndex;
+    case kwPROCEDURE:
+        return sotProcedure;
+    case kwTABLE:
+        return sotTable;
+    case kwTRIGGER:
+        return sotTrigger;
+    case kwVIEW:
+        return sotView;
+    default:
+        break;
+    }
+    if (IsWord("SEQUENCE")) return sotGenerator;
+    if (IsKeyOrWord(kwROLE, "ROLE")) return sotRole;
+    return sotNone;
+}
+
+// drop: DROP {object kind | EXTERNAL FUNCTION} name terminator
 void TIbParser::ParseDrop() {
     NextToken();
-    std::uint8_t type = sotNone;
-    switch (TokenType) {
-    case kwDOMAIN:
-        type = sotDomain;
-        break;
-    case kwEXCEPTION:
-        type = sotException;
-        break;
-    case kwEXTERNAL:
+    TStmtObjType type = ObjectKindOfToken();
+    if (type == sotNone && TokenType == kwEXTERNAL) {
         NextExpect(kwFUNCTION);
         type = sotFunction;
-        break;
-    case kwINDEX:
-        type = sotIndex;
-        break;
-    case kwPROCEDURE:
-        type = sotProcedure;
-        break;
-    case kwTABLE:
-        type = sotTable;
-        break;
-    case kwTRIGGER:
-        type = sotTrigger;
-        break;
-    case kwVIEW:
-        type = sotView;
-        break;
-    case kwGENERATOR:
-        type = sotGenerator;
-        break;
-    default:
-        if (IsKeyOrWord(kwROLE, "ROLE"))
-            type = sotRole;
-        else if (IsWord("SEQUENCE"))
-            type = sotGenerator;
-        else
-            Error("Unknown DROP statement");
-        break;
     }
+    if (type == sotNone) Error("Unknown DROP statement");
     const std::string name = TakeName();
     EndStatement(sqlDDL, name, type, saDrop);
-}
-
-// revoke: REVOKE ... terminator
-void TIbParser::ParseRevoke() {
-    SkipToTerminator();
-    EndStatement(sqlDDL, "", sotGrant, saDrop);
-}
-
-// grant: GRANT privilege [, privilege ...] ON [TABLE | VIEW | PROCEDURE | TRIGGER] name
-//          TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH GRANT OPTION] terminator
-//      | GRANT role TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH ADMIN OPTION] terminator
-// privilege: ALL [PRIVILEGES] | SELECT | INSERT | DELETE | EXECUTE
-//          | {UPDATE | REFERENCES} ["(" column, ... ")"]
-void TIbParser::ParseGrant() {
-    auto g = std::make_unique<TGntData>(Objs);
-    NextToken();
-    bool privileges = false;
-    for (bool more = true; more;) {
-        switch (TokenType) {
-        case kwALL:
-            g->Privileges |= kTablePrivileges;
-            NextToken();
-            if (TokenType == kwPRIVILEGES) NextToken();
-            break;
-        case kwSELECT:
-            g->AddPrivilege(gpSelect);
-            NextToken();
-            break;
-        case kwINSERT:
-            g->AddPrivilege(gpInsert);
-            NextToken();
-            break;
-        case kwDELETE:
-            g->AddPrivilege(gpDelete);
-            NextToken();
-            break;
-        case kwEXECUTE:
-            g->AddPrivilege(gpExecute);
-            NextToken();
-            break;
-        case kwUPDATE:
-        case kwREFERENCES:
-            g->AddPrivilege(TokenType == kwUPDATE ? gpUpdate : gpReferences);
-            NextToken();
-            if (TokenType == tkLParen) {
-                do {
-                    NextExpect(tkIdent);
-                    if (TokenType == tkIdent) {
-                        if (std::find(g->Columns.begin(), g->Columns.end(), TokenText) ==
-                            g->Columns.end())
-                            g->Columns.push_back(TokenText);
-                        NextToken();
-                    }
-                } while (TokenType == tkComma);
-                Expect(tkRParen);
-                NextToken();
-            }
-            break;
-        default:
-            more = false;
-            continue;
-        }
-        privileges = true;
-        if (TokenType == tkComma)
-            NextToken();
-        else
-            more = false;
-    }
-    if (privileges) {
-        Expect(kwON);
-        NextToken();
-        std::int32_t objectType = gtUnknown;
-        switch (TokenType) {
-        case kwTABLE:
-            objectType = gtTable;
-            break;
-        case kwVIEW:
-            objectType = gtView;
-            break;
-        case kwPROCEDURE:
-            objectType = gtProcedure;
-            break;
-        case kwTRIGGER:
-            objectType = gtTrigger;
-            break;
-        default:
-            break;
-        }
-        if (objectType != gtUnknown) NextToken();
-        Expect(tkIdent);
-        if (TokenType == tkIdent) {
-            g->ObjectName = TokenText;
-            NextToken();
-        }
-        if (objectType == gtUnknown && Objs) {
-            if (Objs->FindTable(g->ObjectName))
-                objectType = gtTable;
-            else if (Objs->FindView(g->ObjectName))
-                objectType = gtView;
-            else if (UpperCase(g->ObjectName).rfind("RDB$", 0) == 0 && g->HasPrivilege(gpSelect))
-                objectType = gtTable;
-        }
-        g->ObjectType = objectType;
-    } else {
-        Expect(tkIdent);
-        if (TokenType == tkIdent) {
-            g->ObjectName = TokenText;
-            NextToken();
-        }
-        g->ObjectType = gtRole;
-    }
-    Expect(kwTO);
-    NextToken();
-    std::int32_t granteeType = gtUnknown;
-    switch (TokenType) {
-    case kwUSER:
-        granteeType = gtUser;
-        break;
-    case kwPROCEDURE:
-        granteeType = gtProcedure;
-        break;
-    case kwTRIGGER:
-        granteeType = gtTrigger;
-        break;
-    case kwVIEW:
-        granteeType = gtView;
-        break;
-    default:
-        break;
-    }
-    if (granteeType != gtUnknown) NextToken();
-    Expect(tkIdent);
-    if (TokenType == tkIdent) {
-        g->Grantee = TokenText;
-        NextToken();
-    }
-    if (granteeType == gtUnknown)
-        granteeType = Objs && Objs->FindRole(g->Grantee) ? gtRole : gtUser;
-    g->GranteeType = granteeType;
-    if (TokenType == kwWITH) {
-        NextToken();
-        if (TokenType == kwGRANT || IsKeyOrWord(kwADMIN, "ADMIN"))
-            NextToken();
-        else
-            Error("Must be: with GRANT/ADMIN option");
-        Expect(kwOPTION);
-        if (TokenType == kwOPTION) NextToken();
-        g->GrantOption = 1;
-    }
-    LogCreateText("Grant: ", *g);
-    if (!(IgnoreIBE() && StartsWithIBE(g->ObjectName)) && Objs) Objs->AddGrant(std::move(g));
-    Expect(tkTerminator);
-    NextToken();
-}
-
-// comment: COMMENT ON kind name IS {'text' | NULL} terminator
-// kind: COLUMN owner.column | PARAMETER procedure.parameter | DOMAIN | EXCEPTION
-//     | EXTERNAL FUNCTION | GENERATOR | SEQUENCE | INDEX | PROCEDURE | ROLE | TABLE
-//     | TRIGGER | VIEW
-void TIbParser::ParseComment() {
-    NextExpect(kwON);
-    NextToken();
-    enum {
-        None,
-        Column,
-        Parameter,
-        Domain,
-        Exception,
-        Function,
-        Generator,
-        Index,
-        Procedure,
-        Role,
-        Table,
-        Trigger,
-        View
-    } kind = None;
-    if (IsKeyOrWord(kwROLE, "ROLE"))
-        kind = Role;
-    else if (IsWord("SEQUENCE") || TokenType == kwGENERATOR)
-        kind = Generator;
-    else if (IsKeyOrWord(kwCOLUMN, "COLUMN"))
-        kind = Column;
-    else {
-        switch (TokenType) {
-        case kwDOMAIN:
-            kind = Domain;
-            break;
-        case kwEXCEPTION:
-            kind = Exception;
-            break;
-        case kwEXTERNAL:
-            NextExpect(kwFUNCTION);
-            kind = Function;
-            break;
-        case kwINDEX:
-            kind = Index;
-            break;
-        case kwPARAMETER:
-            kind = Parameter;
-            break;
-        case kwPROCEDURE:
-            kind = Procedure;
-            break;
-        case kwTABLE:
-            kind = Table;
-            break;
-        case kwTRIGGER:
-            kind = Trigger;
-            break;
-        case kwVIEW:
-            kind = View;
-            break;
-        default:
-            break;
-        }
-    }
-    if (kind == None) {
-        Error("Unknown Comment-statement");
-        SkipToTerminator();
-        if (TokenType == tkTerminator) NextToken();
-        return;
-    }
-    NextExpect(tkIdent);
-    std::string owner;
-    std::string name = TokenType == tkIdent ? TokenText : "";
-    if (kind == Column || kind == Parameter) {
-        owner = name;
-        NextExpect(tkDot);
-        NextExpect(tkIdent);
-        name = TokenType == tkIdent ? TokenText : "";
-    }
-    NextExpect(kwIS);
-    NextToken();
-    std::string text;
-    if (TokenType == tkString) {
-        text = StrValue;
-        NextToken();
-    } else if (TokenType == kwNULL) {
-        NextToken();
-    } else {
-        Error("Invalid comment text");
-        if (TokenType != tkTerminator && TokenType != tkEOF) NextToken();
-    }
-    TDbObj* obj = nullptr;
-    if (Objs) {
-        switch (kind) {
-        case Column:
-            obj = Objs->FindTableField(owner, name);
-            if (!obj) obj = Objs->FindViewField(owner, name);
-            break;
-        case Parameter:
-            obj = Objs->FindProcParam(owner, name);
-            break;
-        case Domain:
-            obj = Objs->FindDomain(name);
-            break;
-        case Exception:
-            obj = Objs->FindException(name);
-            break;
-        case Function:
-            obj = Objs->FindFunction(name);
-            break;
-        case Generator:
-            obj = Objs->FindGenerator(name);
-            break;
-        case Index:
-            obj = Objs->FindIndex(name);
-            break;
-        case Procedure:
-            obj = Objs->FindProcedure(name);
-            break;
-        case Role:
-            obj = Objs->FindRole(name);
-            break;
-        case Table:
-            obj = Objs->FindTable(name);
-            break;
-        case Trigger:
-            obj = Objs->FindTrigger(name);
-            break;
-        case View:
-            obj = Objs->FindView(name);
-            break;
-        case None:
-            break;
-        }
-    }
-    if (obj) obj->SetDescription(text);
-    Expect(tkTerminator);
-    NextToken();
-}
-
-// describe: DESCRIBE kind name 'text' terminator
-// kind: DOMAIN | EXCEPTION | FUNCTION | GENERATOR | SEQUENCE | INDEX | PROCEDURE | ROLE
-//     | TABLE | TRIGGER | VIEW
-//     | FIELD column {TABLE | VIEW} owner | PARAMETER name PROCEDURE owner
-void TIbParser::ParseDescribe() {
-    NextToken();
-    std::uint8_t type = sotNone;
-    std::string name;
-    std::string owner;
-    bool ownerIsView = false;
-    auto nextName = [this]() -> std::string {
-        NextExpect(tkIdent);
-        return TokenType == tkIdent ? TokenText : "";
-    };
-    switch (TokenType) {
-    case kwDOMAIN:
-        type = sotDomain;
-        break;
-    case kwEXCEPTION:
-        type = sotException;
-        break;
-    case kwFUNCTION:
-        type = sotFunction;
-        break;
-    case kwGENERATOR:
-        type = sotGenerator;
-        break;
-    case kwINDEX:
-        type = sotIndex;
-        break;
-    case kwPROCEDURE:
-        type = sotProcedure;
-        break;
-    case kwTABLE:
-        type = sotTable;
-        break;
-    case kwTRIGGER:
-        type = sotTrigger;
-        break;
-    case kwVIEW:
-        type = sotView;
-        break;
-    case kwPARAMETER:
-        type = sotProcParam;
-        break;
-    default:
-        if (IsWord("SEQUENCE"))
-            type = sotGenerator;
-        else if (IsKeyOrWord(kwROLE, "ROLE"))
-            type = sotRole;
-        else if (IsWord("FIELD"))
-            type = sotColumn;
-        break;
-    }
-    if (type == sotNone) Error("Unknown DESCRIBE statement.");
-    name = nextName();
-    if (type == sotColumn) {
-        NextToken();
-        if (TokenType == kwTABLE || TokenType == kwVIEW) {
-            ownerIsView = TokenType == kwVIEW;
-            owner = nextName();
-        } else {
-            Error("Unknown DESCRIBE statement.");
-        }
-    } else if (type == sotProcParam) {
-        NextExpect(kwPROCEDURE);
-        owner = nextName();
-    }
-    NextExpect(tkString);
-    const std::string text = TokenType == tkString ? StrValue : "";
-    if (TokenType == tkString) NextToken();
-    TDbObj* obj = nullptr;
-    if (Objs) {
-        switch (type) {
-        case sotDomain:
-            obj = Objs->FindDomain(name);
-            break;
-        case sotException:
-            obj = Objs->FindException(name);
-            break;
-        case sotFunction:
-            obj = Objs->FindFunction(name);
-            break;
-        case sotGenerator:
-            obj = Objs->FindGenerator(name);
-            break;
-        case sotIndex:
-            obj = Objs->FindIndex(name);
-            break;
-        case sotProcedure:
-            obj = Objs->FindProcedure(name);
-            break;
-        case sotTable:
-            obj = Objs->FindTable(name);
-            break;
-        case sotTrigger:
-            obj = Objs->FindTrigger(name);
-            break;
-        case sotView:
-            obj = Objs->FindView(name);
-            break;
-        case sotRole:
-            obj = Objs->FindRole(name);
-            break;
-        case sotColumn:
-            obj = ownerIsView ? static_cast<TDbObj*>(Objs->FindViewField(owner, name))
-                              : static_cast<TDbObj*>(Objs->FindTableField(owner, name));
-            break;
-        case sotProcParam:
-            obj = Objs->FindProcParam(owner, name);
-            break;
-        default:
-            break;
-        }
-    }
-    if (obj) obj->SetDescription(text);
-    Expect(tkTerminator);
-    if (TStatement* st = Emit(sqlDescription, name, type, saDescription, owner))
-        st->Description = text;
-    NextToken();
 }
 
 } // namespace engine

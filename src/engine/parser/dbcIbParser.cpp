@@ -86,9 +86,9 @@ std::string TIbParser::QuoteCurrentName(const std::string& S) const {
                            IBServerOptions->SQLDialect);
 }
 
-void TIbParser::EmitStatement(std::uint8_t StatementType, const std::string& ObjName,
-                              std::uint8_t ObjType, std::uint8_t Action, const std::string& SubName,
-                              TStatement*& Statement) {
+void TIbParser::EmitStatement(TStatementType StatementType, const std::string& ObjName,
+                              TStmtObjType ObjType, TStatementAction Action,
+                              const std::string& SubName, TStatement*& Statement) {
     if (FClauseStart > 0) {
         Statement = nullptr;
         if (OnStatement) {
@@ -104,15 +104,16 @@ void TIbParser::EmitStatement(std::uint8_t StatementType, const std::string& Obj
     LastStatement = Statement;
 }
 
-TStatement* TIbParser::Emit(std::uint8_t StatementType, const std::string& ObjName,
-                            std::uint8_t ObjType, std::uint8_t Action, const std::string& SubName) {
+TStatement* TIbParser::Emit(TStatementType StatementType, const std::string& ObjName,
+                            TStmtObjType ObjType, TStatementAction Action,
+                            const std::string& SubName) {
     TStatement* st = nullptr;
     EmitStatement(StatementType, ObjName, ObjType, Action, SubName, st);
     return st;
 }
 
-void TIbParser::EndStatement(std::uint8_t StatementType, const std::string& ObjName,
-                             std::uint8_t ObjType, std::uint8_t Action,
+void TIbParser::EndStatement(TStatementType StatementType, const std::string& ObjName,
+                             TStmtObjType ObjType, TStatementAction Action,
                              const std::string& SubName) {
     Expect(tkTerminator);
     Emit(StatementType, ObjName, ObjType, Action, SubName);
@@ -159,6 +160,8 @@ void TIbParser::ParseStatements() {
                 ParseDescribe();
             } else if (IsWord("COMMENT")) {
                 ParseComment();
+            } else if (Fb3() && IsIsqlCommand(false)) {
+                PassOverIsqlCommand();
             } else if (IsWord("REINSERT")) {
                 SkipToTerminator();
                 if (TokenType == tkTerminator) NextToken();
@@ -200,6 +203,20 @@ void TIbParser::ParseStatements() {
         case kwDESCRIBE:
             ParseDescribe();
             break; // a keyword only for st_InterBase_75
+        case kwRECREATE:
+            if (Fb3()) {
+                ParseRecreate();
+                break;
+            }
+            Error("Missing/unknown: DDL-statement: " + TokenTypeName);
+            NextToken();
+            break;
+        case kwEXECUTE:
+            if (Fb3()) {
+                ParseExecute();
+                break;
+            }
+            [[fallthrough]];
         default:
             Error("Missing/unknown: DDL-statement: " + TokenTypeName);
             NextToken();
@@ -276,7 +293,9 @@ void TIbParser::ParseReconnect() {
 //    | SET anything terminator
 void TIbParser::ParseSet() {
     NextToken();
-    if (IsWord("TERM")) {
+    if (Fb3() && IsIsqlCommand(true)) {
+        PassOverIsqlCommand();
+    } else if (IsWord("TERM")) {
         ParseSetTerm();
     } else if (IsWord("AUTODDL")) {
         NextToken();
@@ -398,6 +417,53 @@ void TIbParser::ParseData() {
         break;
     }
     if (TokenType == tkTerminator) NextToken();
+}
+
+// isql command: SHOW ... | INPUT ... | OUTPUT ...
+//   | SET {LIST | ECHO | BAIL | HEADING | COUNT | STATS | PLAN | PLANONLY | WARNINGS
+//        | WNG | TIME | ROWCOUNT | BLOBDISPLAY} ...
+bool TIbParser::IsIsqlCommand(bool AfterSet) const {
+    // COUNT and PLAN are keywords; the words are compared as written.
+    if (TokenType != tkIdent && TokenType < 30) return false;
+    auto isWord = [this](const char* w) { return SameText(TokenText, w); };
+    static constexpr const char* kStatements[] = {"SHOW", "INPUT", "OUTPUT"};
+    static constexpr const char* kSettings[] = {"LIST",     "ECHO",  "BAIL",     "HEADING",
+                                                "COUNT",    "STATS", "PLAN",     "PLANONLY",
+                                                "WARNINGS", "WNG",   "ROWCOUNT", "BLOBDISPLAY"};
+    if (AfterSet) {
+        for (const char* w : kSettings)
+            if (isWord(w)) return true;
+        return false;
+    }
+    for (const char* w : kStatements)
+        if (isWord(w)) return true;
+    return false;
+}
+
+// The command goes neither to the server nor into the records; the log says
+// it was passed over.
+void TIbParser::PassOverIsqlCommand() {
+    SkipToTerminator();
+    const std::string text = TrimText(CopySource(StatementStart, TokenStart - StatementStart));
+    LogLine("isql command passed over: " + text);
+    if (TokenType == tkTerminator) NextToken();
+}
+
+// execute: EXECUTE PROCEDURE name [args] [RETURNING_VALUES ...] terminator
+//        | EXECUTE BLOCK [(params)] [RETURNS (params)] AS body terminator
+void TIbParser::ParseExecute() {
+    NextToken();
+    std::string name;
+    TStmtObjType type = sotNone;
+    if (TokenType == kwPROCEDURE) {
+        NextExpect(tkIdent);
+        if (TokenType == tkIdent) name = TokenText;
+        type = sotProcedure;
+    } else if (!IsWord("BLOCK")) {
+        Error("Must be: PROCEDURE / BLOCK");
+    }
+    SkipToTerminator();
+    EndStatement(sqlExecute, name, type, saNone);
 }
 
 } // namespace engine

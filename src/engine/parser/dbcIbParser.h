@@ -32,12 +32,12 @@ public:
     void ScanToken() override;
     std::uint8_t KeywordCode() override;
     std::string QuoteCurrentName(const std::string& S) const override;
-    void EmitStatement(std::uint8_t StatementType, const std::string& ObjName, std::uint8_t ObjType,
-                       std::uint8_t Action, const std::string& SubName,
+    void EmitStatement(TStatementType StatementType, const std::string& ObjName,
+                       TStmtObjType ObjType, TStatementAction Action, const std::string& SubName,
                        TStatement*& Statement) override;
     // Records a statement and keeps the record as LastStatement.
-    TStatement* Emit(std::uint8_t StatementType, const std::string& ObjName, std::uint8_t ObjType,
-                     std::uint8_t Action, const std::string& SubName = {});
+    TStatement* Emit(TStatementType StatementType, const std::string& ObjName, TStmtObjType ObjType,
+                     TStatementAction Action, const std::string& SubName = {});
 
     // Reads the body of Obj (procedure or trigger body, view select, computed
     // or check expression) and stores its text as Obj's Source. Start is the
@@ -86,15 +86,35 @@ protected:
     void ParseCreateRole();
     void ParseException(bool Alter);
     void ParseCreateDomain();
-    void ParseAlterSkipped(std::uint8_t ObjType);
+    void ParseAlterSkipped(TStmtObjType ObjType);
     void ParseExternalFunction();
     void ParseProcedure(bool Alter);
     void ParseTrigger(bool Alter);
     void ParseView();
+    // Firebird 3 forms (st_FireBird_3x only).
+    bool Fb3() const { return IBServerOptions->SQLServerVersion == st_FireBird_3x; }
+    void ParseExecute();
+    void ParseCreateOrAlter();
+    void ParseRecreate();
+    // True when the current token starts a command only isql itself
+    // understands (SHOW, INPUT, OUTPUT, SET LIST and the like; After is the
+    // word after SET); such a command is logged and passed over.
+    bool IsIsqlCommand(bool AfterSet) const;
+    void PassOverIsqlCommand();
+
+    // Where the column of a COMMENT ON or DESCRIBE is looked for.
+    enum class TColumnOwner : std::uint8_t { Table = 0, View = 1, Either = 2 };
+    // The object-type code of the current token as the kind word of DROP,
+    // COMMENT ON and DESCRIBE; sotNone when it is none of the shared kinds.
+    TStmtObjType ObjectKindOfToken() const;
+    // The filed object a COMMENT ON or DESCRIBE names, or null.
+    TDbObj* FindDescribed(TStmtObjType Type, const std::string& Owner, const std::string& Name,
+                          TColumnOwner ColumnOwner) const;
 
     // Expects the terminator, makes the record and skips the terminator.
-    void EndStatement(std::uint8_t StatementType, const std::string& ObjName, std::uint8_t ObjType,
-                      std::uint8_t Action, const std::string& SubName = {});
+    void EndStatement(TStatementType StatementType, const std::string& ObjName,
+                      TStmtObjType ObjType, TStatementAction Action,
+                      const std::string& SubName = {});
     // Skips the tokens of the statement up to its terminator (not skipped).
     void SkipToTerminator() { SkipUntil({tkTerminator, tkEOF}); }
     // Logs Prefix and the CREATE text of Obj when log lines are taken.

@@ -185,16 +185,16 @@ void TCustomParser::ErrorMessage(const std::string& Text) {
         ShowEngineMessage("Error: " + Text);
 }
 
-void TCustomParser::AddStatementText(const std::string& SQL, std::uint8_t StatementType,
-                                     const std::string& ObjName, std::uint8_t ObjType,
-                                     std::uint8_t Action, const std::string& SubName,
+void TCustomParser::AddStatementText(const std::string& SQL, TStatementType StatementType,
+                                     const std::string& ObjName, TStmtObjType ObjType,
+                                     TStatementAction Action, const std::string& SubName,
                                      TStatement*& Statement) {
     if (OnStatement)
         OnStatement(this, SQL, StatementType, ObjName, ObjType, Action, SubName, Statement);
 }
 
-void TCustomParser::EmitStatement(std::uint8_t StatementType, const std::string& ObjName,
-                                  std::uint8_t ObjType, std::uint8_t Action,
+void TCustomParser::EmitStatement(TStatementType StatementType, const std::string& ObjName,
+                                  TStmtObjType ObjType, TStatementAction Action,
                                   const std::string& SubName, TStatement*& Statement) {
     Statement = nullptr;
     if (!OnStatement) return;

@@ -7,6 +7,7 @@
 #include "engine/frame/EngineEvents.h"
 #include "engine/frame/MsgManager.h"
 #include "engine/parser/dbcResWordList.h"
+#include "engine/parser/dbcStatement.h"
 
 #include <bitset>
 #include <cstdint>
@@ -61,8 +62,8 @@ enum TTokenCode : std::uint8_t {
 // Receives each finished statement; the executor returns the record it made
 // (or null when it refused the statement).
 using TStatementCallback =
-    std::function<void(TCustomParser* Parser, const std::string& SQL, std::uint8_t StatementType,
-                       const std::string& ObjName, std::uint8_t ObjType, std::uint8_t Action,
+    std::function<void(TCustomParser* Parser, const std::string& SQL, TStatementType StatementType,
+                       const std::string& ObjName, TStmtObjType ObjType, TStatementAction Action,
                        const std::string& SubName, TStatement*& Statement)>;
 
 class TCustomParser : public TEngineComponent {
@@ -83,12 +84,12 @@ public:
     virtual void Progress();
     virtual void LogLine(const std::string& Text);
     virtual void ErrorMessage(const std::string& Text);
-    virtual void AddStatementText(const std::string& SQL, std::uint8_t StatementType,
-                                  const std::string& ObjName, std::uint8_t ObjType,
-                                  std::uint8_t Action, const std::string& SubName,
+    virtual void AddStatementText(const std::string& SQL, TStatementType StatementType,
+                                  const std::string& ObjName, TStmtObjType ObjType,
+                                  TStatementAction Action, const std::string& SubName,
                                   TStatement*& Statement);
-    virtual void EmitStatement(std::uint8_t StatementType, const std::string& ObjName,
-                               std::uint8_t ObjType, std::uint8_t Action,
+    virtual void EmitStatement(TStatementType StatementType, const std::string& ObjName,
+                               TStmtObjType ObjType, TStatementAction Action,
                                const std::string& SubName, TStatement*& Statement);
     virtual std::string TokenName(std::uint8_t Code) const;
     // Files Obj in the structure and returns it; null when it was not filed.

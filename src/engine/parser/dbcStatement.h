@@ -2,6 +2,8 @@
 // text (without its terminator) and its classification.
 #pragma once
 
+#include "engine/model/dbcClasses.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +26,7 @@ enum TStatementType : std::uint8_t {
     sqlInsert = 15,
     sqlUpdate = 16,
     sqlDelete = 17,
+    sqlExecute = 18, // EXECUTE PROCEDURE, EXECUTE BLOCK (st_FireBird_3x)
 };
 
 // What a statement does to its object.
@@ -55,9 +58,9 @@ public:
     std::string Text() const;
 
     std::vector<std::string> SQL;
-    std::uint8_t StatementType = 0;
-    std::uint8_t ObjType = 0; // statement object-type code (TStmtObjType)
-    std::uint8_t Action = saNone;
+    TStatementType StatementType = sqlConnect; // 0 until the record is classified
+    TStmtObjType ObjType = sotNone;
+    TStatementAction Action = saNone;
     std::string ObjName;
     std::string SubName;     // owner of a column or parameter
     std::string Description; // text of a description statement

@@ -13,7 +13,7 @@ using namespace engine;
 namespace {
 
 // (statement type, object type, action) -> number of records
-using Census = std::map<std::tuple<int, int, int>, int>;
+using Census = std::map<std::tuple<TStatementType, TStmtObjType, TStatementAction>, int>;
 
 struct Loaded {
     explicit Loaded(const std::string& file, const std::string& prefix = "") {
@@ -53,16 +53,16 @@ TEST(Corpus, EmployeeSchema) {
     Loaded s("fb15_examples_empddl.sql");
     EXPECT_TRUE(s.Errors().empty());
     EXPECT_EQ(s.Exec.Statements.size(), 61u);
-    EXPECT_EQ(s.Count(), (Census{{{6, 7, 1}, 15},
-                                 {{6, 9, 1}, 2},
-                                 {{6, 9, 2}, 1},
-                                 {{6, 1, 1}, 10},
-                                 {{6, 6, 1}, 12},
-                                 {{6, 8, 1}, 1},
-                                 {{6, 3, 1}, 4},
-                                 {{6, 16, 1}, 1},
-                                 {{6, 2, 1}, 10},
-                                 {{6, 5, 1}, 5}}));
+    EXPECT_EQ(s.Count(), (Census{{{sqlDDL, sotDomain, saCreate}, 15},
+                                 {{sqlDDL, sotGenerator, saCreate}, 2},
+                                 {{sqlDDL, sotGenerator, saAlter}, 1},
+                                 {{sqlDDL, sotTable, saCreate}, 10},
+                                 {{sqlDDL, sotIndex, saCreate}, 12},
+                                 {{sqlDDL, sotView, saCreate}, 1},
+                                 {{sqlDDL, sotTrigger, saCreate}, 4},
+                                 {{sqlDDL, sotForeignKey, saCreate}, 1},
+                                 {{sqlDDL, sotProcedure, saCreate}, 10},
+                                 {{sqlDDL, sotException, saCreate}, 5}}));
     EXPECT_EQ(s.LogCount("Grant: "), 21);
     // The procedure bodies end at the two-character terminator.
     const TStatement& last = *s.Exec.Statements.back();
@@ -74,15 +74,19 @@ TEST(Corpus, EmployeeSchema) {
 TEST(Corpus, EmployeeData) {
     Loaded s("fb25_examples_empdml.sql");
     EXPECT_TRUE(s.Errors().empty());
-    EXPECT_EQ(s.Count(), (Census{{{15, 1, 12}, 214}, {{16, 1, 13}, 29}, {{6, 9, 2}, 2}}));
+    EXPECT_EQ(s.Count(), (Census{{{sqlInsert, sotTable, saInsert}, 214},
+                                 {{sqlUpdate, sotTable, saUpdate}, 29},
+                                 {{sqlDDL, sotGenerator, saAlter}, 2}}));
 }
 
 TEST(Corpus, DialectOneMetadata) {
     Loaded s("fb15_misc_metadata_dialect1.sql");
     EXPECT_TRUE(s.Errors().empty());
-    EXPECT_EQ(
-        s.Count(),
-        (Census{{{12, 0, 8}, 1}, {{2, 0, 8}, 1}, {{6, 7, 1}, 5}, {{6, 1, 1}, 2}, {{6, 6, 1}, 2}}));
+    EXPECT_EQ(s.Count(), (Census{{{sqlSetDialect, sotNone, saSetting}, 1},
+                                 {{sqlCreateDatabase, sotNone, saSetting}, 1},
+                                 {{sqlDDL, sotDomain, saCreate}, 5},
+                                 {{sqlDDL, sotTable, saCreate}, 2},
+                                 {{sqlDDL, sotIndex, saCreate}, 2}}));
     EXPECT_EQ(s.Exec.IBServerOptions->SQLDialect, 1);
     EXPECT_EQ(s.Exec.IBServerOptions->DatabaseOptions().PageSize, 1024);
     EXPECT_EQ(s.Exec.ConnectionOptions->DatabaseName, "metadata.fdb");
@@ -91,18 +95,21 @@ TEST(Corpus, DialectOneMetadata) {
 TEST(Corpus, ExternalFunctions) {
     Loaded s("fb25_extlib_fbudf.sql");
     EXPECT_TRUE(s.Errors().empty());
-    EXPECT_EQ(s.Count(), (Census{{{12, 0, 8}, 1}, {{6, 4, 1}, 29}}));
+    EXPECT_EQ(s.Count(), (Census{{{sqlSetDialect, sotNone, saSetting}, 1},
+                                 {{sqlDDL, sotFunction, saCreate}, 29}}));
     EXPECT_EQ(s.Exec.IBServerOptions->SQLDialect, 3);
 }
 
 TEST(Corpus, MessageDatabase) {
-    const Census expected{{{6, 9, 1}, 1}, {{6, 7, 1}, 34}, {{6, 1, 1}, 9},
-                          {{6, 6, 1}, 1}, {{6, 3, 1}, 6},  {{6, 2, 1}, 1}};
+    const Census expected{
+        {{sqlDDL, sotGenerator, saCreate}, 1}, {{sqlDDL, sotDomain, saCreate}, 34},
+        {{sqlDDL, sotTable, saCreate}, 9},     {{sqlDDL, sotIndex, saCreate}, 1},
+        {{sqlDDL, sotTrigger, saCreate}, 6},   {{sqlDDL, sotProcedure, saCreate}, 1}};
     // As isql reads it: in dialect 3.
     Loaded three("fb25_msgs_msg_ddl.sql", "SET SQL DIALECT 3;\n");
     EXPECT_TRUE(three.Errors().empty());
     Census withDialect = expected;
-    withDialect[{12, 0, 8}] = 1;
+    withDialect[{sqlSetDialect, sotNone, saSetting}] = 1;
     EXPECT_EQ(three.Count(), withDialect);
     EXPECT_EQ(three.LogCount("Grant: "), 9);
 
@@ -120,12 +127,12 @@ TEST(Corpus, MessageDatabase) {
 
 TEST(Corpus, Win1251ScriptWithIsqlCommands) {
     Loaded s("qa_core_1291_win1251_db_script.sql");
-    EXPECT_EQ(s.Count(), (Census{{{12, 0, 8}, 1},
-                                 {{10, 0, 8}, 1},
-                                 {{2, 0, 8}, 1},
-                                 {{6, 7, 1}, 3},
-                                 {{6, 1, 1}, 6},
-                                 {{6, 2, 1}, 3}}));
+    EXPECT_EQ(s.Count(), (Census{{{sqlSetDialect, sotNone, saSetting}, 1},
+                                 {{sqlSetNames, sotNone, saSetting}, 1},
+                                 {{sqlCreateDatabase, sotNone, saSetting}, 1},
+                                 {{sqlDDL, sotDomain, saCreate}, 3},
+                                 {{sqlDDL, sotTable, saCreate}, 6},
+                                 {{sqlDDL, sotProcedure, saCreate}, 3}}));
     EXPECT_EQ(s.Exec.IBServerOptions->SQLDialect, 3);
     EXPECT_EQ(s.Exec.IBServerOptions->DBCharSet(), "WIN1251");
     EXPECT_EQ(s.Exec.ConnectionOptions->DatabaseName, "%s");

@@ -10,7 +10,7 @@ using namespace engine;
 
 namespace {
 
-std::unique_ptr<TStatement> Describe(std::uint8_t type, const std::string& name,
+std::unique_ptr<TStatement> Describe(TStmtObjType type, const std::string& name,
                                      const std::string& owner, const std::string& text) {
     auto st = std::make_unique<TStatement>();
     TStatement& s = *st;
@@ -25,32 +25,32 @@ std::unique_ptr<TStatement> Describe(std::uint8_t type, const std::string& name,
 } // namespace
 
 TEST(DescriptionSQL, SystemTableUpdateOfAColumn) {
-    const TSysTableDescription d = SysTableDescription(*Describe(11, "C", "T", "X"));
+    const TSysTableDescription d = SysTableDescription(*Describe(sotColumn, "C", "T", "X"));
     EXPECT_EQ(d.Lines, (std::vector<std::string>{
                            "update rdb$relation_fields", "set rdb$description = :DESCRIPTION",
                            "where Rdb$relation_name = :TBLNAME", "and Rdb$field_name = :FLDNAME"}));
     EXPECT_EQ(d.Keys, (std::vector<std::pair<std::string, std::string>>{{"TBLNAME", "T"},
                                                                         {"FLDNAME", "C"}}));
-    EXPECT_TRUE(SysTableDescription(*Describe(22, "G", "", "X")).Lines.empty());
+    EXPECT_TRUE(SysTableDescription(*Describe(sotGrant, "G", "", "X")).Lines.empty());
 }
 
 TEST(DescriptionSQL, CommentOnQuotesNamesAndText) {
     const struct {
-        std::uint8_t type;
+        TStmtObjType type;
         const char* name;
         const char* owner;
         int dialect;
         const char* sql; // null: refused
     } cases[] = {
-        {1, "EMP", "", 3, "COMMENT ON TABLE EMP IS 'it''s'"},
-        {1, "Odd\"Name", "", 3, "COMMENT ON TABLE \"Odd\"\"Name\" IS 'it''s'"},
-        {1, "Odd\"Name", "", 1, nullptr},
-        {11, "low", "T", 3, "COMMENT ON COLUMN T.\"low\" IS 'it''s'"},
-        {12, "A", "P", 1, "COMMENT ON PARAMETER P.A IS 'it''s'"},
-        {4, "F", "", 1, "COMMENT ON EXTERNAL FUNCTION F IS 'it''s'"},
-        {9, "SELECT", "", 3, "COMMENT ON GENERATOR \"SELECT\" IS 'it''s'"},
-        {21, "R", "", 3, "COMMENT ON ROLE R IS 'it''s'"},
-        {15, "PK", "", 3, nullptr},
+        {sotTable, "EMP", "", 3, "COMMENT ON TABLE EMP IS 'it''s'"},
+        {sotTable, "Odd\"Name", "", 3, "COMMENT ON TABLE \"Odd\"\"Name\" IS 'it''s'"},
+        {sotTable, "Odd\"Name", "", 1, nullptr},
+        {sotColumn, "low", "T", 3, "COMMENT ON COLUMN T.\"low\" IS 'it''s'"},
+        {sotProcParam, "A", "P", 1, "COMMENT ON PARAMETER P.A IS 'it''s'"},
+        {sotFunction, "F", "", 1, "COMMENT ON EXTERNAL FUNCTION F IS 'it''s'"},
+        {sotGenerator, "SELECT", "", 3, "COMMENT ON GENERATOR \"SELECT\" IS 'it''s'"},
+        {sotRole, "R", "", 3, "COMMENT ON ROLE R IS 'it''s'"},
+        {sotPrimaryKey, "PK", "", 3, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -84,7 +84,7 @@ TEST(Loading, AddAndCreateEventsDecideWhatIsKept) {
     ASSERT_EQ(exec.Statements.size(), 1u);
     EXPECT_EQ(exec.Statements[0]->ObjName, "G");
     EXPECT_EQ(exec.Statements[0]->Description, "made by the host");
-    EXPECT_EQ(exec.AddStatement("", sqlDDL, "X", 0, 0, ""), nullptr);
+    EXPECT_EQ(exec.AddStatement("", sqlDDL, "X", sotNone, saNone, ""), nullptr);
 }
 
 TEST(Loading, ServerVersionIsHandedToTheParser) {
@@ -114,19 +114,24 @@ TEST(Loading, StreamIsReadFromItsPositionWithAnyLineBreak) {
 
 TEST(Loading, DescribeStatement) {
     struct Case {
-        std::uint8_t ObjType;
-        std::uint8_t Action;
+        TStmtObjType ObjType;
+        TStatementAction Action;
         const char* Name;
         const char* Sub;
         const char* Text;
     };
     const Case cases[] = {
-        {1, saCreate, "T", "", "T: create"},    {2, saAlter, "P", "", "P: alter"},
-        {3, saDrop, "TR", "", "TR: drop"},      {1, saDescription, "T", "", "T: description"},
-        {1, saInsert, "T", "", "T: insert"},    {1, saUpdate, "T", "", "T: update"},
-        {1, saDelete, "T", "", "T: delete"},    {0, saSetting, "WIN1251", "", "WIN1251"},
-        {11, saDrop, "X", "T", "T (X): alter"}, {0, saNone, "", "", "SELECT *"},
-        {16, saCreate, "", "", ": create"},
+        {sotTable, saCreate, "T", "", "T: create"},
+        {sotProcedure, saAlter, "P", "", "P: alter"},
+        {sotTrigger, saDrop, "TR", "", "TR: drop"},
+        {sotTable, saDescription, "T", "", "T: description"},
+        {sotTable, saInsert, "T", "", "T: insert"},
+        {sotTable, saUpdate, "T", "", "T: update"},
+        {sotTable, saDelete, "T", "", "T: delete"},
+        {sotNone, saSetting, "WIN1251", "", "WIN1251"},
+        {sotColumn, saDrop, "X", "T", "T (X): alter"},
+        {sotNone, saNone, "", "", "SELECT *"},
+        {sotForeignKey, saCreate, "", "", ": create"},
     };
     for (const auto& c : cases) {
         TStatement st;

@@ -386,9 +386,9 @@ TEST_F(ConnectionFIB, CreateDatabaseWithItsParameterEntries) {
     conn.EngineOptions().SetDBCharSet("win1251");
     conn.EngineOptions().SQLDialect = 3;
     ASSERT_TRUE(conn.CreateDatabase()) << (rec.errors.empty() ? "" : rec.errors[0]);
-    EXPECT_EQ(db.Params.Lines,
-              (std::vector<std::string>{"USER 'SYSDBA'", "PASSWORD 'it''s'", "PAGE_SIZE 8192",
-                                        "DEFAULT CHARACTER SET WIN1251"}));
+    // The CREATE clauses (page size and character set checked below) are no
+    // attach parameters: afterwards the list is one a later attach accepts.
+    EXPECT_EQ(db.Params.Lines, (std::vector<std::string>{"user_name=SYSDBA", "password=it's"}));
     EXPECT_FALSE(db.UseLoginPrompt);
     EXPECT_EQ(db.DatabaseName, dir.File("new.fdb"));
     ASSERT_TRUE(db.Connected());
@@ -406,20 +406,23 @@ TEST_F(ConnectionFIB, CreateDatabaseWithItsParameterEntries) {
     conn.ConnectionOptions().Password.clear();
     EXPECT_FALSE(conn.CreateDatabase());
     EXPECT_TRUE(db.UseLoginPrompt);
-    EXPECT_EQ(db.Params.Lines, (std::vector<std::string>{"USER 'SYSDBA'", "PAGE_SIZE 8192",
-                                                         "DEFAULT CHARACTER SET WIN1251"}));
+    EXPECT_EQ(db.Params.Lines, (std::vector<std::string>{"user_name=SYSDBA", "password=it's"}));
+    conn.SetConnected(false);
+    conn.SetConnected(true);
+    EXPECT_TRUE(db.Connected()) << "attached again with the list left by CREATE";
     ASSERT_EQ(rec.errors.size(), 1u);
     EXPECT_NE(rec.errors[0].find("I/O error"), std::string::npos) << rec.errors[0];
 
     // The character set name is written into the statement as it is, so
     // anything but a plain name is refused before the engine sees it.
+    const std::vector<std::string> before = db.Params.Lines;
     conn.ConnectionOptions().DatabaseName = dir.File("other.fdb");
     conn.EngineOptions().SetDBCharSet("WIN1251 COLLATE PXW_CYRL");
     EXPECT_FALSE(conn.CreateDatabase());
     ASSERT_EQ(rec.errors.size(), 2u);
     EXPECT_EQ(rec.errors[1], "Invalid character set name \"WIN1251 COLLATE PXW_CYRL\".");
     EXPECT_EQ(db.DatabaseName, dir.File("new.fdb")) << "the component is left as it was";
-    EXPECT_EQ(db.Params.Count(), 3u);
+    EXPECT_EQ(db.Params.Lines, before);
 }
 
 TEST_F(ConnectionFIB, LoopbackServer) {

@@ -1,5 +1,5 @@
-#include "engine/frame/dbcDBOptions.h"
 #include "engine/frame/MsgManager.h"
+#include "engine/frame/dbcDBOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -96,13 +96,36 @@ TEST(Options, ConnectionOptionsAssignCopiesEveryField) {
 }
 
 TEST(Options, ServerVersionNamesRoundTrip) {
-    for (int v = st_InterBase_4x; v <= st_InterBase_75; ++v) {
+    for (int v = st_InterBase_4x; v <= st_FireBird_3x; ++v) {
         TIBSQLServerVersionType back{};
         ASSERT_TRUE(ServerVersionFromName(ServerVersionName(TIBSQLServerVersionType(v)), back));
         EXPECT_EQ(back, v);
     }
     TIBSQLServerVersionType unused{};
     EXPECT_FALSE(ServerVersionFromName("st_FireBird_30", unused));
+}
+
+TEST(Options, ServerVersionOfASetting) {
+    const struct {
+        const char* Text;
+        bool Known;
+        TIBSQLServerVersionType Version;
+    } cases[] = {
+        {"st_FireBird_3x", true, st_FireBird_3x},
+        {" FireBird_3x ", true, st_FireBird_3x},
+        {"ST_FIREBIRD_2X", true, st_FireBird_2x},
+        {"interbase_75", true, st_InterBase_75},
+        {"", false, st_InterBase_4x},
+        {"   ", false, st_InterBase_4x},
+        {"st_", false, st_InterBase_4x},
+        {"Firebird 3", false, st_InterBase_4x},
+        {"st_FireBird_3x;", false, st_InterBase_4x},
+    };
+    for (const auto& c : cases) {
+        TIBSQLServerVersionType v = st_InterBase_4x;
+        EXPECT_EQ(ParseServerVersion(c.Text, v), c.Known) << "'" << c.Text << "'";
+        EXPECT_EQ(v, c.Version) << "'" << c.Text << "'";
+    }
 }
 
 TEST(MsgManager, KeepsOrderAndKinds) {

@@ -10,16 +10,34 @@ TEST(Keywords, VersionFilter) {
         TIBSQLServerVersionType version;
         bool keyword;
     } cases[] = {
-        {"SELECT", st_InterBase_4x, true},      {"SELECT", st_FireBird_2x, true},
-        {"GLOBAL", st_FireBird_2x, false},      {"GLOBAL", st_InterBase_7x, true},
-        {"ROLE", st_FireBird_2x, false},        {"ROLE", st_FireBird_15, true},
-        {"ROLE", st_InterBase_4x, false},       {"BIGINT", st_FireBird_15, true},
-        {"BIGINT", st_InterBase_6x, false},     {"TYPE", st_FireBird_2x, false},
-        {"DESCRIBE", st_FireBird_2x, false},    {"DESCRIBE", st_InterBase_75, true},
-        {"CACHE", st_FireBird_2x, false},       {"CACHE", st_FireBird_1x, true},
-        {"USING", st_FireBird_2x, true},        {"USING", st_FireBird_15, false},
-        {"TIME", st_InterBase_5x, false},       {"TIME", st_InterBase_6x, true},
+        {"SELECT", st_InterBase_4x, true},
+        {"SELECT", st_FireBird_2x, true},
+        {"GLOBAL", st_FireBird_2x, false},
+        {"GLOBAL", st_InterBase_7x, true},
+        {"ROLE", st_FireBird_2x, false},
+        {"ROLE", st_FireBird_15, true},
+        {"ROLE", st_InterBase_4x, false},
+        {"BIGINT", st_FireBird_15, true},
+        {"BIGINT", st_InterBase_6x, false},
+        {"TYPE", st_FireBird_2x, false},
+        {"DESCRIBE", st_FireBird_2x, false},
+        {"DESCRIBE", st_InterBase_75, true},
+        {"CACHE", st_FireBird_2x, false},
+        {"CACHE", st_FireBird_1x, true},
+        {"USING", st_FireBird_2x, true},
+        {"USING", st_FireBird_15, false},
+        {"TIME", st_InterBase_5x, false},
+        {"TIME", st_InterBase_6x, true},
         {"NOSUCHWORD", st_InterBase_75, false},
+        // Firebird 3: what 2.x reads, plus GTTs and BOOLEAN.
+        {"USING", st_FireBird_3x, true},
+        {"ROLE", st_FireBird_3x, false},
+        {"GLOBAL", st_FireBird_3x, true},
+        {"TEMPORARY", st_FireBird_3x, true},
+        {"BOOLEAN", st_FireBird_3x, true},
+        {"TYPE", st_FireBird_3x, false},
+        {"PERCENT", st_FireBird_3x, false},
+        {"CACHE", st_FireBird_3x, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IbKeywordCode(c.word, c.version) != 1, c.keyword)
@@ -63,6 +81,12 @@ TEST(Keywords, NeedsQuoting) {
         {"ROW_COUNT", st_FireBird_15, true},
         {"WAIT", st_Yaffil_1x, false},
         {"WAIT", st_FireBird_2x, true},
+        {"TRUE", st_FireBird_3x, true}, // reserved from 3 on
+        {"TRUE", st_FireBird_2x, false},
+        {"RETURN", st_FireBird_3x, true},
+        {"BOOLEAN", st_FireBird_3x, true},
+        {"TRIM", st_FireBird_3x, true},
+        {"CUSTOMER", st_FireBird_3x, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NeedsQuoting(c.name, c.version), c.quote)

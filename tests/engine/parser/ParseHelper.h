@@ -12,17 +12,17 @@
 namespace engine::test {
 
 struct Rec {
-    int Type;
+    TStatementType Type;
     std::string Name;
-    int Action;
-    int ObjType;
+    TStatementAction Action;
+    TStmtObjType ObjType;
     std::string SubName;
     bool operator==(const Rec&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Rec& r) {
-    return os << "{" << r.Type << ", \"" << r.Name << "\", " << r.Action << ", " << r.ObjType
-              << ", \"" << r.SubName << "\"}";
+    return os << "{" << int(r.Type) << ", \"" << r.Name << "\", " << int(r.Action) << ", "
+              << int(r.ObjType) << ", \"" << r.SubName << "\"}";
 }
 
 struct Parsed {
@@ -35,9 +35,10 @@ struct Parsed {
         Parser->OnLogNextLine = [this](TEngineComponent*, const std::string& t) {
             Log.push_back(t);
         };
-        Parser->OnStatement = [this](TCustomParser*, const std::string& sql, std::uint8_t type,
-                                     const std::string& name, std::uint8_t objType,
-                                     std::uint8_t action, const std::string& sub, TStatement*& st) {
+        Parser->OnStatement = [this](TCustomParser*, const std::string& sql, TStatementType type,
+                                     const std::string& name, TStmtObjType objType,
+                                     TStatementAction action, const std::string& sub,
+                                     TStatement*& st) {
             auto s = std::make_unique<TStatement>();
             s->SetText(sql);
             s->StatementType = type;

@@ -21,9 +21,9 @@ TEST(ExBody, ProcedureWithSemicolonsEndsAtItsEndWithoutSetTerm) {
     ExParsed p(std::string(kTables) + proc + ";\nCREATE GENERATOR G2;\n");
     EXPECT_TRUE(p.Errors().empty()) << p.Errors()[0];
     ASSERT_EQ(p.Statements.size(), 4u);
-    EXPECT_EQ(p.Records()[2], (Rec{6, "P", 1, 2, ""}));
+    EXPECT_EQ(p.Records()[2], (Rec{sqlDDL, "P", saCreate, sotProcedure, ""}));
     EXPECT_EQ(p.Texts()[2], proc);
-    EXPECT_EQ(p.Records()[3], (Rec{6, "G2", 1, 9, ""}));
+    EXPECT_EQ(p.Records()[3], (Rec{sqlDDL, "G2", saCreate, sotGenerator, ""}));
     const TPrcData* prc = p.Objs->FindProcedure("P");
     ASSERT_NE(prc, nullptr);
     EXPECT_EQ(prc->Source, proc.substr(proc.find("DECLARE")));
@@ -41,8 +41,8 @@ TEST(ExBody, BodiesUnderSetTermAndTriggerSourceStartsWithAs) {
                                       "CREATE VIEW V AS SELECT ID FROM ITEMS;\n");
     EXPECT_TRUE(p.Errors().empty()) << p.Errors()[0];
     ASSERT_EQ(p.Statements.size(), 4u);
-    EXPECT_EQ(p.Records()[2], (Rec{6, "T1", 1, 3, ""}));
-    EXPECT_EQ(p.Records()[3], (Rec{6, "V", 1, 8, ""}));
+    EXPECT_EQ(p.Records()[2], (Rec{sqlDDL, "T1", saCreate, sotTrigger, ""}));
+    EXPECT_EQ(p.Records()[3], (Rec{sqlDDL, "V", saCreate, sotView, ""}));
     EXPECT_EQ(p.Texts()[3], "CREATE VIEW V AS SELECT ID FROM ITEMS");
     const TTrgData* t = p.Objs->FindTrigger("T1");
     ASSERT_NE(t, nullptr);
@@ -71,7 +71,7 @@ TEST_P(ExBodyErrors, ReportsPrefixedErrorAndResumes) {
     ASSERT_FALSE(p.Reported.empty());
     EXPECT_EQ(p.Reported[0].substr(0, std::string(c.FirstError).size()), c.FirstError);
     ASSERT_FALSE(p.Records().empty());
-    EXPECT_EQ(p.Records().back(), (Rec{6, "AFTER_IT", 1, 9, ""}));
+    EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "AFTER_IT", saCreate, sotGenerator, ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,7 +128,7 @@ TEST(ExBody, ComputedColumnAndCheckErrorsCarryTheirPrefix) {
     ASSERT_EQ(p.Reported.size(), 1u);
     EXPECT_EQ(p.Reported[0], "Field T/B: Invalid factor in expression (<)>)\r\nScript:  Line:1 "
                              "Pos:48\r\n");
-    EXPECT_EQ(p.Records().back(), (Rec{6, "AFTER_IT", 1, 9, ""}));
+    EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "AFTER_IT", saCreate, sotGenerator, ""}));
     // A body with errors still gets its text.
     EXPECT_EQ(p.Objs->FindTable("T")->FindField("B")->Source, "(A +)");
 }
@@ -187,7 +187,7 @@ TEST(ExBody, DeepNestingIsOneErrorAndTheNextStatementStillLoads) {
                       "Body nested too deeply.");
             EXPECT_EQ(p.Errors().size(), 1u) << p.Errors()[1];
             ASSERT_EQ(p.Records().size(), 2u);
-            EXPECT_EQ(p.Records()[1], (Rec{6, "G", 1, 9, ""}));
+            EXPECT_EQ(p.Records()[1], (Rec{sqlDDL, "G", saCreate, sotGenerator, ""}));
         }
     }
 }

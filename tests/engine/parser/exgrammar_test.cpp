@@ -38,9 +38,10 @@ TEST_P(ExStatementForms, ParsesWithoutErrorToItsEnd) {
     ExParsed p(std::string(kSchema) + proc + ";\nCREATE GENERATOR AFTER_IT;\n");
     EXPECT_TRUE(p.Errors().empty()) << p.Errors()[0];
     ASSERT_EQ(p.Statements.size(), kSchemaRecords + 2);
-    EXPECT_EQ(p.Records()[kSchemaRecords], (Rec{6, "P", 1, 2, ""}));
+    EXPECT_EQ(p.Records()[kSchemaRecords], (Rec{sqlDDL, "P", saCreate, sotProcedure, ""}));
     EXPECT_EQ(p.Statements[kSchemaRecords]->SQL.back(), "END");
-    EXPECT_EQ(p.Records()[kSchemaRecords + 1], (Rec{6, "AFTER_IT", 1, 9, ""}));
+    EXPECT_EQ(p.Records()[kSchemaRecords + 1],
+              (Rec{sqlDDL, "AFTER_IT", saCreate, sotGenerator, ""}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -180,7 +180,7 @@ TEST(Grammar, DomainNamedCheck) {
 TEST(Grammar, CreateTableWithColumnPrimaryKey) {
     Parsed p("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));");
     EXPECT_TRUE(p.Errors().empty());
-    EXPECT_EQ(p.Records(), (std::vector<Rec>{{6, "T", 1, 1, ""}}));
+    EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "T", saCreate, sotTable, ""}}));
     EXPECT_EQ(p.Texts()[0], "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
     const TTblData* t = p.Objs->FindTable("T");
     ASSERT_EQ(t->Fields.Count(), 2u);
@@ -208,7 +208,8 @@ TEST(Grammar, TableLevelConstraints) {
              "  CONSTRAINT J_UQ UNIQUE (A, B)\n"
              ");");
     EXPECT_TRUE(p.Errors().empty());
-    EXPECT_EQ(p.Records(), (std::vector<Rec>{{6, "K", 1, 1, ""}, {6, "J", 1, 1, ""}}));
+    EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "K", saCreate, sotTable, ""},
+                                             {sqlDDL, "J", saCreate, sotTable, ""}}));
     EXPECT_EQ(p.Objs->Constraints.Count(), 8u);
     EXPECT_TRUE(p.Logged("Primary Key: ALTER TABLE J ADD PRIMARY KEY (A)"));
     EXPECT_TRUE(p.Logged("Unique: ALTER TABLE J ADD UNIQUE (B)\r\nUSING DESC INDEX UQ_B"));
@@ -261,17 +262,17 @@ TEST(Grammar, AlterTableRecords) {
              "  ON DELETE CASCADE ON UPDATE SET NULL USING DESC INDEX FK_IX;\n"
              "ALTER TABLE U ADD Z INTEGER;");
     EXPECT_TRUE(p.Errors().empty());
-    EXPECT_EQ(p.Records(), (std::vector<Rec>{{6, "T", 1, 1, ""},
-                                             {6, "PK_T", 1, 15, ""},
-                                             {6, "C", 1, 11, "T"},
-                                             {6, "NAME", 2, 11, "T"},
-                                             {6, "NAME", 2, 11, "T"},
-                                             {6, "X", 3, 11, "T"},
-                                             {6, "PK_T", 3, 14, "T"},
-                                             {6, "", 1, 18, ""},
-                                             {6, "", 1, 17, ""},
-                                             {6, "FK_T", 1, 16, ""},
-                                             {6, "Z", 1, 11, "U"}}));
+    EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "T", saCreate, sotTable, ""},
+                                             {sqlDDL, "PK_T", saCreate, sotPrimaryKey, ""},
+                                             {sqlDDL, "C", saCreate, sotColumn, "T"},
+                                             {sqlDDL, "NAME", saAlter, sotColumn, "T"},
+                                             {sqlDDL, "NAME", saAlter, sotColumn, "T"},
+                                             {sqlDDL, "X", saDrop, sotColumn, "T"},
+                                             {sqlDDL, "PK_T", saDrop, sotConstraintByName, "T"},
+                                             {sqlDDL, "", saCreate, sotCheck, ""},
+                                             {sqlDDL, "", saCreate, sotUnique, ""},
+                                             {sqlDDL, "FK_T", saCreate, sotForeignKey, ""},
+                                             {sqlDDL, "Z", saCreate, sotColumn, "U"}}));
     const TTblData* t = p.Objs->FindTable("T");
     ASSERT_EQ(t->Fields.Count(), 4u); // X stays; C was added
     EXPECT_EQ(t->Fields[3]->Name, "C");
@@ -327,7 +328,7 @@ TEST(Grammar, DuplicatePrimaryKeyIsConvertedAndNotFiled) {
              "ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID);\n"
              "ALTER TABLE T ADD CONSTRAINT PK_T2 PRIMARY KEY (NAME);");
     EXPECT_TRUE(p.Errors().empty());
-    EXPECT_EQ(p.Records()[2], (Rec{6, "PK_T2", 1, 15, ""}));
+    EXPECT_EQ(p.Records()[2], (Rec{sqlDDL, "PK_T2", saCreate, sotPrimaryKey, ""}));
     EXPECT_EQ(p.Warnings(), (std::vector<std::string>{
                                 "Duplicate Primary Key, Table: T (convert to Unique)",
                                 "ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID)",
@@ -355,7 +356,8 @@ TEST(Grammar, DuplicateForeignKeyWarns) {
 TEST(Grammar, IbeObjectsAreRecordedButNotFiled) {
     Parsed p("CREATE TABLE IBE$LOG (A INTEGER, CONSTRAINT IBE$PK PRIMARY KEY (A));\n"
              "CREATE TABLE LOG (A INTEGER, CONSTRAINT IBE$LOG_PK PRIMARY KEY (A));");
-    EXPECT_EQ(p.Records(), (std::vector<Rec>{{6, "IBE$LOG", 1, 1, ""}, {6, "LOG", 1, 1, ""}}));
+    EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "IBE$LOG", saCreate, sotTable, ""},
+                                             {sqlDDL, "LOG", saCreate, sotTable, ""}}));
     EXPECT_EQ(p.Objs->FindTable("IBE$LOG"), nullptr);
     EXPECT_NE(p.Objs->FindTable("LOG"), nullptr);
     EXPECT_TRUE(p.Objs->Constraints.Empty());
@@ -379,8 +381,9 @@ TEST(Grammar, CreateAndAlterIndex) {
              "CREATE INDEX IXC ON T COMPUTED BY (UPPER(A));\n"
              "ALTER INDEX IX INACTIVE;\n"
              "ALTER INDEX IX2 FOO;");
-    EXPECT_EQ(p.Records(),
-              (std::vector<Rec>{{6, "IX", 1, 6, ""}, {6, "IX2", 1, 6, ""}, {6, "IXC", 1, 6, ""}}));
+    EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "IX", saCreate, sotIndex, ""},
+                                             {sqlDDL, "IX2", saCreate, sotIndex, ""},
+                                             {sqlDDL, "IXC", saCreate, sotIndex, ""}}));
     const TIdxData* ix = p.Objs->FindIndex("IX");
     ASSERT_NE(ix, nullptr);
     EXPECT_TRUE(ix->Unique);

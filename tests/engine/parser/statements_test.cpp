@@ -29,9 +29,9 @@ void CheckForms(const std::vector<FormCase>& cases,
 TEST(Statements, ScriptLevelForms) {
     CheckForms({
         {"CONNECT 'srv:/db/a.fdb' USER 'u' PASSWORD 'p' ROLE 'r';",
-         {{0, "srv:/db/a.fdb", 8, 0, ""}},
+         {{sqlConnect, "srv:/db/a.fdb", saSetting, sotNone, ""}},
          {}},
-        {"CONNECT DATABASE 'a.fdb';", {{0, "a.fdb", 8, 0, ""}}, {}},
+        {"CONNECT DATABASE 'a.fdb';", {{sqlConnect, "a.fdb", saSetting, sotNone, ""}}, {}},
         {"CONNECT 'a.fdb'", {}, {}},
         // The unknown option is skipped; the loop goes on at the token after it.
         {"CONNECT 'a.fdb' LENGTH 5;",
@@ -39,26 +39,33 @@ TEST(Statements, ScriptLevelForms) {
          {"Unknown token in DB-declaration.", "Missing/unknown: DDL-statement: <Integer value>",
           "Missing/unknown: DDL-statement: <Terminator>"}},
         {"CREATE DATABASE 'b.fdb' PAGE_SIZE = 8192 DEFAULT CHARACTER SET win1251;",
-         {{2, "b.fdb", 8, 0, ""}},
+         {{sqlCreateDatabase, "b.fdb", saSetting, sotNone, ""}},
          {}},
-        {"RECONNECT;", {{1, "", 0, 0, ""}}, {}},
-        {"SET AUTODDL ON; SET AUTODDL OFF;", {{3, "", 8, 0, ""}, {3, "", 8, 0, ""}}, {}},
-        {"SET AUTODDL;", {{3, "", 8, 0, ""}}, {"Missing: ON/OFF in \"SET AUTODDL...\""}},
-        {"SET SQL DIALECT 3;", {{12, "3", 8, 0, ""}}, {}},
-        {"SET SQL LEVEL 3;", {{12, "3", 8, 0, ""}}, {"Must be: DIALECT"}},
-        {"SET BLOBFILE 'data.lob';", {{4, "data.lob", 8, 0, ""}}, {}},
-        {"SET NAMES WIN1251;", {{10, "WIN1251", 8, 0, ""}}, {}},
-        {"SET STATISTICS INDEX IX_A;", {{6, "IX_A", 8, 6, ""}}, {}},
-        {"SET TRANSACTION READ COMMITTED;", {{3, "", 8, 0, ""}}, {}},
-        {"SET GENERATOR G TO -5;", {{6, "G", 2, 9, ""}}, {}},
+        {"RECONNECT;", {{sqlReconnect, "", saNone, sotNone, ""}}, {}},
+        {"SET AUTODDL ON; SET AUTODDL OFF;",
+         {{sqlSet, "", saSetting, sotNone, ""}, {sqlSet, "", saSetting, sotNone, ""}},
+         {}},
+        {"SET AUTODDL;",
+         {{sqlSet, "", saSetting, sotNone, ""}},
+         {"Missing: ON/OFF in \"SET AUTODDL...\""}},
+        {"SET SQL DIALECT 3;", {{sqlSetDialect, "3", saSetting, sotNone, ""}}, {}},
+        {"SET SQL LEVEL 3;", {{sqlSetDialect, "3", saSetting, sotNone, ""}}, {"Must be: DIALECT"}},
+        {"SET BLOBFILE 'data.lob';", {{sqlSetBlobFile, "data.lob", saSetting, sotNone, ""}}, {}},
+        {"SET NAMES WIN1251;", {{sqlSetNames, "WIN1251", saSetting, sotNone, ""}}, {}},
+        {"SET STATISTICS INDEX IX_A;", {{sqlDDL, "IX_A", saSetting, sotIndex, ""}}, {}},
+        {"SET TRANSACTION READ COMMITTED;", {{sqlSet, "", saSetting, sotNone, ""}}, {}},
+        {"SET GENERATOR G TO -5;", {{sqlDDL, "G", saAlter, sotGenerator, ""}}, {}},
         {"COMMIT; COMMIT WORK;", {}, {}},
         {"REINSERT INTO T VALUES (1);", {}, {}},
         {"SELECT * FROM T;\nINSERT INTO T VALUES (1, 'a;b');\nUPDATE T SET A = 1;\n"
          "DELETE FROM T WHERE A = 2;",
-         {{14, "", 0, 0, ""}, {15, "T", 12, 1, ""}, {16, "T", 13, 1, ""}, {17, "T", 14, 1, ""}},
+         {{sqlSelect, "", saNone, sotNone, ""},
+          {sqlInsert, "T", saInsert, sotTable, ""},
+          {sqlUpdate, "T", saUpdate, sotTable, ""},
+          {sqlDelete, "T", saDelete, sotTable, ""}},
          {}},
         {"INSERT T VALUES (1);",
-         {{15, "", 12, 1, ""}},
+         {{sqlInsert, "", saInsert, sotTable, ""}},
          {"Missing: INTO (<Ident>: T)", "Missing: <Ident> (VALUES)"}},
     });
 }
@@ -66,58 +73,67 @@ TEST(Statements, ScriptLevelForms) {
 TEST(Statements, ObjectForms) {
     CheckForms({
         {"CREATE GENERATOR G; CREATE SEQUENCE S; ALTER SEQUENCE S RESTART WITH 5;",
-         {{6, "G", 1, 9, ""}, {6, "S", 1, 9, ""}, {6, "S", 2, 9, ""}},
+         {{sqlDDL, "G", saCreate, sotGenerator, ""},
+          {sqlDDL, "S", saCreate, sotGenerator, ""},
+          {sqlDDL, "S", saAlter, sotGenerator, ""}},
          {}},
-        {"CREATE ROLE R;", {{6, "R", 1, 21, ""}}, {}},
+        {"CREATE ROLE R;", {{sqlDDL, "R", saCreate, sotRole, ""}}, {}},
         {"CREATE EXCEPTION E 'a'; ALTER EXCEPTION E 'b'; ALTER EXCEPTION F 'c';",
-         {{6, "E", 1, 5, ""}, {6, "E", 1, 5, ""}, {6, "F", 1, 5, ""}},
+         {{sqlDDL, "E", saCreate, sotException, ""},
+          {sqlDDL, "E", saCreate, sotException, ""},
+          {sqlDDL, "F", saCreate, sotException, ""}},
          {}},
         {"CREATE DOMAIN D AS INTEGER; ALTER DOMAIN D SET DEFAULT 1;",
-         {{6, "D", 1, 7, ""}, {6, "D", 2, 7, ""}},
+         {{sqlDDL, "D", saCreate, sotDomain, ""}, {sqlDDL, "D", saAlter, sotDomain, ""}},
          {}},
         {"DECLARE EXTERNAL FUNCTION F INTEGER RETURNS INTEGER BY VALUE "
          "ENTRY_POINT 'f' MODULE_NAME 'm';",
-         {{6, "F", 1, 4, ""}},
+         {{sqlDDL, "F", saCreate, sotFunction, ""}},
          {}},
         {"CREATE PROCEDURE P (A INTEGER) RETURNS (B INTEGER) AS BEGIN B = A; SUSPEND; END;\n"
          "ALTER PROCEDURE P AS BEGIN EXIT; END;",
-         {{6, "P", 1, 2, ""}, {6, "P", 2, 2, ""}},
+         {{sqlDDL, "P", saCreate, sotProcedure, ""}, {sqlDDL, "P", saAlter, sotProcedure, ""}},
          {}},
         {"CREATE TABLE T (A INTEGER);\n"
          "CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 3 AS BEGIN NEW.A = 1; END;\n"
          "ALTER TRIGGER TR INACTIVE;\nALTER TRIGGER NEW_ONE ACTIVE;",
-         {{6, "T", 1, 1, ""}, {6, "TR", 1, 3, ""}, {6, "TR", 2, 3, ""}, {6, "NEW_ONE", 1, 3, ""}},
+         {{sqlDDL, "T", saCreate, sotTable, ""},
+          {sqlDDL, "TR", saCreate, sotTrigger, ""},
+          {sqlDDL, "TR", saAlter, sotTrigger, ""},
+          {sqlDDL, "NEW_ONE", saCreate, sotTrigger, ""}},
          {}},
-        {"CREATE VIEW V (A, B) AS SELECT X, Y FROM T;", {{6, "V", 1, 8, ""}}, {}},
+        {"CREATE VIEW V (A, B) AS SELECT X, Y FROM T;", {{sqlDDL, "V", saCreate, sotView, ""}}, {}},
         {"DROP DOMAIN A; DROP EXCEPTION B; DROP EXTERNAL FUNCTION C; DROP INDEX D;"
          "DROP PROCEDURE E; DROP ROLE F; DROP TABLE G; DROP TRIGGER H; DROP VIEW I;"
          "DROP GENERATOR J; DROP SEQUENCE K;",
-         {{6, "A", 3, 7, ""},
-          {6, "B", 3, 5, ""},
-          {6, "C", 3, 4, ""},
-          {6, "D", 3, 6, ""},
-          {6, "E", 3, 2, ""},
-          {6, "F", 3, 21, ""},
-          {6, "G", 3, 1, ""},
-          {6, "H", 3, 3, ""},
-          {6, "I", 3, 8, ""},
-          {6, "J", 3, 9, ""},
-          {6, "K", 3, 9, ""}},
+         {{sqlDDL, "A", saDrop, sotDomain, ""},
+          {sqlDDL, "B", saDrop, sotException, ""},
+          {sqlDDL, "C", saDrop, sotFunction, ""},
+          {sqlDDL, "D", saDrop, sotIndex, ""},
+          {sqlDDL, "E", saDrop, sotProcedure, ""},
+          {sqlDDL, "F", saDrop, sotRole, ""},
+          {sqlDDL, "G", saDrop, sotTable, ""},
+          {sqlDDL, "H", saDrop, sotTrigger, ""},
+          {sqlDDL, "I", saDrop, sotView, ""},
+          {sqlDDL, "J", saDrop, sotGenerator, ""},
+          {sqlDDL, "K", saDrop, sotGenerator, ""}},
          {}},
         {"DROP SHADOW 1;",
-         {{6, "", 3, 0, ""}},
+         {{sqlDDL, "", saDrop, sotNone, ""}},
          {"Unknown DROP statement", "Missing: <Ident> (<Integer value>)"}},
-        {"REVOKE ALL ON T FROM PUBLIC;", {{6, "", 3, 22, ""}}, {}},
+        {"REVOKE ALL ON T FROM PUBLIC;", {{sqlDDL, "", saDrop, sotGrant, ""}}, {}},
         {"GRANT SELECT ON T TO PUBLIC;", {}, {}},
         {"COMMENT ON TABLE T IS 'x';", {}, {}},
         {"DESCRIBE TABLE T 'x'; DESCRIBE FIELD C TABLE T 'y';"
          "DESCRIBE PARAMETER A PROCEDURE P 'z'; DESCRIBE SEQUENCE S 'w';",
-         {{13, "T", 11, 1, ""},
-          {13, "C", 11, 11, "T"},
-          {13, "A", 11, 12, "P"},
-          {13, "S", 11, 9, ""}},
+         {{sqlDescription, "T", saDescription, sotTable, ""},
+          {sqlDescription, "C", saDescription, sotColumn, "T"},
+          {sqlDescription, "A", saDescription, sotProcParam, "P"},
+          {sqlDescription, "S", saDescription, sotGenerator, ""}},
          {}},
-        {"DESCRIBE SHADOW S 'x';", {{13, "S", 11, 0, ""}}, {"Unknown DESCRIBE statement."}},
+        {"DESCRIBE SHADOW S 'x';",
+         {{sqlDescription, "S", saDescription, sotNone, ""}},
+         {"Unknown DESCRIBE statement."}},
     });
 }
 
@@ -180,8 +196,9 @@ TEST(Statements, SetTermWithTwoCharacterTerminator) {
              "CREATE EXCEPTION E 'x;y' !!\n"
              "SET TERM ; !!\n"
              "CREATE GENERATOR G;");
-    EXPECT_EQ(p.Records(),
-              (std::vector<Rec>{{6, "P", 1, 2, ""}, {6, "E", 1, 5, ""}, {6, "G", 1, 9, ""}}));
+    EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "P", saCreate, sotProcedure, ""},
+                                             {sqlDDL, "E", saCreate, sotException, ""},
+                                             {sqlDDL, "G", saCreate, sotGenerator, ""}}));
     EXPECT_EQ(p.Texts()[0], "CREATE PROCEDURE P AS\r\nBEGIN\r\n  EXIT;\r\n  SUSPEND;\r\nEND");
     EXPECT_EQ(p.Objs->FindProcedure("P")->Source, "BEGIN\r\n  EXIT;\r\n  SUSPEND;\r\nEND");
     EXPECT_TRUE(p.Errors().empty());
@@ -197,8 +214,9 @@ TEST(Statements, BodiesWithSemicolonsEndWithoutSetTerm) {
              "END;\n"
              "CREATE TRIGGER TR FOR T AFTER DELETE AS BEGIN EXIT; END;\n"
              "CREATE GENERATOR G;");
-    EXPECT_EQ(p.Records(),
-              (std::vector<Rec>{{6, "P", 1, 2, ""}, {6, "TR", 1, 3, ""}, {6, "G", 1, 9, ""}}));
+    EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "P", saCreate, sotProcedure, ""},
+                                             {sqlDDL, "TR", saCreate, sotTrigger, ""},
+                                             {sqlDDL, "G", saCreate, sotGenerator, ""}}));
     EXPECT_TRUE(p.Errors().empty());
     EXPECT_EQ(p.Objs->FindTrigger("TR")->Source, "AS BEGIN EXIT; END");
     EXPECT_EQ(p.Parser->Terminator, ";");
@@ -207,7 +225,7 @@ TEST(Statements, BodiesWithSemicolonsEndWithoutSetTerm) {
 TEST(Statements, SetTermWithoutANewTerminatorKeepsTheOldOne) {
     Parsed p("SET TERM ;\nCREATE GENERATOR G;");
     EXPECT_EQ(p.Parser->Terminator, ";");
-    EXPECT_EQ(p.Records(), (std::vector<Rec>{{6, "G", 1, 9, ""}}));
+    EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "G", saCreate, sotGenerator, ""}}));
     EXPECT_EQ(p.Errors(), (std::vector<std::string>{"Missing: new terminator in \"SET TERM...\""}));
 }
 
@@ -236,7 +254,7 @@ TEST(Statements, ParserStartsInDialectOneWithAutoDDL) {
 
 TEST(Statements, QuotedNamesByDialect) {
     Parsed three("SET SQL DIALECT 3;\nCREATE TABLE \"Orders\" (\"Id\" INTEGER);");
-    EXPECT_EQ(three.Records()[1], (Rec{6, "Orders", 1, 1, ""}));
+    EXPECT_EQ(three.Records()[1], (Rec{sqlDDL, "Orders", saCreate, sotTable, ""}));
     ASSERT_NE(three.Objs->FindTable("Orders"), nullptr);
     EXPECT_EQ(three.Objs->FindTable("Orders")->Fields[0]->Name, "Id");
     EXPECT_TRUE(three.Errors().empty());
@@ -255,7 +273,7 @@ TEST(Statements, GlobalTemporaryTableByServerVersion) {
 
     Parsed ib7(script, st_InterBase_7x);
     EXPECT_TRUE(ib7.Errors().empty());
-    EXPECT_EQ(ib7.Records(), (std::vector<Rec>{{6, "T", 1, 1, ""}}));
+    EXPECT_EQ(ib7.Records(), (std::vector<Rec>{{sqlDDL, "T", saCreate, sotTable, ""}}));
     const TTblData* t = ib7.Objs->FindTable("T");
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->Temporary);
@@ -270,7 +288,8 @@ TEST(Statements, OnlyTheFirstErrorReachesTheHandlerWithItsPosition) {
     EXPECT_EQ(p.Parser->Messages[0].Line, 3);
     EXPECT_EQ(p.Parser->Messages[0].Column, 5);
     // Statements before and after the errors stand.
-    EXPECT_EQ(p.Records(), (std::vector<Rec>{{6, "G", 1, 9, ""}, {6, "H", 1, 9, ""}}));
+    EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "G", saCreate, sotGenerator, ""},
+                                             {sqlDDL, "H", saCreate, sotGenerator, ""}}));
 }
 
 TEST(Statements, TriggerFields) {
@@ -471,4 +490,78 @@ TEST(Statements, CharacterSetIntroducerIsOneToken) {
     p.Parser->NextToken();
     EXPECT_EQ(p.Parser->TokenType, tkString);
     EXPECT_EQ(p.Parser->StrValue, "abc");
+}
+
+// The record codes are what `vxsql list` prints and what the executor and
+// the host switch on: their numbers never change.
+TEST(Statements, RecordCodesKeepTheirNumbers) {
+    const std::pair<int, int> types[] = {
+        {sqlConnect, 0},      {sqlReconnect, 1}, {sqlCreateDatabase, 2}, {sqlSet, 3},
+        {sqlSetBlobFile, 4},  {sqlDDL, 6},       {sqlSetNames, 10},      {sqlSetDialect, 12},
+        {sqlDescription, 13}, {sqlSelect, 14},   {sqlInsert, 15},        {sqlUpdate, 16},
+        {sqlDelete, 17}};
+    const std::pair<int, int> actions[] = {{saNone, 0},    {saCreate, 1},  {saAlter, 2},
+                                           {saDrop, 3},    {saSetting, 8}, {saDescription, 11},
+                                           {saInsert, 12}, {saUpdate, 13}, {saDelete, 14}};
+    const std::pair<int, int> objects[] = {{sotNone, 0},        {sotTable, 1},
+                                           {sotProcedure, 2},   {sotTrigger, 3},
+                                           {sotFunction, 4},    {sotException, 5},
+                                           {sotIndex, 6},       {sotDomain, 7},
+                                           {sotView, 8},        {sotGenerator, 9},
+                                           {sotColumn, 11},     {sotProcParam, 12},
+                                           {sotDatabase, 13},   {sotConstraintByName, 14},
+                                           {sotPrimaryKey, 15}, {sotForeignKey, 16},
+                                           {sotUnique, 17},     {sotCheck, 18},
+                                           {sotRole, 21},       {sotGrant, 22},
+                                           {sotRule, 23},       {sotDefault, 24},
+                                           {sotPackage, 25}};
+    for (const auto& [code, number] : types)
+        EXPECT_EQ(code, number);
+    for (const auto& [code, number] : actions)
+        EXPECT_EQ(code, number);
+    for (const auto& [code, number] : objects)
+        EXPECT_EQ(code, number);
+}
+
+// Every kind COMMENT ON and DESCRIBE name reaches its object in the structure.
+TEST(Statements, CommentOnAndDescribeFindEveryKind) {
+    const std::string schema = "CREATE DOMAIN D AS INTEGER;\n"
+                               "CREATE EXCEPTION E 'x';\n"
+                               "CREATE GENERATOR G;\n"
+                               "CREATE TABLE T (A INTEGER);\n"
+                               "CREATE INDEX IX ON T (A);\n"
+                               "CREATE VIEW V (B) AS SELECT A FROM T;\n"
+                               "CREATE PROCEDURE P AS BEGIN END;\n"
+                               "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN END;\n"
+                               "CREATE ROLE R;\n"
+                               "DECLARE EXTERNAL FUNCTION F RETURNS INTEGER BY VALUE "
+                               "ENTRY_POINT 'f' MODULE_NAME 'm';\n";
+    const struct {
+        const char* Comment;
+        const char* Describe;
+        TDbObj* (*Find)(TObjs&);
+    } cases[] = {
+        {"DOMAIN D", "DOMAIN D", [](TObjs& o) -> TDbObj* { return o.FindDomain("D"); }},
+        {"EXCEPTION E", "EXCEPTION E", [](TObjs& o) -> TDbObj* { return o.FindException("E"); }},
+        {"SEQUENCE G", "GENERATOR G", [](TObjs& o) -> TDbObj* { return o.FindGenerator("G"); }},
+        {"INDEX IX", "INDEX IX", [](TObjs& o) -> TDbObj* { return o.FindIndex("IX"); }},
+        {"PROCEDURE P", "PROCEDURE P", [](TObjs& o) -> TDbObj* { return o.FindProcedure("P"); }},
+        {"ROLE R", "ROLE R", [](TObjs& o) -> TDbObj* { return o.FindRole("R"); }},
+        {"TABLE T", "TABLE T", [](TObjs& o) -> TDbObj* { return o.FindTable("T"); }},
+        {"TRIGGER TR", "TRIGGER TR", [](TObjs& o) -> TDbObj* { return o.FindTrigger("TR"); }},
+        {"VIEW V", "VIEW V", [](TObjs& o) -> TDbObj* { return o.FindView("V"); }},
+        {"EXTERNAL FUNCTION F", "FUNCTION F",
+         [](TObjs& o) -> TDbObj* { return o.FindFunction("F"); }},
+        {"COLUMN V.B", "FIELD B VIEW V",
+         [](TObjs& o) -> TDbObj* { return o.FindViewField("V", "B"); }},
+    };
+    for (const auto& c : cases) {
+        Parsed comment(schema + "COMMENT ON " + c.Comment + " IS 'c';");
+        EXPECT_TRUE(comment.Errors().empty()) << c.Comment;
+        ASSERT_NE(c.Find(*comment.Objs), nullptr) << c.Comment;
+        EXPECT_EQ(c.Find(*comment.Objs)->Description, "c") << c.Comment;
+        Parsed describe(schema + "DESCRIBE " + c.Describe + " 'd';");
+        EXPECT_TRUE(describe.Errors().empty()) << c.Describe;
+        EXPECT_EQ(c.Find(*describe.Objs)->Description, "d") << c.Describe;
+    }
 }

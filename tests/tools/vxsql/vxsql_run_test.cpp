@@ -81,10 +81,89 @@ protected:
         return names;
     }
 
+    // The first column of the rows of Sql on an embedded database, joined with ",".
+    static std::string Values(const std::string& database, const std::string& sql) {
+        platform::FbDatabase d;
+        d.DatabaseName = database;
+        d.Params.Lines = {"user_name=SYSDBA"};
+        d.Connect();
+        platform::FbTransaction t;
+        t.SetDefaultDatabase(&d);
+        t.StartTransaction();
+        platform::FbQuery q;
+        q.SetDatabase(&d);
+        q.SetTransaction(&t);
+        q.SetSQL(sql);
+        q.ExecQuery();
+        std::string values;
+        for (; !q.Eof(); q.Next())
+            values += (values.empty() ? "" : ",") + q.Field(0).AsString();
+        q.Close();
+        t.Commit();
+        return values;
+    }
+
     fbtest::TempFolder dir;
 };
 
 } // namespace
+
+// A database the script creates can be attached again by the script.
+TEST_F(VxsqlRun, ConnectAfterCreateDatabase) {
+    const std::string db = dir.File("made.fdb");
+    const std::string s = Script("CREATE DATABASE '" + db +
+                                 "' USER 'SYSDBA' PAGE_SIZE 8192;\n"
+                                 "CONNECT '" +
+                                 db +
+                                 "' USER 'SYSDBA';\n"
+                                 "CREATE TABLE A (X INTEGER);\n"
+                                 "RECONNECT;\n"
+                                 "CREATE TABLE B (X INTEGER);\n");
+    const Result r = Run(Shell(s) + " -d " + Shell(db));
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(Tables(db), "A,B");
+}
+
+// A CONNECT to a database that cannot be opened fails the run at every
+// level, also when no later statement needs the database.
+TEST_F(VxsqlRun, FailedConnectFailsTheRun) {
+    const std::string missing = dir.File("missing/none.fdb");
+    const std::string s = Script("CONNECT 'none.fdb';\n");
+    for (const char* level : {"st_FireBird_2x", "st_FireBird_3x"}) {
+        const Result r = Run(Shell(s) + " -d " + Shell(missing) + " --server-version " + level);
+        EXPECT_EQ(r.Exit, 1) << level << r.Out;
+        EXPECT_EQ(r.Out.find("< Script executed succesfully! >"), std::string::npos) << level;
+        EXPECT_EQ(r.Out.find("Connect: "), std::string::npos) << level;
+        EXPECT_NE(r.Err.find("Database connect failed."), std::string::npos) << level << r.Err;
+    }
+}
+
+// At st_FireBird_3x the Firebird 3 forms reach the database in script order
+// and isql's own commands are passed over.
+TEST_F(VxsqlRun, Firebird3LevelRunsTheNewForms) {
+    const std::string db = dir.File("f3.fdb");
+    const std::string s =
+        Script("CREATE TABLE T (A INTEGER);\n"
+               "CREATE OR ALTER PROCEDURE P AS BEGIN INSERT INTO T VALUES (7); END;\n"
+               "SET LIST ON;\n"
+               "EXECUTE PROCEDURE P;\n"
+               "GRANT SELECT ON T TO PUBLIC;\n"
+               "COMMENT ON TABLE T IS 'tab';\n"
+               "RECREATE EXCEPTION E 'x';\n");
+    const Result r =
+        Run(Shell(s) + " -d " + Shell(db) + " --create --server-version st_FireBird_3x");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find("isql command passed over: SET LIST ON\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(Values(db, "select a from t"), "7");
+    EXPECT_EQ(Values(db, "select rdb$description from rdb$relations where rdb$relation_name = 'T'"),
+              "tab");
+    EXPECT_EQ(Values(db, "select trim(rdb$user) from rdb$user_privileges "
+                         "where rdb$relation_name = 'T' and rdb$user = 'PUBLIC'"),
+              "PUBLIC");
+    EXPECT_EQ(Values(db, "select rdb$message from rdb$exceptions where rdb$exception_name = 'E'"),
+              "x");
+}
 
 TEST_F(VxsqlRun, RunsAScriptOnANewEmbeddedDatabase) {
     const std::string db = dir.File("a.fdb");
