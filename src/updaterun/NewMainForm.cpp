@@ -165,6 +165,18 @@ void TUpdateForm::FormCreate() {
             const std::string clientVersion =
                 run.ClientLibrary.empty() ? "0.0.0.0" : ReadClientLibraryVersion(run.ClientLibrary);
             run.ServerVersion = ServerVersionFor(clientVersion);
+            // The settings may force the schema engine's statement level.
+            if (!settings.EngineServerVersion.empty()) {
+                engine::TIBSQLServerVersionType forced{};
+                if (engine::ParseServerVersion(settings.EngineServerVersion, forced))
+                    run.ServerVersion = forced;
+                else
+                    AddLog(fmt::format("Невалидна стойност на Engine/ServerVersion във файла с "
+                                       "настройки: {}; използва се {}",
+                                       settings.EngineServerVersion,
+                                       engine::ServerVersionName(run.ServerVersion)),
+                           true);
+            }
             run.ArchiveLibrary = FindArchiver(run.ServerDir, settings.SystemArchivers);
             // Without any of them the run cannot go on, and the server program
             // is neither asked to quit nor restarted.

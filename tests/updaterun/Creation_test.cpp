@@ -289,3 +289,22 @@ TEST_F(RunFixture, AnotherStartBringsTheWindowToTheFront) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
 }
+
+// [Engine] ServerVersion forces the schema engine's statement level; a value
+// that names no level is one visible line and the chosen level stays.
+TEST_F(RunFixture, TheSettingsCanForceTheStatementLevel) {
+    InstallServer();
+    const std::pair<const char*, engine::TIBSQLServerVersionType> cases[] = {
+        {"st_FireBird_3x", engine::st_FireBird_3x},
+        {"FireBird_15", engine::st_FireBird_15},
+        {"no such level", engine::st_FireBird_2x},
+    };
+    for (auto [value, level] : cases) {
+        SCOPED_TRACE(value);
+        WriteSettings(std::string("[Engine]\nServerVersion=") + value + "\n");
+        auto form = MakeForm();
+        EXPECT_EQ(form->Run().ServerVersion, level);
+        EXPECT_EQ(form->VisibleLog().filter("Engine/ServerVersion").size(),
+                  level == engine::st_FireBird_2x ? 1 : 0);
+    }
+}

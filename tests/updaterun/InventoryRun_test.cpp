@@ -133,7 +133,11 @@ TEST_F(InventoryRun, UnattendedProgramReachesTheUpdateList) {
     const std::string out = process.readAllStandardOutput().toStdString();
     const std::string err = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << err;
+    // No update server answers: the run gets as far as reading the update
+    // list, finds it empty and fails there.
+    EXPECT_EQ(process.exitCode(), 1) << err;
+    EXPECT_NE(out.find(updaterun::FailureMessage(Failure::ListVendorMissing)), std::string::npos)
+        << out;
     EXPECT_NE(out.find("] Инсталирани бази: 4\n"), std::string::npos) << out;
     for (const TestInstallation::Base& base : TestInstallation::kBases)
         EXPECT_NE(out.find(base.name), std::string::npos) << base.name;
