@@ -1,3 +1,4 @@
+#include "ZlibGunzip.h"
 #include "support/Gzip.h"
 
 #include "TempDir.h"
@@ -5,7 +6,6 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
-#include <zlib.h>
 
 using support::GzipText;
 
@@ -36,26 +36,6 @@ std::string ReferenceMember(const std::string& Text) {
     for (int i = 0; i < 4; ++i)
         buf.push_back(static_cast<char>((Text.size() >> (8 * i)) & 0xFF));
     return buf;
-}
-
-// zlib's own gzip reader.
-std::string ZlibGunzip(const std::string& Member) {
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Member.data()));
-    z.avail_in = static_cast<uInt>(Member.size());
-    std::string out;
-    char chunk[16384];
-    int rc;
-    do {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = sizeof chunk;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - z.avail_out);
-    } while (rc == Z_OK);
-    inflateEnd(&z);
-    EXPECT_EQ(rc, Z_STREAM_END);
-    return out;
 }
 
 std::string RandomBytes(std::size_t n, unsigned seed) {

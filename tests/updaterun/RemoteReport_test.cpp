@@ -1,4 +1,5 @@
 // The error report and the remote log line against a server on loopback.
+#include "ZlibGunzip.h"
 #include "updaterun/RemoteReport.h"
 
 #include "TempDir.h"
@@ -15,32 +16,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
-#include <zlib.h>
 
 using updaterun::Failure;
 using updaterun::InstallReporting;
 using updaterun::TRunSteps;
 
 namespace {
-
-std::string Gunzip(const std::string& member) {
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(member.data()));
-    z.avail_in = static_cast<uInt>(member.size());
-    std::string out;
-    char chunk[16384];
-    int rc;
-    do {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = sizeof chunk;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - z.avail_out);
-    } while (rc == Z_OK);
-    inflateEnd(&z);
-    EXPECT_EQ(rc, Z_STREAM_END);
-    return out;
-}
 
 struct DecodedReport {
     std::string head; // "update failed err:..." (UTF-8)
@@ -57,7 +38,7 @@ DecodedReport Decode(const std::string& body) {
     const std::string encoded = raw.substr(crlf + 2);
     if (!encoded.empty()) {
         const QByteArray gz = QByteArray::fromBase64(QByteArray::fromStdString(encoded));
-        r.log = platform::Cp1251ToUtf8(Gunzip(gz.toStdString()));
+        r.log = platform::Cp1251ToUtf8(ZlibGunzip(gz.toStdString()));
     }
     return r;
 }

@@ -1,6 +1,7 @@
 // A whole run with reporting installed: a failure at creation reaches the
 // stand-in update server and the run leaves its log file.
 #include "RunFixture.h"
+#include "ZlibGunzip.h"
 
 #include "UpdateServer.h"
 #include "platform/CodePage.h"
@@ -8,32 +9,12 @@
 #include "updaterun/RunLogFile.h"
 
 #include <QByteArray>
-#include <zlib.h>
 
 using updaterun::Failure;
 using updaterun::Step;
 using updaterun::TRunSteps;
 
 namespace {
-
-std::string Gunzip(const std::string& member) {
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(member.data()));
-    z.avail_in = static_cast<uInt>(member.size());
-    std::string out;
-    char chunk[16384];
-    int rc;
-    do {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = sizeof chunk;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - z.avail_out);
-    } while (rc == Z_OK);
-    inflateEnd(&z);
-    EXPECT_EQ(rc, Z_STREAM_END);
-    return out;
-}
 
 std::vector<std::string> FileLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -88,7 +69,7 @@ TEST_F(ReportingRun, FailureAtCreationIsReportedAndLogged) {
     const std::size_t crlf = body.find("\r\n");
     ASSERT_NE(crlf, std::string::npos);
     EXPECT_EQ(body.substr(0, crlf), "update failed err:2 ");
-    const std::string log = platform::Cp1251ToUtf8(Gunzip(
+    const std::string log = platform::Cp1251ToUtf8(ZlibGunzip(
         QByteArray::fromBase64(QByteArray::fromStdString(body.substr(crlf + 2))).toStdString()));
     std::string expected;
     for (const std::string& line : lines) {
