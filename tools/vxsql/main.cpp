@@ -50,8 +50,13 @@ void AddRunOptions(CLI::App& cmd, vxsql::RunOptions& run, std::string& version) 
 
 } // namespace
 
+#ifndef RENOVAL_VERSION
+#define RENOVAL_VERSION "0.0.0"
+#endif
+
 int main(int argc, char** argv) {
     CLI::App app{"vxsql: load Firebird DDL scripts with the schema engine"};
+    app.set_version_flag("--version", std::string("vxsql ") + RENOVAL_VERSION);
     app.require_subcommand(1);
 
     vxsql::ListOptions list;
@@ -91,8 +96,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return 2;
+        // --help and --version end with 0, usage errors with 2.
+        return app.exit(e) == 0 ? 0 : 2;
     }
 
     if (runCmd->parsed()) {

@@ -163,3 +163,12 @@ TEST_F(Vxsql, ListsTheCorpus) {
         EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), c.Lines) << c.File;
     }
 }
+
+// --version and --help answer with status 0; a missing command is a usage error.
+TEST(VxsqlProgram, VersionHelpAndUsage) {
+    const std::string vxsql = VXSQL_PATH;
+    EXPECT_EQ(std::system((vxsql + " --version > /dev/null").c_str()), 0);
+    EXPECT_EQ(std::system((vxsql + " --help > /dev/null").c_str()), 0);
+    const int status = std::system((vxsql + " > /dev/null 2>&1").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+}
