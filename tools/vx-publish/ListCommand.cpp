@@ -42,21 +42,21 @@ bool AllDigits(const std::string& Text) {
                                         [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-void AddProduct(pugi::xml_node& Root, const std::string& Spec, const std::string& SignKey) {
-    std::map<std::string, std::string> items = ParseProductSpec(Spec);
+void AddProduct(pugi::xml_node& Root, const std::string& Product, const std::string& SignKey) {
+    std::map<std::string, std::string> items = ParseProductSpec(Product);
     for (const char* required : {"subid", "version", "url"})
         if (!items.count(required))
-            throw UsageError(fmt::format("product \"{}\" has no {}=", Spec, required));
+            throw UsageError(fmt::format("product \"{}\" has no {}=", Product, required));
     for (const auto& [key, value] : items)
         if (key != "subid" && key != "version" && key != "url" && key != "required" &&
             key != "name" && key != "date" && key != "id" && key != "changes" && key != "file")
-            throw UsageError(fmt::format("product \"{}\": unknown key {}", Spec, key));
+            throw UsageError(fmt::format("product \"{}\": unknown key {}", Product, key));
     if (!AllDigits(items["subid"]) || std::stoi(items["subid"]) > 14)
-        throw UsageError(fmt::format("product \"{}\": subid must be 0 to 14", Spec));
+        throw UsageError(fmt::format("product \"{}\": subid must be 0 to 14", Product));
     if (items.count("date") && (items["date"].size() != 8 || !AllDigits(items["date"])))
-        throw UsageError(fmt::format("product \"{}\": date must be YYYYMMDD", Spec));
+        throw UsageError(fmt::format("product \"{}\": date must be YYYYMMDD", Product));
     if (items.count("id") && !AllDigits(items["id"]))
-        throw UsageError(fmt::format("product \"{}\": id must be a number", Spec));
+        throw UsageError(fmt::format("product \"{}\": id must be a number", Product));
 
     pugi::xml_node product = Root.append_child("product");
     if (items.count("file")) {
@@ -85,7 +85,7 @@ void AddProduct(pugi::xml_node& Root, const std::string& Spec, const std::string
     if (nodes > kMaxProductNodes)
         throw UsageError(fmt::format("product \"{}\" would have {} elements; the updater reads "
                                      "{} at most (leave out id, changes, name or date)",
-                                     Spec, nodes, kMaxProductNodes));
+                                     Product, nodes, kMaxProductNodes));
 }
 
 void RunList(const ListOptions& Options) {
@@ -101,8 +101,8 @@ void RunList(const ListOptions& Options) {
     vendor.append_child("key").text() =
         support::EncipherText(FormatVersion(settings), settings.CipherKey).c_str();
     if (Options.ServerType != 0) vendor.append_child("servertypeid").text() = Options.ServerType;
-    for (const std::string& spec : Options.Products)
-        AddProduct(root, spec, Options.SignKey);
+    for (const std::string& product : Options.Products)
+        AddProduct(root, product, Options.SignKey);
 
     if (Options.Out.empty()) {
         document.save(std::cout, "  ");
@@ -114,41 +114,41 @@ void RunList(const ListOptions& Options) {
 
 } // namespace
 
-std::map<std::string, std::string> ParseProductSpec(const std::string& Spec) {
+std::map<std::string, std::string> ParseProductSpec(const std::string& Product) {
     std::map<std::string, std::string> items;
     std::size_t at = 0;
-    const auto blank = [&Spec](std::size_t i) {
-        return std::isspace(static_cast<unsigned char>(Spec[i])) != 0;
+    const auto blank = [&Product](std::size_t i) {
+        return std::isspace(static_cast<unsigned char>(Product[i])) != 0;
     };
     while (true) {
-        while (at < Spec.size() && blank(at))
+        while (at < Product.size() && blank(at))
             ++at;
-        if (at == Spec.size()) return items;
-        const std::size_t equals = Spec.find('=', at);
+        if (at == Product.size()) return items;
+        const std::size_t equals = Product.find('=', at);
         std::string key =
-            Spec.substr(at, equals == std::string::npos ? std::string::npos : equals - at);
+            Product.substr(at, equals == std::string::npos ? std::string::npos : equals - at);
         if (equals == std::string::npos || key.empty() ||
             key.find_first_of(" \t\r\n\"") != std::string::npos)
             throw UsageError(
-                fmt::format("product \"{}\": expected key=value at \"{}\"", Spec, Spec.substr(at)));
+                fmt::format("product \"{}\": expected key=value at \"{}\"", Product, Product.substr(at)));
         at = equals + 1;
         std::string value;
-        if (at < Spec.size() && Spec[at] == '"') {
-            const std::size_t close = Spec.find('"', at + 1);
+        if (at < Product.size() && Product[at] == '"') {
+            const std::size_t close = Product.find('"', at + 1);
             if (close == std::string::npos)
-                throw UsageError(fmt::format("product \"{}\": unclosed quote", Spec));
-            value = Spec.substr(at + 1, close - at - 1);
+                throw UsageError(fmt::format("product \"{}\": unclosed quote", Product));
+            value = Product.substr(at + 1, close - at - 1);
             at = close + 1;
-            if (at < Spec.size() && !blank(at))
-                throw UsageError(fmt::format("product \"{}\": blank expected after a quote", Spec));
+            if (at < Product.size() && !blank(at))
+                throw UsageError(fmt::format("product \"{}\": blank expected after a quote", Product));
         } else {
             const std::size_t start = at;
-            while (at < Spec.size() && !blank(at))
+            while (at < Product.size() && !blank(at))
                 ++at;
-            value = Spec.substr(start, at - start);
+            value = Product.substr(start, at - start);
         }
         if (!items.emplace(key, value).second)
-            throw UsageError(fmt::format("product \"{}\": {} given twice", Spec, key));
+            throw UsageError(fmt::format("product \"{}\": {} given twice", Product, key));
     }
 }
 

@@ -16,10 +16,10 @@ namespace publish {
 void AddListCommand(CLI::App& App);
 
 // Grammar of a product description:
-//   spec  := { blank } item { blank { blank } item } { blank }
+//   product  := { blank } item { blank { blank } item } { blank }
 //   item  := key "=" value
 //   value := '"' { any character but '"' } '"' | { any character but blank }
 // Throws UsageError on a malformed description or a repeated key.
-std::map<std::string, std::string> ParseProductSpec(const std::string& Spec);
+std::map<std::string, std::string> ParseProductSpec(const std::string& Product);
 
 } // namespace publish
