@@ -1,4 +1,5 @@
 // HTTP over libcurl against a cpp-httplib server on loopback.
+#include "SilentServer.h"
 #include "platform/Http.h"
 
 #include <arpa/inet.h>
@@ -52,26 +53,6 @@ public:
     std::vector<std::pair<std::string, std::string>> fields;
     std::string agent;
     std::string target;
-};
-
-// A listening socket nobody accepts on: the connection is made by the
-// kernel, and no byte ever comes back.
-class SilentServer {
-public:
-    SilentServer() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-    }
-    ~SilentServer() { ::close(fd); }
-    int fd = -1;
-    int port = 0;
 };
 
 // A port that was free a moment ago and has no listener.

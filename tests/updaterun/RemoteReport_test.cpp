@@ -1,4 +1,5 @@
 // The error report and the remote log line against a server on loopback.
+#include "SilentServer.h"
 #include "ZlibGunzip.h"
 #include "updaterun/RemoteReport.h"
 
@@ -49,25 +50,6 @@ std::string Joined(const std::vector<std::string>& lines) {
         text += l + "\r\n";
     return text;
 }
-
-// A listening socket nobody accepts on: nothing ever comes back.
-class SilentServer {
-public:
-    SilentServer() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-    }
-    ~SilentServer() { ::close(fd); }
-    int fd = -1;
-    int port = 0;
-};
 
 class RemoteReport : public ::testing::Test {
 protected:

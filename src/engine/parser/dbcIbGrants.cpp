@@ -231,9 +231,7 @@ void TIbParser::ParseComment() {
         }
     }
     if (type == sotNone) {
-        Error("Unknown Comment-statement");
-        SkipToTerminator();
-        if (TokenType == tkTerminator) NextToken();
+        RefuseStatement("Unknown Comment-statement");
         return;
     }
     NextExpect(tkIdent);

@@ -98,9 +98,7 @@ void TIbParser::ParseCreateOrAlter() {
         if (IsWord("SEQUENCE"))
             ParseCreateGenerator();
         else {
-            Error("Unknown CREATE OR ALTER statement.");
-            SkipToTerminator();
-            if (TokenType == tkTerminator) NextToken();
+            RefuseStatement("Unknown CREATE OR ALTER statement.");
         }
         break;
     }
@@ -138,9 +136,7 @@ void TIbParser::ParseRecreate() {
         if (IsWord("SEQUENCE"))
             ParseCreateGenerator();
         else {
-            Error("Unknown RECREATE statement.");
-            SkipToTerminator();
-            if (TokenType == tkTerminator) NextToken();
+            RefuseStatement("Unknown RECREATE statement.");
         }
         break;
     }

@@ -117,6 +117,13 @@ protected:
                       const std::string& SubName = {});
     // Skips the tokens of the statement up to its terminator (not skipped).
     void SkipToTerminator() { SkipUntil({tkTerminator, tkEOF}); }
+    // An unknown form: one error, then the statement is passed over up to
+    // and with its terminator.
+    void RefuseStatement(const char* Message) {
+        Error(Message);
+        SkipToTerminator();
+        if (TokenType == tkTerminator) NextToken();
+    }
     // Logs Prefix and the CREATE text of Obj when log lines are taken.
     void LogCreateText(const char* Prefix, const TDbObj& Obj);
     // Reads the next token, which must be a name, and returns it. A wrong
