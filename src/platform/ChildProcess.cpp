@@ -1,13 +1,16 @@
 #include "platform/ChildProcess.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +106,7 @@ ChildProcess::Result ChildProcess::Run(const std::string& Program,
     posix_spawn_file_actions_adddup2(&setup.actions, in.read.get(), 0);
     posix_spawn_file_actions_adddup2(&setup.actions, out.write.get(), 1);
     posix_spawn_file_actions_adddup2(&setup.actions, err.write.get(), 2);
+    if (!WorkDir.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, WorkDir.c_str());
     // The child starts with the default signal actions (SIGPIPE among them).
     sigset_t all;
     sigfillset(&all);
@@ -116,7 +120,8 @@ ChildProcess::Result ChildProcess::Run(const std::string& Program,
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string_view entry(*e);
-        bool replaced = false;
+        const std::string_view name = entry.substr(0, entry.find('='));
+        bool replaced = std::find(DropEnv.begin(), DropEnv.end(), name) != DropEnv.end();
         for (const std::string& mine : Env) {
             const auto eq = mine.find('=');
             if (entry.substr(0, eq + 1) == std::string_view(mine).substr(0, eq + 1))
@@ -199,6 +204,24 @@ ChildProcess::Result ChildProcess::Run(const std::string& Program,
     pid_ = -1;
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+std::string FindProgram(const std::string& Name) {
+    if (Name.find('/') != std::string::npos) return Name;
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (!folders.empty()) {
+        const auto colon = folders.find(':');
+        std::string folder(folders.substr(0, colon));
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (folder.empty()) continue; // an empty entry would mean the working folder
+        const std::string candidate = folder + "/" + Name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
 }
 
 } // namespace platform

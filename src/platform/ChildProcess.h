@@ -25,6 +25,11 @@ public:
         std::string Error; // its standard error
     };
 
+    // The child's working folder (empty: ours) and the names of variables of
+    // our environment it does not get; both are read by Run.
+    std::string WorkDir;
+    std::vector<std::string> DropEnv;
+
     ChildProcess() = default;
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -42,5 +47,9 @@ private:
     void Stop();
     pid_t pid_ = -1;
 };
+
+// The path of an executable Name found in the folders of PATH; Name itself
+// when it holds a '/'; empty when there is none.
+std::string FindProgram(const std::string& Name);
 
 } // namespace platform

@@ -1,99 +1,26 @@
 #include "SevenZip.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <spawn.h>
-#include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <utility>
+#include "platform/ChildProcess.h"
 
-extern char** environ;
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
 
 namespace publish {
 
 namespace {
 
-// A file descriptor that is closed with its owner.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int F) : fd_(F) {}
-    Fd(Fd&& O) noexcept : fd_(std::exchange(O.fd_, -1)) {}
-    Fd& operator=(Fd&& O) noexcept {
-        if (this != &O) {
-            Reset();
-            fd_ = std::exchange(O.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { Reset(); }
-    int Get() const { return fd_; }
-    void Reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-// posix_spawn's file actions, destroyed with their owner.
-struct FileActions {
-    posix_spawn_file_actions_t Actions;
-    FileActions() { posix_spawn_file_actions_init(&Actions); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&Actions); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-};
-
-// A started child that is waited for when its owner goes.
-class Child {
-public:
-    explicit Child(pid_t Pid) : pid_(Pid) {}
-    ~Child() {
-        if (pid_ > 0) Wait();
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    // The exit code; -1 when the child ended by a signal.
-    int Wait() {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_;
-};
-
-std::vector<std::string> ChildEnvironment(const std::vector<std::string>& Drop) {
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (std::find(Drop.begin(), Drop.end(), name) == Drop.end()) env.push_back(entry);
-    }
-    return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& Texts) {
-    std::vector<char*> pointers;
-    for (std::string& t : Texts)
-        pointers.push_back(t.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // 7-Zip reads a name beginning with "@" as a list file; "./" keeps it a name.
 std::string LiteralName(const std::string& Name) {
     return !Name.empty() && Name.front() == '@' ? "./" + Name : Name;
+}
+
+// The child's last lines of standard error, for the message of a failure.
+std::string Tail(const std::string& Errors) {
+    const auto end = Errors.find_last_not_of(" \r\n");
+    if (end == std::string::npos) return {};
+    const std::string text = Errors.substr(0, end + 1);
+    return text.size() > 300 ? "..." + text.substr(text.size() - 300) : text;
 }
 
 } // namespace
@@ -113,41 +40,24 @@ void MakeEncryptedArchive(const SevenZipRun& Run, const std::string& Archive,
                                      "-y", "-bso0", "-bsp0", "--",      archive.string()};
     for (const std::string& f : Files)
         args.push_back(LiteralName(f));
-    std::vector<std::string> env = ChildEnvironment(Run.DropEnv);
-    std::vector<char*> envp = Pointers(env);
 
     for (const std::string& program : Run.Programs) {
-        int pipeFds[2];
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-        Fd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
-        FileActions actions;
-        posix_spawn_file_actions_adddup2(&actions.Actions, readEnd.Get(), STDIN_FILENO);
-        if (!Run.WorkDir.empty())
-            posix_spawn_file_actions_addchdir_np(&actions.Actions, Run.WorkDir.c_str());
+        const std::string path = platform::FindProgram(program);
+        if (path.empty()) continue;
+        platform::ChildProcess child;
+        child.WorkDir = Run.WorkDir;
+        child.DropEnv = Run.DropEnv;
         args[0] = program;
-        std::vector<char*> argv = Pointers(args);
-        pid_t pid = 0;
-        const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions.Actions, nullptr,
-                                           argv.data(), envp.data());
-        if (spawned == ENOENT) continue;
-        if (spawned != 0)
-            throw std::runtime_error(program + " cannot be started: " + std::strerror(spawned));
-        Child child(pid);
-        readEnd.Reset();
-        // A child that ends early must not kill this process with SIGPIPE.
-        struct sigaction ignore {
-        }, old{};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGPIPE, &ignore, &old);
-        const std::string line = Password + "\n";
-        ssize_t written = 0;
-        for (std::size_t done = 0; done < line.size() && written >= 0; done += written)
-            written = ::write(writeEnd.Get(), line.data() + done, line.size() - done);
-        writeEnd.Reset();
-        ::sigaction(SIGPIPE, &old, nullptr);
-        const int code = child.Wait();
-        if (code != 0)
-            throw std::runtime_error(program + " failed with exit code " + std::to_string(code));
+        const auto result = child.Run(path, args, {}, Password + "\n", [](std::string_view) {});
+        if (result.StartError != 0)
+            throw std::runtime_error(program +
+                                     " cannot be started: " + std::strerror(result.StartError));
+        if (result.ExitCode != 0) {
+            const std::string detail = Tail(result.Error);
+            throw std::runtime_error(program + " failed with exit code " +
+                                     std::to_string(result.ExitCode) +
+                                     (detail.empty() ? "" : ": " + detail));
+        }
         return;
     }
     throw std::runtime_error("no 7-Zip program found (tried 7zz and 7z)");
