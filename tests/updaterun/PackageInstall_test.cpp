@@ -1,18 +1,26 @@
 #include "updaterun/PackageInstall.h"
+#include "updaterun/PackageRoom.h"
 
 #include "SevenZipTestKit.h"
 #include "TempDir.h"
 #include "TestHost.h"
 #include "platform/IniFile.h"
+#include "platform/SevenZipArchive.h"
 #include "platform/Signature.h"
 #include "updaterun/RunSteps.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <linux/fs.h>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using updaterun::Failure;
 using updaterun::Step;
@@ -201,9 +209,53 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 
-TEST_F(PackageInstallTest, FailedWriteLeavesTheOldExecutable) {
-    const std::string package = MakeSevenZip({{"vxserver", std::string(4 << 20, '\0')}}, kPassword);
-    ASSERT_LT(package.size(), 64u << 10);
+// A folder nobody may write in, for as long as the guard lives: its mode
+// for an ordinary user, and for root (whom modes do not stop) the file
+// system's immutable flag. Usable() is false when neither holds.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& Path) : path_(Path) {
+        ::chmod(path_.c_str(), 0555);
+        if (::geteuid() == 0) {
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags |= FS_IMMUTABLE_FL;
+                immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            }
+            if (fd >= 0) ::close(fd);
+        }
+        const std::string probe = path_ + "/.probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        usable_ = fd < 0;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (immutable_) {
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0) ::close(fd);
+        }
+        ::chmod(path_.c_str(), 0755);
+    }
+    bool Usable() const { return usable_; }
+
+private:
+    std::string path_;
+    bool immutable_ = false;
+    bool usable_ = false;
+};
+
+TEST_F(PackageInstallTest, ReadOnlyServerFolderLeavesTheOldExecutable) {
+    host.run.UpdateDir = dir / "update/";
+    const std::string package = MakeSevenZip({{"vxserver", "new server"}}, kPassword);
     for (const bool staleTmp : {false, true}) {
         SCOPED_TRACE(staleTmp ? "stale .tmp" : "no .tmp");
         fs::remove_all(server);
@@ -213,7 +265,8 @@ TEST_F(PackageInstallTest, FailedWriteLeavesTheOldExecutable) {
         if (staleTmp) WriteText(server + "vxserver.tmp", "stale from an earlier run");
         host.run.WrittenExes.clear();
         {
-            FileSizeLimit limit(64 << 10);
+            ReadOnlyFolder readOnly(server);
+            if (!readOnly.Usable()) GTEST_SKIP() << "no way to make a folder read-only here";
             // No failure code: the run goes on with the old program.
             EXPECT_EQ(Install(package), kOk);
         }
@@ -225,11 +278,90 @@ TEST_F(PackageInstallTest, FailedWriteLeavesTheOldExecutable) {
         EXPECT_EQ(DeleteFiles(), "");
         EXPECT_TRUE(host.run.WrittenExes.empty());
         EXPECT_TRUE(host.Logged("8"));
-        // No half-written file is left beside it.
-        std::vector<std::string> expected = {"update", "vxserver", "vxserver.ini"};
+        std::vector<std::string> expected = {"vxserver", "vxserver.ini"};
         if (staleTmp) expected.push_back("vxserver.tmp");
         EXPECT_EQ(Entries(server), expected);
     }
+}
+
+// Executables larger than the process may write (a real limit: the file
+// size limit; the package itself is small, its executables compress well)
+// are refused from the listed sizes before anything is unpacked or moved.
+TEST_F(PackageInstallTest, ExecutablesThatCannotBeWrittenAreRefusedBeforeAnyWrite) {
+    const std::string big(4 << 20, '\0');
+    const std::string package =
+        MakeSevenZip({{"vxserver", big}, {"VXTrade.exe", big}, {"a.sql", "A"}}, kPassword);
+    ASSERT_LT(package.size(), 64u << 10);
+    WriteText(server + "vxserver", "old server");
+    WriteText(server + "VXTrade.exe", "old trade");
+    {
+        FileSizeLimit limit(64 << 10);
+        EXPECT_EQ(Install(package), std::make_pair(Step::Error, Failure::PackageItemPath));
+    }
+    EXPECT_NE(host.run.LastError.find("may write files of 65536 bytes at most"), std::string::npos)
+        << host.run.LastError;
+    EXPECT_EQ(ReadText(server + "vxserver"), "old server");
+    EXPECT_EQ(ReadText(server + "VXTrade.exe"), "old trade");
+    EXPECT_EQ(Entries(server),
+              (std::vector<std::string>{"VXTrade.exe", "vxserver", "vxserver.ini"}));
+    EXPECT_EQ(DeleteFiles(), "");
+}
+
+TEST(PackageRoom, WritesAreCheckedAgainstFreeSpaceAndFileLimit) {
+    // Two folders on device 1 (sizes add up), one on device 2.
+    const updaterun::FolderRoomFn room = [](const std::string& folder) {
+        if (folder == "/unknown/") return std::optional<updaterun::TFolderRoom>();
+        return std::optional<updaterun::TFolderRoom>(
+            updaterun::TFolderRoom{folder == "/other/" ? 2u : 1u, 1000});
+    };
+    struct Case {
+        const char* name;
+        std::vector<updaterun::TPlannedWrite> writes;
+        std::optional<std::uint64_t> maxFile;
+        const char* shortage; // part of the text; empty when it fits
+    } cases[] = {
+        {"fits", {{"/srv/", 600}, {"/other/", 1000}}, std::nullopt, ""},
+        {"one file system adds up",
+         {{"/srv/", 600}, {"/srv/update/", 600}},
+         std::nullopt,
+         "need 1200 bytes in /srv/, but only 1000 are free"},
+        {"too big alone", {{"/other/", 1001}}, std::nullopt, "need 1001 bytes in /other/"},
+        {"unknown room is not guessed", {{"/unknown/", 1u << 30}}, std::nullopt, ""},
+        {"file limit", {{"/srv/", 600}}, 500, "files of 500 bytes at most"},
+        {"nothing to write", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = updaterun::RoomShortage(c.writes, room, c.maxFile);
+        if (*c.shortage == '\0')
+            EXPECT_EQ(text, "");
+        else
+            EXPECT_NE(text.find(c.shortage), std::string::npos) << text;
+    }
+    // The real room of a folder yet to be made is its parent's.
+    TempDir dir;
+    const auto real = updaterun::FolderRoom(dir / "not/yet/made/");
+    ASSERT_TRUE(real.has_value());
+    EXPECT_GT(real->FreeBytes, 0u);
+}
+
+TEST_F(PackageInstallTest, PackageWithTooManyItemsIs301) {
+    TempDir work;
+    const std::string src = work / "src";
+    fs::create_directories(src);
+    for (std::size_t i = 0; i <= platform::kMaxArchiveItems; ++i)
+        std::ofstream(src + "/" + std::to_string(i) + ".txt");
+    const std::string archive = work / "many.7z";
+    const std::string command = "cd " + ShellQuoted(src) + " && " + ShellQuoted(program) +
+                                " a -bso0 -bsp0 " + ShellQuoted("-p" + kPassword) + " " +
+                                ShellQuoted(archive) + " . >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(Install(ReadText(archive)), std::make_pair(Step::Error, Failure::PackageOpen));
+    EXPECT_NE(host.run.LastError.find("The archive has 10001 items; an archive may have 10000 at "
+                                      "most"),
+              std::string::npos)
+        << host.run.LastError;
+    EXPECT_EQ(Entries(server), std::vector<std::string>{"vxserver.ini"});
 }
 
 // Makes a package whose items have the paths the 7-Zip program stores for

@@ -6,17 +6,18 @@
 #include "startup/Registration.h"
 #include "startup/TerminationSignals.h"
 #include "startup/unitRegistryFuncs.h"
+#include "updaterun/Catalogue.h"
+#include "updaterun/CheckRun.h"
 #include "updaterun/DatabaseUpgrade.h"
 #include "updaterun/DownloadStep.h"
 #include "updaterun/Inventory.h"
-#include "updaterun/Catalogue.h"
-#include "updaterun/CheckRun.h"
 #include "updaterun/NewMainForm.h"
 #include "updaterun/PackageInstall.h"
 #include "updaterun/RemoteReport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +162,9 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file size limit fails with its error like a full
+    // disk does, instead of ending the process in the middle of a step.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         for (int i = 1; i < argc; ++i)
             if (std::strcmp(argv[i], kCheckSwitch) == 0) return Check(argc, argv);
