@@ -11,15 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/fs.h>
 #include <optional>
+#include <poll.h>
+#include <random>
+#include <sched.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using updaterun::Failure;
@@ -305,6 +311,92 @@ TEST_F(PackageInstallTest, ExecutablesThatCannotBeWrittenAreRefusedBeforeAnyWrit
     EXPECT_EQ(Entries(server),
               (std::vector<std::string>{"VXTrade.exe", "vxserver", "vxserver.ini"}));
     EXPECT_EQ(DeleteFiles(), "");
+}
+
+// The process killed with SIGKILL at random moments of the step: every
+// executable afterwards is whole, the old file or the new one, and a ".tmp"
+// beside it holds the old one.
+TEST_F(PackageInstallTest, KilledAtAnyMomentLeavesEachExecutableOldOrNew) {
+    const std::map<std::string, std::pair<std::string, std::string>> exes = {
+        // Large enough that writing it is a window a kill can fall into.
+        {"vxserver", {std::string(4 << 20, 'o'), std::string(4 << 20, 'n')}},
+        {"VXTrade.exe", {std::string(1 << 20, 'O'), std::string(1 << 20, 'N')}},
+    };
+    std::map<std::string, std::string> items = {{"a.sql", "A"}};
+    for (const auto& [name, contents] : exes)
+        items[name] = contents.second;
+    const std::string package = MakeSevenZip(items, kPassword);
+    auto reset = [&] {
+        fs::remove_all(server);
+        fs::create_directories(server);
+        WriteText(ini, "[Database]\nPath=main.fdb\n");
+        for (const auto& [name, contents] : exes)
+            WriteText(server + name, contents.first);
+        host.run.WrittenExes.clear();
+    };
+    // How long the step takes undisturbed; the kills fall anywhere in it.
+    reset();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Install(package), kOk);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<long> moment(0, whole);
+    std::uniform_int_distribution<int> event(1, 8);
+    int newSeen = 0;
+    for (int round = 0; round < 10; ++round) {
+        reset();
+        // Every other round aims at the replacement itself: the kill follows
+        // the n-th change the step makes in the server folder, seen through
+        // inotify, while the step runs at idle priority so the kill comes
+        // before it goes on.
+        const bool aimed = round % 2 == 1;
+        const long after = aimed ? event(random) : moment(random);
+        SCOPED_TRACE((aimed ? "killed at change " : "killed after us ") + std::to_string(after));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ::inotify_add_watch(watch, server.c_str(),
+                            IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sched_param idle{};
+            ::sched_setscheduler(0, SCHED_IDLE, &idle);
+            // What a killed step leaves in its temporary folder goes with the test's.
+            ::setenv("TMPDIR", (dir / "").c_str(), 1);
+            steps.ProcessPackage(host);
+            ::_exit(0);
+        }
+        if (aimed) {
+            alignas(inotify_event) char buffer[4096];
+            for (long seen = 0; seen < after;) {
+                pollfd wait{watch, POLLIN, 0};
+                if (::poll(&wait, 1, 10000) <= 0) break;
+                const ssize_t n = ::read(watch, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n; ++seen)
+                    at += static_cast<ssize_t>(sizeof(inotify_event) +
+                                               reinterpret_cast<inotify_event*>(buffer + at)->len);
+            }
+        } else {
+            ::usleep(static_cast<useconds_t>(after));
+        }
+        ::close(watch);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (const auto& [name, contents] : exes) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(fs::exists(server + name));
+            const std::string now = ReadText(server + name);
+            EXPECT_TRUE(now == contents.first || now == contents.second)
+                << "a file of " << now.size() << " bytes";
+            newSeen += now == contents.second;
+            const std::string aside = server + fs::path(name).stem().string() + ".tmp";
+            if (fs::exists(aside)) EXPECT_EQ(ReadText(aside), contents.first);
+        }
+    }
+    RecordProperty("NewExecutablesSeen", newSeen);
 }
 
 TEST(PackageRoom, WritesAreCheckedAgainstFreeSpaceAndFileLimit) {
