@@ -7,7 +7,7 @@
 #   tests/e2e/run_e2e.sh BUILD_DIR CASE
 #
 # CASE: success | before-fails | meta-fails | missing-database | no-update-server
-#       | backup-fails | server-gone | download-drops | second-instance
+#       | backup-fails | server-gone | download-drops | second-instance | file-limit
 # Exit status 0 when the case behaves, 77 when there is no Firebird server
 # (a failure under CI=true), 1 otherwise.
 set -euo pipefail
@@ -76,6 +76,8 @@ echo "store 1.0" >"$server/VXStore.exe"
 p1=$work/p1
 mkdir -p "$p1"
 echo "trade 1.1" >"$p1/VXTrade.exe"
+# An executable larger than the run may write (it compresses to almost nothing).
+[ "$case" = file-limit ] && head -c $((8 << 20)) /dev/zero >"$p1/VXTrade.exe"
 {
   echo "INSERT INTO DOCUMENTS (ID, NOTE) VALUES (100, 'before 1')"
   echo "UPDATE DOCUMENTS SET AMOUNT = 1 WHERE ID = 100"
@@ -186,6 +188,10 @@ case $case in
     kill -0 "$first_pid" 2>/dev/null && first_running=1
     wait "$first_pid" || status=$?
     ;;
+  file-limit)
+    # A real limit on what the run may write, as a nearly full disk is.
+    (ulimit -f 4096 && run_renoval) >"$work/run.out" 2>&1 || status=$?
+    ;;
   *) run_renoval >"$work/run.out" 2>&1 || status=$? ;;
 esac
 echo "--- renoval ended with status $status; its log:"
@@ -295,6 +301,15 @@ case $case in
     check "the script did not run to its end" \
       test "$(sql "$data/trade_2026_1.fdb" "SELECT COUNT(*) FROM RDB\$GENERATORS WHERE RDB\$GENERATOR_NAME = 'GEN_MANY_3000';")" = 0
     check "the next module's databases were not touched" not has_relation "$data/store_2026_1.fdb" STOCK
+    ;;
+  file-limit)
+    check "the run failed" test "$status" = 1
+    check "the failure was reported with code 306" test "$(report_code)" = "err:306"
+    check "the error says why" sh -c "grep -q 'at most' '$work/run.out'"
+    check "the executables are the old ones" \
+      test "$(cat "$server/VXTrade.exe")" = "trade 1.0" -a "$(cat "$server/VXStore.exe")" = "store 1.0"
+    check "nothing was left beside them" test ! -e "$server/VXTrade.tmp" -a ! -e "$server/update/VXTrade.exe"
+    check "no database was touched" not has_relation "$data/trade_2026_1.fdb" ITEMS
     ;;
   download-drops)
     check "the run failed" test "$status" = 1
