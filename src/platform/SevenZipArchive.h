@@ -62,7 +62,7 @@ public:
 
     // Opens archive bytes held in memory and lists its items. Throws
     // ArchiveError (ProgramMissing, NotSevenZip, WrongPassword for encrypted
-    // headers, Damaged, System).
+    // headers, Damaged, TooManyItems past kMaxArchiveItems, System).
     void Open(std::string_view Data);
     // Forgets the items and removes the temporary folder.
     void Close();

@@ -148,7 +148,7 @@ esac
 status=0
 run_renoval() {
   XDG_DATA_HOME=$work/xdg XDG_CONFIG_HOME=$work/xdg QT_QPA_PLATFORM=offscreen \
-    timeout 600 "$build/src/startup/renoval" "$@"
+    timeout 600 "$build/src/startup/renoval"
 }
 case $case in
   server-gone)
@@ -160,6 +160,7 @@ case $case in
       db=$data/trade_2026_1.fdb
       for _ in $(seq 600); do
         if [ "$(sql "$db" "SELECT COUNT(*) FROM RDB\$GENERATORS WHERE RDB\$GENERATOR_NAME = 'GEN_MANY_20';")" = 1 ]; then
+          # shellcheck disable=SC2016 # the $ names are Firebird's
           printf 'DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0;\nCOMMIT;\n' |
             isql-fb -q "127.0.0.1:$db" >"$work/cut.out" 2>&1
           echo cut >>"$work/cut.out"
@@ -177,8 +178,7 @@ case $case in
     first_pid=$!
     # The second start comes while the first is upgrading its databases.
     for _ in $(seq 600); do
-      has_backup=$(ls "$inst/backups" 2>/dev/null | grep -c '\.fbk$' || true)
-      [ "$has_backup" -gt 0 ] && break
+      compgen -G "$inst/backups/*.fbk" >/dev/null && break
       sleep 0.1
     done
     second_status=0
