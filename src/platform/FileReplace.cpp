@@ -88,4 +88,13 @@ bool RenameNoReplace(const std::string& From, const std::string& To) {
     return ::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0;
 }
 
+AsideKind KeepAside(const std::string& From, const std::string& To) {
+    if (::link(From.c_str(), To.c_str()) == 0) {
+        SyncFolder(To);
+        return AsideKind::Linked;
+    }
+    if (errno == EEXIST || errno == ENOENT) return AsideKind::None;
+    return RenameNoReplace(From, To) ? AsideKind::Moved : AsideKind::None;
+}
+
 } // namespace platform

@@ -24,4 +24,10 @@ std::optional<mode_t> FileMode(const std::string& Path);
 // nothing was renamed.
 bool RenameNoReplace(const std::string& From, const std::string& To);
 
+// Keeps the file From also under the name To unless To exists: a second
+// link when the file system allows one (From stays in place, so a reader
+// never finds it missing), else a rename.
+enum class AsideKind : int { None = 0, Linked = 1, Moved = 2 };
+AsideKind KeepAside(const std::string& From, const std::string& To);
+
 } // namespace platform

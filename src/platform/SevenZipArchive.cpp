@@ -104,6 +104,11 @@ void SevenZipArchive::Open(std::string_view Data) {
         SevenZipListing listing = ParseSevenZipListing(text);
         if (listing.Type != "7z")
             throw ArchiveError(ArchiveFailure::Damaged, "Damaged or truncated archive: not 7z");
+        if (listing.Items.size() > kMaxArchiveItems)
+            throw ArchiveError(ArchiveFailure::TooManyItems,
+                               "The archive has " + std::to_string(listing.Items.size()) +
+                                   " items; an archive may have " +
+                                   std::to_string(kMaxArchiveItems) + " at most");
         items_ = std::move(listing.Items);
     } catch (const ListingError& e) {
         Close();

@@ -25,10 +25,14 @@ enum class ArchiveFailure : int {
     ProgramMissing = 1, // the program cannot be run: "Error loading library %s"
     NotSevenZip = 2,    // it is not 7-Zip: "%s is not a 7z library"
     WrongPassword = 3,
-    Damaged = 4,    // damaged, truncated or not a 7z archive
-    UnsafePath = 5, // an item path that is absolute or climbs out with ".."
-    System = 6,     // temporary folder, pipes
+    Damaged = 4,      // damaged, truncated or not a 7z archive
+    UnsafePath = 5,   // an item path that is absolute or climbs out with ".."
+    System = 6,       // temporary folder, pipes
+    TooManyItems = 7, // more items than an archive of ours ever holds
 };
+
+// The most items an archive may list; a larger one is refused when opened.
+inline constexpr std::size_t kMaxArchiveItems = 10000;
 
 class ArchiveError : public std::runtime_error {
 public:
@@ -58,7 +62,7 @@ public:
 
     // Opens archive bytes held in memory and lists its items. Throws
     // ArchiveError (ProgramMissing, NotSevenZip, WrongPassword for encrypted
-    // headers, Damaged, System).
+    // headers, Damaged, TooManyItems past kMaxArchiveItems, System).
     void Open(std::string_view Data);
     // Forgets the items and removes the temporary folder.
     void Close();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace updaterun {
 namespace {
@@ -86,14 +87,19 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
         if (!run.ServerDir.empty()) {
             const std::string target = run.ServerDir + Path;
             const std::string aside = ChangeFileExt(target, ".tmp");
-            // Only a file this call moved aside is ever moved back: a ".tmp"
-            // left by an earlier run is never put over the target.
+            // Only a file this call put aside is ever put back: a ".tmp"
+            // left by an earlier run is never put over the target. The old
+            // file is kept aside as a second link where the file system
+            // allows, so the target is never missing: a run killed at any
+            // moment leaves it old or new, and never without it.
+            platform::AsideKind asideKind = platform::AsideKind::None;
             bool movedAside = false;
             try {
                 if (!again) {
                     Host.AddLog("4", false);
                     // An existing ".tmp" is not replaced; the old file then stays.
-                    movedAside = platform::RenameNoReplace(target, aside);
+                    asideKind = platform::KeepAside(target, aside);
+                    movedAside = asideKind != platform::AsideKind::None;
                     Host.AddLog("5", false);
                 }
                 Host.ProcessMessages();
@@ -104,8 +110,12 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
             } catch (const std::exception& e) {
                 Host.AddLog("8", false);
                 Host.AddLog("Opening:loop:debug: " + std::string(e.what()), false);
+                // The old file back in place; when the new one never got
+                // there, both names are the old file and only the link goes.
                 if (movedAside && ::rename(aside.c_str(), target.c_str()) != 0)
                     Host.AddLog("Opening:loop:debug: cannot move " + aside + " back", false);
+                else if (asideKind == platform::AsideKind::Linked)
+                    ::unlink(aside.c_str());
                 Host.AddLog("9", false);
                 Host.ProcessMessages();
                 return;

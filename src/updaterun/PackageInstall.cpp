@@ -3,10 +3,12 @@
 #include "platform/SevenZipArchive.h"
 #include "updaterun/ExecutableRule.h"
 #include "updaterun/PackageIntegrity.h"
+#include "updaterun/PackageRoom.h"
 #include "updaterun/RunHost.h"
 #include "updaterun/RunSteps.h"
 
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +21,13 @@ const std::string kAfterScript = "AFTERSQL.TXT";
 
 // A package item that must never be written: the step fails with 306.
 class ItemPathRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Executables that cannot all be written: the step fails with 306 before
+// anything is unpacked.
+class NoRoomForExecutables : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -59,6 +68,32 @@ bool IsExecutable(const TRunState& Run, const std::string& Name, const std::stri
     return Ext == ".EXE" || ModuleTypeOfItem(Run.Settings.ModuleFiles, Name) != -1;
 }
 
+// The folder part of a path, with its slash.
+std::string FolderOf(const std::string& Path) {
+    const auto slash = Path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
+}
+
+// Where the executable rule will write the package's executables, by the
+// sizes the archive lists.
+std::vector<TPlannedWrite> PlannedWrites(const TRunState& Run,
+                                         const platform::SevenZipArchive& Archive) {
+    std::vector<TPlannedWrite> writes;
+    for (std::size_t i = 0; i < Archive.Count(); ++i) {
+        const platform::SevenZipItem& item = Archive.Item(i);
+        const std::string name = Upper(item.Path);
+        if (item.IsFolder || !IsExecutable(Run, name, ExtractFileExt(name))) continue;
+        const int type = ModuleTypeOfItem(Run.Settings.ModuleFiles, name);
+        const bool noDatabase = std::find(kNoDatabaseTypes.begin(), kNoDatabaseTypes.end(), type) !=
+                                kNoDatabaseTypes.end();
+        if (type == -1 || !noDatabase)
+            writes.push_back({FolderOf(Run.UpdateDir + item.Path), item.Size});
+        if (type != -1 && !Run.ServerDir.empty())
+            writes.push_back({FolderOf(Run.ServerDir + item.Path), item.Size});
+    }
+    return writes;
+}
+
 class PackageInstaller {
 public:
     void ProcessPackage(TRunHost& Host);
@@ -95,6 +130,10 @@ void PackageInstaller::Open(TRunHost& Host) {
             throw ItemPathRefused("the package item \"" + PackageArchive->Item(i).Path +
                                   "\" has an absolute path or one that climbs out of its "
                                   "folder; the package is refused");
+
+    const std::string shortage =
+        RoomShortage(PlannedWrites(run, *PackageArchive), FolderRoom, MaxFileBytes());
+    if (!shortage.empty()) throw NoRoomForExecutables(shortage);
 
     // The one decompression pass keeps only what the step uses, and shows
     // a wrong password for archives whose item list is not encrypted.
@@ -179,6 +218,9 @@ void PackageInstaller::ProcessPackage(TRunHost& Host) {
         if (run.LastError.empty()) stage = 0;
     } catch (const ItemPathRefused& e) {
         code = Failure::PackageItemPath;
+        run.LastError = ErrorText(e.what());
+    } catch (const NoRoomForExecutables& e) {
+        code = StageFailure(FailureBase::Package, 6);
         run.LastError = ErrorText(e.what());
     } catch (const std::exception& e) {
         run.LastError = ErrorText(e.what());

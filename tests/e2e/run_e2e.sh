@@ -7,7 +7,7 @@
 #   tests/e2e/run_e2e.sh BUILD_DIR CASE
 #
 # CASE: success | before-fails | meta-fails | missing-database | no-update-server
-#       | backup-fails
+#       | backup-fails | server-gone | download-drops | second-instance | file-limit
 # Exit status 0 when the case behaves, 77 when there is no Firebird server
 # (a failure under CI=true), 1 otherwise.
 set -euo pipefail
@@ -46,8 +46,11 @@ publish=$build/tools/vx-publish/vx-publish
 
 # The stand-in update server on a free port.
 mkdir -p "$work/www"
+server_extra=()
+# The connection dropped after the first bytes of the first package.
+[ "$case" = download-drops ] && server_extra=(--drop /trade-1.1.7z=200)
 "$build/tools/vx-update-server/vx-update-server" --data "$work/www" --port 0 \
-  --request-log "$work/requests.log" >"$work/server.out" 2>&1 &
+  --request-log "$work/requests.log" "${server_extra[@]}" >"$work/server.out" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
 url=$(sed -n 's/^listening on //p' "$work/server.out" | head -1)
@@ -73,6 +76,8 @@ echo "store 1.0" >"$server/VXStore.exe"
 p1=$work/p1
 mkdir -p "$p1"
 echo "trade 1.1" >"$p1/VXTrade.exe"
+# An executable larger than the run may write (it compresses to almost nothing).
+[ "$case" = file-limit ] && head -c $((8 << 20)) /dev/zero >"$p1/VXTrade.exe"
 {
   echo "INSERT INTO DOCUMENTS (ID, NOTE) VALUES (100, 'before 1')"
   echo "UPDATE DOCUMENTS SET AMOUNT = 1 WHERE ID = 100"
@@ -106,6 +111,10 @@ SQL
 if [ "$case" = meta-fails ]; then
   echo "CREATE TABLE BROKEN (ID NO_SUCH_DOMAIN);" >>"$p1/02_OBJECTS.SQL"
 fi
+# A metadata script long enough for its connection to be cut in its middle.
+if [ "$case" = server-gone ]; then
+  for i in $(seq 1 3000); do echo "CREATE GENERATOR GEN_MANY_$i;"; done >>"$p1/02_OBJECTS.SQL"
+fi
 echo "INSERT INTO DOCUMENTS (ID, NOTE) VALUES (101, 'after 1')" >"$p1/AFTERSQL.TXT"
 # The scripts of a package are in code page 1251, as the databases' texts are.
 for f in "$p1"/*.SQL "$p1"/*.TXT; do iconv -f UTF-8 -t CP1251 "$f" >"$f.1251" && mv "$f.1251" "$f"; done
@@ -137,8 +146,54 @@ esac
 
 # The run.
 status=0
-XDG_DATA_HOME=$work/xdg XDG_CONFIG_HOME=$work/xdg QT_QPA_PLATFORM=offscreen \
-  timeout 600 "$build/src/startup/renoval" >"$work/run.out" 2>&1 || status=$?
+run_renoval() {
+  XDG_DATA_HOME=$work/xdg XDG_CONFIG_HOME=$work/xdg QT_QPA_PLATFORM=offscreen \
+    timeout 600 "$build/src/startup/renoval"
+}
+case $case in
+  server-gone)
+    # The Firebird server ends the run's connection in the middle of the
+    # metadata script (as a server stopped or restarted does), for this
+    # database only: its attachments other than this one are deleted once
+    # the script has created some of its generators.
+    (
+      db=$data/trade_2026_1.fdb
+      for _ in $(seq 600); do
+        if [ "$(sql "$db" "SELECT COUNT(*) FROM RDB\$GENERATORS WHERE RDB\$GENERATOR_NAME = 'GEN_MANY_20';")" = 1 ]; then
+          # shellcheck disable=SC2016 # the $ names are Firebird's
+          printf 'DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0;\nCOMMIT;\n' |
+            isql-fb -q "127.0.0.1:$db" >"$work/cut.out" 2>&1
+          echo cut >>"$work/cut.out"
+          exit 0
+        fi
+        sleep 0.1
+      done
+    ) &
+    cutter_pid=$!
+    run_renoval >"$work/run.out" 2>&1 || status=$?
+    wait "$cutter_pid" || true
+    ;;
+  second-instance)
+    run_renoval >"$work/run.out" 2>&1 &
+    first_pid=$!
+    # The second start comes while the first is upgrading its databases.
+    for _ in $(seq 600); do
+      compgen -G "$inst/backups/*.fbk" >/dev/null && break
+      sleep 0.1
+    done
+    second_status=0
+    XDG_DATA_HOME=$work/xdg XDG_CONFIG_HOME=$work/xdg QT_QPA_PLATFORM=offscreen \
+      timeout 60 "$build/src/startup/renoval" >"$work/second.out" 2>&1 || second_status=$?
+    first_running=0
+    kill -0 "$first_pid" 2>/dev/null && first_running=1
+    wait "$first_pid" || status=$?
+    ;;
+  file-limit)
+    # A real limit on what the run may write, as a nearly full disk is.
+    (ulimit -f 4096 && run_renoval) >"$work/run.out" 2>&1 || status=$?
+    ;;
+  *) run_renoval >"$work/run.out" 2>&1 || status=$? ;;
+esac
 echo "--- renoval ended with status $status; its log:"
 cat "$work/run.out"
 echo "---"
@@ -236,6 +291,47 @@ case $case in
     check "the failure was reported with code 420" test "$(report_code)" = "err:420"
     check "the database was not touched" not has_relation "$data/trade_2026_1.fdb" ITEMS
     check "the executables of the package were still written" test "$(cat "$server/VXTrade.exe")" = "trade 1.1"
+    ;;
+  server-gone)
+    check "the connection was cut in the middle of the script" grep -q '^cut$' "$work/cut.out"
+    check "the run failed" test "$status" = 1
+    check "the failure was reported with code 405 or 406" \
+      sh -c "case '$(report_code)' in err:405 | err:406) true ;; *) false ;; esac"
+    check "nothing claimed success" not has_request 'update success'
+    check "the script did not run to its end" \
+      test "$(sql "$data/trade_2026_1.fdb" "SELECT COUNT(*) FROM RDB\$GENERATORS WHERE RDB\$GENERATOR_NAME = 'GEN_MANY_3000';")" = 0
+    check "the next module's databases were not touched" not has_relation "$data/store_2026_1.fdb" STOCK
+    ;;
+  file-limit)
+    check "the run failed" test "$status" = 1
+    check "the failure was reported with code 306" test "$(report_code)" = "err:306"
+    check "the error says why" sh -c "grep -q 'at most' '$work/run.out'"
+    check "the executables are the old ones" \
+      test "$(cat "$server/VXTrade.exe")" = "trade 1.0" -a "$(cat "$server/VXStore.exe")" = "store 1.0"
+    check "nothing was left beside them" test ! -e "$server/VXTrade.tmp" -a ! -e "$server/update/VXTrade.exe"
+    check "no database was touched" not has_relation "$data/trade_2026_1.fdb" ITEMS
+    ;;
+  download-drops)
+    check "the run failed" test "$status" = 1
+    check "the failure was reported" test -n "$(report_code)"
+    check "the error says the transfer was cut" sh -c "grep -q 'bytes remaining' '$work/run.out'"
+    check "nothing claimed success" not has_request 'update success'
+    check "no database was touched" not has_relation "$data/trade_2026_1.fdb" ITEMS
+    check "the executables are the old ones" \
+      test "$(cat "$server/VXTrade.exe")" = "trade 1.0" -a "$(cat "$server/VXStore.exe")" = "store 1.0"
+    ;;
+  second-instance)
+    echo "--- the second start ended with status $second_status; its output:"
+    cat "$work/second.out"
+    check "the second start came while the first ran" test "$first_running" = 1
+    check "the second start ended at once without a run of its own" test "$second_status" = 0
+    check "the first run succeeded" test "$status" = 0
+    check "the first run upgraded every database" \
+      sh -c "test \"\$(ls '$inst/backups' | grep -c '\.fbk$')\" = 4"
+    check "only one run notified the update server" \
+      test "$(grep -c '"/scripts/serverinfo.php"' "$work/requests.log")" = 2
+    check "the executables were replaced once" \
+      test "$(cat "$server/VXTrade.exe")" = "trade 1.1" -a "$(cat "$server/VXStore.exe")" = "store 1.2"
     ;;
   *)
     echo "e2e: unknown case $case" >&2

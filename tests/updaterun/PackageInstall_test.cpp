@@ -1,18 +1,32 @@
 #include "updaterun/PackageInstall.h"
+#include "updaterun/PackageRoom.h"
 
 #include "SevenZipTestKit.h"
 #include "TempDir.h"
 #include "TestHost.h"
 #include "platform/IniFile.h"
+#include "platform/SevenZipArchive.h"
 #include "platform/Signature.h"
 #include "updaterun/RunSteps.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <linux/fs.h>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using updaterun::Failure;
 using updaterun::Step;
@@ -201,9 +215,53 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 
-TEST_F(PackageInstallTest, FailedWriteLeavesTheOldExecutable) {
-    const std::string package = MakeSevenZip({{"vxserver", std::string(4 << 20, '\0')}}, kPassword);
-    ASSERT_LT(package.size(), 64u << 10);
+// A folder nobody may write in, for as long as the guard lives: its mode
+// for an ordinary user, and for root (whom modes do not stop) the file
+// system's immutable flag. Usable() is false when neither holds.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& Path) : path_(Path) {
+        ::chmod(path_.c_str(), 0555);
+        if (::geteuid() == 0) {
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags |= FS_IMMUTABLE_FL;
+                immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            }
+            if (fd >= 0) ::close(fd);
+        }
+        const std::string probe = path_ + "/.probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        usable_ = fd < 0;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (immutable_) {
+            const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0) ::close(fd);
+        }
+        ::chmod(path_.c_str(), 0755);
+    }
+    bool Usable() const { return usable_; }
+
+private:
+    std::string path_;
+    bool immutable_ = false;
+    bool usable_ = false;
+};
+
+TEST_F(PackageInstallTest, ReadOnlyServerFolderLeavesTheOldExecutable) {
+    host.run.UpdateDir = dir / "update/";
+    const std::string package = MakeSevenZip({{"vxserver", "new server"}}, kPassword);
     for (const bool staleTmp : {false, true}) {
         SCOPED_TRACE(staleTmp ? "stale .tmp" : "no .tmp");
         fs::remove_all(server);
@@ -213,7 +271,8 @@ TEST_F(PackageInstallTest, FailedWriteLeavesTheOldExecutable) {
         if (staleTmp) WriteText(server + "vxserver.tmp", "stale from an earlier run");
         host.run.WrittenExes.clear();
         {
-            FileSizeLimit limit(64 << 10);
+            ReadOnlyFolder readOnly(server);
+            if (!readOnly.Usable()) GTEST_SKIP() << "no way to make a folder read-only here";
             // No failure code: the run goes on with the old program.
             EXPECT_EQ(Install(package), kOk);
         }
@@ -225,11 +284,176 @@ TEST_F(PackageInstallTest, FailedWriteLeavesTheOldExecutable) {
         EXPECT_EQ(DeleteFiles(), "");
         EXPECT_TRUE(host.run.WrittenExes.empty());
         EXPECT_TRUE(host.Logged("8"));
-        // No half-written file is left beside it.
-        std::vector<std::string> expected = {"update", "vxserver", "vxserver.ini"};
+        std::vector<std::string> expected = {"vxserver", "vxserver.ini"};
         if (staleTmp) expected.push_back("vxserver.tmp");
         EXPECT_EQ(Entries(server), expected);
     }
+}
+
+// Executables larger than the process may write (a real limit: the file
+// size limit; the package itself is small, its executables compress well)
+// are refused from the listed sizes before anything is unpacked or moved.
+TEST_F(PackageInstallTest, ExecutablesThatCannotBeWrittenAreRefusedBeforeAnyWrite) {
+    const std::string big(4 << 20, '\0');
+    const std::string package =
+        MakeSevenZip({{"vxserver", big}, {"VXTrade.exe", big}, {"a.sql", "A"}}, kPassword);
+    ASSERT_LT(package.size(), 64u << 10);
+    WriteText(server + "vxserver", "old server");
+    WriteText(server + "VXTrade.exe", "old trade");
+    {
+        FileSizeLimit limit(64 << 10);
+        EXPECT_EQ(Install(package), std::make_pair(Step::Error, Failure::PackageItemPath));
+    }
+    EXPECT_NE(host.run.LastError.find("may write files of 65536 bytes at most"), std::string::npos)
+        << host.run.LastError;
+    EXPECT_EQ(ReadText(server + "vxserver"), "old server");
+    EXPECT_EQ(ReadText(server + "VXTrade.exe"), "old trade");
+    EXPECT_EQ(Entries(server),
+              (std::vector<std::string>{"VXTrade.exe", "vxserver", "vxserver.ini"}));
+    EXPECT_EQ(DeleteFiles(), "");
+}
+
+// The process killed with SIGKILL at random moments of the step: every
+// executable afterwards is whole, the old file or the new one, and a ".tmp"
+// beside it holds the old one.
+TEST_F(PackageInstallTest, KilledAtAnyMomentLeavesEachExecutableOldOrNew) {
+    const std::map<std::string, std::pair<std::string, std::string>> exes = {
+        // Large enough that writing it is a window a kill can fall into.
+        {"vxserver", {std::string(4 << 20, 'o'), std::string(4 << 20, 'n')}},
+        {"VXTrade.exe", {std::string(1 << 20, 'O'), std::string(1 << 20, 'N')}},
+    };
+    std::map<std::string, std::string> items = {{"a.sql", "A"}};
+    for (const auto& [name, contents] : exes)
+        items[name] = contents.second;
+    const std::string package = MakeSevenZip(items, kPassword);
+    auto reset = [&] {
+        fs::remove_all(server);
+        fs::create_directories(server);
+        WriteText(ini, "[Database]\nPath=main.fdb\n");
+        for (const auto& [name, contents] : exes)
+            WriteText(server + name, contents.first);
+        host.run.WrittenExes.clear();
+    };
+    // How long the step takes undisturbed; the kills fall anywhere in it.
+    reset();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Install(package), kOk);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<long> moment(0, whole);
+    std::uniform_int_distribution<int> event(1, 8);
+    int newSeen = 0;
+    for (int round = 0; round < 10; ++round) {
+        reset();
+        // Every other round aims at the replacement itself: the kill follows
+        // the n-th change the step makes in the server folder, seen through
+        // inotify, while the step runs at idle priority so the kill comes
+        // before it goes on.
+        const bool aimed = round % 2 == 1;
+        const long after = aimed ? event(random) : moment(random);
+        SCOPED_TRACE((aimed ? "killed at change " : "killed after us ") + std::to_string(after));
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ::inotify_add_watch(watch, server.c_str(),
+                            IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sched_param idle{};
+            ::sched_setscheduler(0, SCHED_IDLE, &idle);
+            // What a killed step leaves in its temporary folder goes with the test's.
+            ::setenv("TMPDIR", (dir / "").c_str(), 1);
+            steps.ProcessPackage(host);
+            ::_exit(0);
+        }
+        if (aimed) {
+            alignas(inotify_event) char buffer[4096];
+            for (long seen = 0; seen < after;) {
+                pollfd wait{watch, POLLIN, 0};
+                if (::poll(&wait, 1, 10000) <= 0) break;
+                const ssize_t n = ::read(watch, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n; ++seen)
+                    at += static_cast<ssize_t>(sizeof(inotify_event) +
+                                               reinterpret_cast<inotify_event*>(buffer + at)->len);
+            }
+        } else {
+            ::usleep(static_cast<useconds_t>(after));
+        }
+        ::close(watch);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (const auto& [name, contents] : exes) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(fs::exists(server + name));
+            const std::string now = ReadText(server + name);
+            EXPECT_TRUE(now == contents.first || now == contents.second)
+                << "a file of " << now.size() << " bytes";
+            newSeen += now == contents.second;
+            const std::string aside = server + fs::path(name).stem().string() + ".tmp";
+            if (fs::exists(aside)) EXPECT_EQ(ReadText(aside), contents.first);
+        }
+    }
+    RecordProperty("NewExecutablesSeen", newSeen);
+}
+
+TEST(PackageRoom, WritesAreCheckedAgainstFreeSpaceAndFileLimit) {
+    // Two folders on device 1 (sizes add up), one on device 2.
+    const updaterun::FolderRoomFn room = [](const std::string& folder) {
+        if (folder == "/unknown/") return std::optional<updaterun::TFolderRoom>();
+        return std::optional<updaterun::TFolderRoom>(
+            updaterun::TFolderRoom{folder == "/other/" ? 2u : 1u, 1000});
+    };
+    struct Case {
+        const char* name;
+        std::vector<updaterun::TPlannedWrite> writes;
+        std::optional<std::uint64_t> maxFile;
+        const char* shortage; // part of the text; empty when it fits
+    } cases[] = {
+        {"fits", {{"/srv/", 600}, {"/other/", 1000}}, std::nullopt, ""},
+        {"one file system adds up",
+         {{"/srv/", 600}, {"/srv/update/", 600}},
+         std::nullopt,
+         "need 1200 bytes in /srv/, but only 1000 are free"},
+        {"too big alone", {{"/other/", 1001}}, std::nullopt, "need 1001 bytes in /other/"},
+        {"unknown room is not guessed", {{"/unknown/", 1u << 30}}, std::nullopt, ""},
+        {"file limit", {{"/srv/", 600}}, 500, "files of 500 bytes at most"},
+        {"nothing to write", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = updaterun::RoomShortage(c.writes, room, c.maxFile);
+        if (*c.shortage == '\0')
+            EXPECT_EQ(text, "");
+        else
+            EXPECT_NE(text.find(c.shortage), std::string::npos) << text;
+    }
+    // The real room of a folder yet to be made is its parent's.
+    TempDir dir;
+    const auto real = updaterun::FolderRoom(dir / "not/yet/made/");
+    ASSERT_TRUE(real.has_value());
+    EXPECT_GT(real->FreeBytes, 0u);
+}
+
+TEST_F(PackageInstallTest, PackageWithTooManyItemsIs301) {
+    TempDir work;
+    const std::string src = work / "src";
+    fs::create_directories(src);
+    for (std::size_t i = 0; i <= platform::kMaxArchiveItems; ++i)
+        std::ofstream(src + "/" + std::to_string(i) + ".txt");
+    const std::string archive = work / "many.7z";
+    const std::string command = "cd " + ShellQuoted(src) + " && " + ShellQuoted(program) +
+                                " a -bso0 -bsp0 " + ShellQuoted("-p" + kPassword) + " " +
+                                ShellQuoted(archive) + " . >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(Install(ReadText(archive)), std::make_pair(Step::Error, Failure::PackageOpen));
+    EXPECT_NE(host.run.LastError.find("The archive has 10001 items; an archive may have 10000 at "
+                                      "most"),
+              std::string::npos)
+        << host.run.LastError;
+    EXPECT_EQ(Entries(server), std::vector<std::string>{"vxserver.ini"});
 }
 
 // Makes a package whose items have the paths the 7-Zip program stores for

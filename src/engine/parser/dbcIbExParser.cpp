@@ -130,6 +130,9 @@ std::string TIbExParser::ReadDefault(TFldData* Item) {
     const std::int32_t end = TokenType == tkRParen ? CharPos() : TokenStart;
     std::string value = TrimText(CopySource(start, end - start));
     ExpectSkip(tkRParen);
+    // A default outside a body ends here; one given up for its nesting must
+    // not leave the statement parser stalled on the terminator.
+    if (FNesting == 0) FGivenUp = false;
     return value;
 }
 

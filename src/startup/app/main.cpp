@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +162,9 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file size limit fails with its error like a full
+    // disk does, instead of ending the process in the middle of a step.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         for (int i = 1; i < argc; ++i)
             if (std::strcmp(argv[i], kCheckSwitch) == 0) return Check(argc, argv);

@@ -192,6 +192,32 @@ TEST(ExBody, DeepNestingIsOneErrorAndTheNextStatementStillLoads) {
     }
 }
 
+TEST(ExBody, DeepNestingOutsideABodyEndsItsStatement) {
+    // A parenthesised default or a constraint outside any body: the nesting
+    // error comes first and the parser moves on (it used to stall on the
+    // terminator of a domain's default for ever).
+    const std::string deep = std::string(100000, '(') + "1" + std::string(100000, ')');
+    const std::string scripts[] = {
+        "CREATE DOMAIN D INTEGER DEFAULT " + deep + ";\nCREATE GENERATOR G;\n",
+        "ALTER TABLE T ADD CONSTRAINT C CHECK (" + deep + " > 0);\nCREATE GENERATOR G;\n",
+        "CREATE TABLE T (A INTEGER DEFAULT " + deep + ");\nCREATE GENERATOR G;\n",
+    };
+    for (const std::string& script : scripts) {
+        SCOPED_TRACE(script.substr(0, 40));
+        ExParsed p(script);
+        ASSERT_FALSE(p.Errors().empty());
+        const std::string first = p.Errors()[0];
+        EXPECT_TRUE(first.ends_with("Body nested too deeply.")) << first;
+        ASSERT_FALSE(p.Records().empty());
+    }
+    for (int i = 0; i < 2; ++i) {
+        ExParsed p(scripts[i]);
+        EXPECT_EQ(p.Errors().size(), 1u);
+        ASSERT_EQ(p.Records().size(), 2u);
+        EXPECT_EQ(p.Records()[1], (Rec{sqlDDL, "G", saCreate, sotGenerator, ""}));
+    }
+}
+
 TEST(ExBody, ContextsAndLocalNamesAreEmptyAfterEveryBody) {
     ExParsed p(std::string(kTables) +
                "CREATE PROCEDURE P AS DECLARE VARIABLE X INTEGER; BEGIN\n"
