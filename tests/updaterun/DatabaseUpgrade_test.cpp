@@ -404,6 +404,8 @@ TEST_F(UpgradeOnServer, TheServersVersionChoosesTheStatementLevel) {
             Select(path, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'R3'") ==
             std::vector<std::string>{"1"};
         EXPECT_EQ(created, c.code == Failure::None);
-        if (created) EXPECT_EQ(Select(path, "SELECT A FROM R3"), c.rows);
+        if (created) {
+            EXPECT_EQ(Select(path, "SELECT A FROM R3"), c.rows);
+        }
     }
 }

@@ -393,7 +393,9 @@ TEST_F(PackageInstallTest, KilledAtAnyMomentLeavesEachExecutableOldOrNew) {
                 << "a file of " << now.size() << " bytes";
             newSeen += now == contents.second;
             const std::string aside = server + fs::path(name).stem().string() + ".tmp";
-            if (fs::exists(aside)) EXPECT_EQ(ReadText(aside), contents.first);
+            if (fs::exists(aside)) {
+                EXPECT_EQ(ReadText(aside), contents.first);
+            }
         }
     }
     RecordProperty("NewExecutablesSeen", newSeen);
