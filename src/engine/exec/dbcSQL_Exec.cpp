@@ -3,7 +3,6 @@
 #include "engine/frame/EngineHooks.h"
 
 #include <exception>
-#include <iterator>
 
 namespace engine {
 
@@ -43,9 +42,11 @@ std::unique_ptr<TStatement> TCustomSQLExec::CreateStatement() {
 }
 
 void TCustomSQLExec::LoadFromStream(std::istream& Stream) {
-    const std::string text((std::istreambuf_iterator<char>(Stream)),
-                           std::istreambuf_iterator<char>());
-    LoadFromStrings(SplitScriptLines(text));
+    LoadFromText(TScriptText::ReadAll(Stream));
+}
+
+void TCustomSQLExec::LoadFromText(std::string Text) {
+    LoadFromStrings(SplitScriptLines(Text));
 }
 
 TStatement* TCustomSQLExec::AddStatement(const std::string& SQL, TStatementType StatementType,

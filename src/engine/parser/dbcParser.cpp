@@ -132,26 +132,28 @@ void TCustomParser::FreeSource() {
 
 void TCustomParser::Parse(const std::vector<std::string>& Strings, TObjs* Structure) {
     Objs = Structure;
-    std::size_t total = 0;
-    for (const auto& s : Strings)
-        total += s.size() + 2;
+    // A script handed over whole (ParseScript) is read as it is; otherwise
+    // the lines are joined with CR LF.
+    TScriptText script =
+        FPendingScript ? std::move(*FPendingScript) : TScriptText::FromLines(Strings);
+    FPendingScript.reset();
     // Positions are 32-bit: a larger text is refused as a whole.
-    if (total >= std::size_t(INT32_MAX) - 2) {
+    if (script.Text.size() >= std::size_t(INT32_MAX) - 2) {
         Error("Script too large.");
         return;
     }
-    std::string text;
-    text.reserve(total);
-    for (const auto& s : Strings) {
-        text += s;
-        text += "\r\n";
-    }
-    SetSource(std::move(text));
-    LineCount = std::int32_t(Strings.size());
+    SetSource(std::move(script.Text));
+    LineCount = script.LineCount;
     Progress();
     LogLine("Parse Script: " + ScriptName);
     ParseStatements();
     FreeSource();
+}
+
+void TCustomParser::ParseScript(TScriptText Script, TObjs* Structure) {
+    FPendingScript = std::make_unique<TScriptText>(std::move(Script));
+    Parse({}, Structure);
+    FPendingScript.reset();
 }
 
 void TCustomParser::ParseStatements() {
