@@ -200,7 +200,7 @@ void TCustomParser::EmitStatement(TStatementType StatementType, const std::strin
                                   const std::string& SubName, TStatement*& Statement) {
     Statement = nullptr;
     if (!OnStatement) return;
-    const std::string sql = TrimText(CopySource(StatementStart, TokenStart - StatementStart));
+    const std::string sql = TrimmedSource(StatementStart, TokenStart - StatementStart);
     AddStatementText(sql, StatementType, ObjName, ObjType, Action, SubName, Statement);
 }
 
@@ -549,6 +549,16 @@ void TCustomParser::AddWarning(const std::string& Msg) {
 std::string TCustomParser::PositionText() const {
     return "\r\nScript: " + ScriptName + " Line:" + std::to_string(Line) +
            " Pos:" + std::to_string(Col) + "\r\n";
+}
+
+std::string TCustomParser::TrimmedSource(std::int32_t From, std::int32_t Count) const {
+    if (Count <= 0) return {};
+    // What CopySource adds beyond the text is #0, which the trim removes.
+    const std::int64_t from = std::int64_t(From) - 1;
+    const std::int64_t lo = std::max<std::int64_t>(from, 0);
+    const std::int64_t hi = std::min<std::int64_t>(from + Count, std::int64_t(FSource.size()));
+    if (hi <= lo) return {};
+    return TrimText(std::string_view(FSource).substr(std::size_t(lo), std::size_t(hi - lo)));
 }
 
 std::string TCustomParser::CopySource(std::int32_t From, std::int32_t Count) const {

@@ -164,6 +164,8 @@ public:
     std::int32_t GetColumn() const { return Col - 1; }
     // Count characters from the 1-based position From, #0 beyond the end.
     std::string CopySource(std::int32_t From, std::int32_t Count) const;
+    // TrimText (CopySource (From, Count)) without the intermediate copy.
+    std::string TrimmedSource(std::int32_t From, std::int32_t Count) const;
     void AddWarning(const std::string& Msg);
 
     // Obj references Other (through the column FieldName when not empty).

@@ -60,18 +60,13 @@ std::string TScriptText::ReadAll(std::istream& Stream) {
     std::string text;
     std::streambuf* buf = Stream.rdbuf();
     if (buf == nullptr) return text;
-    // A seekable stream tells its size, so the text is read in one piece.
+    // A seekable stream tells its size, so the text gets its room at once.
     const auto here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
     if (here != std::streampos(-1)) {
         const auto end = buf->pubseekoff(0, std::ios::end, std::ios::in);
         buf->pubseekpos(here, std::ios::in);
-        if (end != std::streampos(-1) && end > here) {
-            text.resize(std::size_t(end - here));
-            const std::streamsize got = buf->sgetn(text.data(), std::streamsize(text.size()));
-            text.resize(std::size_t(got > 0 ? got : 0));
-        }
+        if (end != std::streampos(-1) && end > here) text.reserve(std::size_t(end - here));
     }
-    // The rest (all of an unseekable stream) in pieces.
     char chunk[1 << 16];
     for (;;) {
         const std::streamsize got = buf->sgetn(chunk, std::streamsize(sizeof chunk));
