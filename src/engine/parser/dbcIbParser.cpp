@@ -92,8 +92,7 @@ void TIbParser::EmitStatement(TStatementType StatementType, const std::string& O
     if (FClauseStart > 0) {
         Statement = nullptr;
         if (OnStatement) {
-            const std::string clause =
-                TrimmedSource(FClauseStart, TokenStart - FClauseStart);
+            const std::string clause = TrimmedSource(FClauseStart, TokenStart - FClauseStart);
             AddStatementText(FClauseHead + " " + clause, StatementType, ObjName, ObjType, Action,
                              SubName, Statement);
         }
