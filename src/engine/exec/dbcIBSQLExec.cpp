@@ -26,6 +26,14 @@ std::unique_ptr<TIbParser> TIBSQLExec::CreateParser(TObjs* Structure) {
 }
 
 void TIBSQLExec::LoadFromStrings(const std::vector<std::string>& Lines) {
+    LoadScript(TScriptText::FromLines(Lines));
+}
+
+void TIBSQLExec::LoadFromText(std::string Text) {
+    LoadScript(TScriptText::FromRaw(std::move(Text)));
+}
+
+void TIBSQLExec::LoadScript(TScriptText Script) {
     ClearStatements();
     Messages.Clear();
 
@@ -58,7 +66,7 @@ void TIBSQLExec::LoadFromStrings(const std::vector<std::string>& Lines) {
     };
 
     LogLine("Loading script...");
-    parser->Parse(Lines, structure.get());
+    parser->ParseScript(std::move(Script), structure.get());
     ConnectionOptions->Assign(*parser->ConnectionOptions);
     IBServerOptions->Assign(*parser->IBServerOptions);
     Messages.AppendFrom(&parser->Messages);

@@ -22,6 +22,9 @@ public:
     // script's CONNECT, SET SQL DIALECT, SET NAMES and CREATE DATABASE
     // settings become the executor's options.
     void LoadFromStrings(const std::vector<std::string>& Lines) override;
+    void LoadFromText(std::string Text) override;
+    // The load itself, on the script as one buffer.
+    void LoadScript(TScriptText Script);
 
     // SET NAMES takes the character set over; everything else runs as in
     // the base.

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <exception>
-#include <iterator>
 
 namespace engine {
 
@@ -44,9 +43,11 @@ std::unique_ptr<TStatement> TCustomSQLExec::CreateStatement() {
 }
 
 void TCustomSQLExec::LoadFromStream(std::istream& Stream) {
-    const std::string text((std::istreambuf_iterator<char>(Stream)),
-                           std::istreambuf_iterator<char>());
-    LoadFromStrings(SplitScriptLines(text));
+    LoadFromText(TScriptText::ReadAll(Stream));
+}
+
+void TCustomSQLExec::LoadFromText(std::string Text) {
+    LoadFromStrings(SplitScriptLines(Text));
 }
 
 TStatement* TCustomSQLExec::AddStatement(const std::string& SQL, TStatementType StatementType,

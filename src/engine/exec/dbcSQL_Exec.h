@@ -7,6 +7,7 @@
 #include "engine/frame/MsgManager.h"
 #include "engine/frame/dbcDBEngine.h"
 #include "engine/frame/dbcDBOptions.h"
+#include "engine/parser/dbcScriptText.h"
 #include "engine/parser/dbcStatement.h"
 
 #include <functional>
@@ -46,6 +47,9 @@ public:
     // end a line) and loads them.
     virtual void LoadFromStream(std::istream& Stream);
     virtual void LoadFromStrings(const std::vector<std::string>& Lines) = 0;
+    // Loads a script read whole (CR LF, CR or LF end a line); by default
+    // through LoadFromStrings.
+    virtual void LoadFromText(std::string Text);
     // Makes a record of a statement and appends it unless OnStatementAdd
     // refuses it; returns the record kept, or null.
     virtual TStatement* AddStatement(const std::string& SQL, TStatementType StatementType,

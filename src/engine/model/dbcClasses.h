@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/frame/dbcDBOptions.h"
+#include "engine/model/dbcObjPool.h"
 
 #include <cstdint>
 #include <iterator>
@@ -154,6 +155,10 @@ public:
     virtual ~TDbObj();
     TDbObj(const TDbObj&) = delete;
     TDbObj& operator=(const TDbObj&) = delete;
+
+    // Every schema object and dependency record lives in the object pool.
+    static void* operator new(std::size_t Size) { return PoolAllocate(Size); }
+    static void operator delete(void* P, std::size_t Size) noexcept { PoolRelease(P, Size); }
 
     // Class name for messages ("TTblData").
     virtual const char* ClassName() const { return "TDbObj"; }

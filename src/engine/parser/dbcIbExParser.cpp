@@ -66,7 +66,7 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
         TokenType = tkTerminator;
         TokenTypeName = TokenName(TokenType);
     }
-    if (Obj) Obj->SetSource(TrimText(CopySource(Start, TokenStart - Start)));
+    if (Obj) Obj->SetSource(TrimmedSource(Start, TokenStart - Start));
 }
 
 // body: trigger:        [AS] declarations block
@@ -120,7 +120,7 @@ std::string TIbExParser::ReadDefault(TFldData* Item) {
     if (FInDeclaration) {
         const std::int32_t start = TokenStart;
         ParseExpression();
-        return TrimText(CopySource(start, TokenStart - start));
+        return TrimmedSource(start, TokenStart - start);
     }
     if (TokenType != tkLParen) return TIbParser::ReadDefault(Item);
     const std::int32_t start = TokenStart;
@@ -128,7 +128,7 @@ std::string TIbExParser::ReadDefault(TFldData* Item) {
     ParseExpression();
     Expect(tkRParen);
     const std::int32_t end = TokenType == tkRParen ? CharPos() : TokenStart;
-    std::string value = TrimText(CopySource(start, end - start));
+    std::string value = TrimmedSource(start, end - start);
     ExpectSkip(tkRParen);
     // A default outside a body ends here; one given up for its nesting must
     // not leave the statement parser stalled on the terminator.

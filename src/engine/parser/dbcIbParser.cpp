@@ -92,8 +92,7 @@ void TIbParser::EmitStatement(TStatementType StatementType, const std::string& O
     if (FClauseStart > 0) {
         Statement = nullptr;
         if (OnStatement) {
-            const std::string clause =
-                TrimText(CopySource(FClauseStart, TokenStart - FClauseStart));
+            const std::string clause = TrimmedSource(FClauseStart, TokenStart - FClauseStart);
             AddStatementText(FClauseHead + " " + clause, StatementType, ObjName, ObjType, Action,
                              SubName, Statement);
         }
@@ -463,7 +462,7 @@ bool TIbParser::IsIsqlCommand(bool AfterSet) const {
 // it was passed over.
 void TIbParser::PassOverIsqlCommand() {
     SkipToTerminator();
-    const std::string text = TrimText(CopySource(StatementStart, TokenStart - StatementStart));
+    const std::string text = TrimmedSource(StatementStart, TokenStart - StatementStart);
     LogLine("isql command passed over: " + text);
     if (TokenType == tkTerminator) NextToken();
 }

@@ -373,7 +373,7 @@ void TIbParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
         ScanParenthesizedBody();
     else
         SkipToTerminator();
-    if (Obj) Obj->SetSource(TrimText(CopySource(Start, TokenStart - Start)));
+    if (Obj) Obj->SetSource(TrimmedSource(Start, TokenStart - Start));
 }
 
 void TIbParser::ScanParenthesizedBody() {

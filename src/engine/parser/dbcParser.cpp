@@ -132,26 +132,28 @@ void TCustomParser::FreeSource() {
 
 void TCustomParser::Parse(const std::vector<std::string>& Strings, TObjs* Structure) {
     Objs = Structure;
-    std::size_t total = 0;
-    for (const auto& s : Strings)
-        total += s.size() + 2;
+    // A script handed over whole (ParseScript) is read as it is; otherwise
+    // the lines are joined with CR LF.
+    TScriptText script =
+        FPendingScript ? std::move(*FPendingScript) : TScriptText::FromLines(Strings);
+    FPendingScript.reset();
     // Positions are 32-bit: a larger text is refused as a whole.
-    if (total >= std::size_t(INT32_MAX) - 2) {
+    if (script.Text.size() >= std::size_t(INT32_MAX) - 2) {
         Error("Script too large.");
         return;
     }
-    std::string text;
-    text.reserve(total);
-    for (const auto& s : Strings) {
-        text += s;
-        text += "\r\n";
-    }
-    SetSource(std::move(text));
-    LineCount = std::int32_t(Strings.size());
+    SetSource(std::move(script.Text));
+    LineCount = script.LineCount;
     Progress();
     LogLine("Parse Script: " + ScriptName);
     ParseStatements();
     FreeSource();
+}
+
+void TCustomParser::ParseScript(TScriptText Script, TObjs* Structure) {
+    FPendingScript = std::make_unique<TScriptText>(std::move(Script));
+    Parse({}, Structure);
+    FPendingScript.reset();
 }
 
 void TCustomParser::ParseStatements() {
@@ -198,7 +200,7 @@ void TCustomParser::EmitStatement(TStatementType StatementType, const std::strin
                                   const std::string& SubName, TStatement*& Statement) {
     Statement = nullptr;
     if (!OnStatement) return;
-    const std::string sql = TrimText(CopySource(StatementStart, TokenStart - StatementStart));
+    const std::string sql = TrimmedSource(StatementStart, TokenStart - StatementStart);
     AddStatementText(sql, StatementType, ObjName, ObjType, Action, SubName, Statement);
 }
 
@@ -547,6 +549,16 @@ void TCustomParser::AddWarning(const std::string& Msg) {
 std::string TCustomParser::PositionText() const {
     return "\r\nScript: " + ScriptName + " Line:" + std::to_string(Line) +
            " Pos:" + std::to_string(Col) + "\r\n";
+}
+
+std::string TCustomParser::TrimmedSource(std::int32_t From, std::int32_t Count) const {
+    if (Count <= 0) return {};
+    // What CopySource adds beyond the text is #0, which the trim removes.
+    const std::int64_t from = std::int64_t(From) - 1;
+    const std::int64_t lo = std::max<std::int64_t>(from, 0);
+    const std::int64_t hi = std::min<std::int64_t>(from + Count, std::int64_t(FSource.size()));
+    if (hi <= lo) return {};
+    return TrimText(std::string_view(FSource).substr(std::size_t(lo), std::size_t(hi - lo)));
 }
 
 std::string TCustomParser::CopySource(std::int32_t From, std::int32_t Count) const {

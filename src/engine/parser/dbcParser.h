@@ -7,6 +7,7 @@
 #include "engine/frame/EngineEvents.h"
 #include "engine/frame/MsgManager.h"
 #include "engine/parser/dbcResWordList.h"
+#include "engine/parser/dbcScriptText.h"
 #include "engine/parser/dbcStatement.h"
 
 #include <bitset>
@@ -78,6 +79,9 @@ public:
 
     // Parses the lines (joined with CR LF) into Structure.
     virtual void Parse(const std::vector<std::string>& Strings, TObjs* Structure);
+    // Parses a whole script (one buffer, CR LF line ends) through Parse
+    // without splitting it into lines first.
+    void ParseScript(TScriptText Script, TObjs* Structure);
 
     virtual void SetServerType(std::uint8_t Code);
     virtual bool MatchTerminator();
@@ -160,6 +164,8 @@ public:
     std::int32_t GetColumn() const { return Col - 1; }
     // Count characters from the 1-based position From, #0 beyond the end.
     std::string CopySource(std::int32_t From, std::int32_t Count) const;
+    // TrimText (CopySource (From, Count)) without the intermediate copy.
+    std::string TrimmedSource(std::int32_t From, std::int32_t Count) const;
     void AddWarning(const std::string& Msg);
 
     // Obj references Other (through the column FieldName when not empty).
@@ -211,6 +217,8 @@ protected:
     bool IsIdentChar(char c) const { return IdentChars.test(static_cast<unsigned char>(c)); }
 
     std::string FSource;
+    // The script ParseScript hands to Parse.
+    std::unique_ptr<TScriptText> FPendingScript;
     // An error has been recorded (saves scanning the messages every time).
     bool FErrorSeen = false;
     // Objects refused without a structure, kept until the parser goes.

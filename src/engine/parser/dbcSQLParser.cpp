@@ -70,7 +70,7 @@ void TCustomSQLParser::SkipUntil(std::initializer_list<std::uint8_t> Codes) {
 }
 
 void TCustomSQLParser::GetSourceText(std::int32_t From, std::string& S) const {
-    S = TrimText(CopySource(From, TokenStart - From));
+    S = TrimmedSource(From, TokenStart - From);
 }
 
 } // namespace engine

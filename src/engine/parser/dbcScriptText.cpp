@@ -1,0 +1,79 @@
+#include "engine/parser/dbcScriptText.h"
+
+namespace engine {
+
+TScriptText TScriptText::FromLines(const std::vector<std::string>& Lines) {
+    TScriptText r;
+    std::size_t total = 0;
+    for (const auto& s : Lines)
+        total += s.size() + 2;
+    r.Text.reserve(total);
+    for (const auto& s : Lines) {
+        r.Text += s;
+        r.Text += "\r\n";
+    }
+    r.LineCount = std::int32_t(Lines.size());
+    return r;
+}
+
+TScriptText TScriptText::FromRaw(std::string Raw) {
+    TScriptText r;
+    const char* p = Raw.data();
+    const std::size_t n = Raw.size();
+    // Count the lines and the line ends that are not CR LF yet.
+    std::size_t lines = 0;
+    std::size_t bare = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c != '\r' && c != '\n') continue;
+        ++lines;
+        if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+            ++i;
+        else
+            ++bare;
+    }
+    const bool open = n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n';
+    if (open) ++lines;
+    r.LineCount = std::int32_t(lines);
+    if (bare == 0 && !open) {
+        r.Text = std::move(Raw);
+        return r;
+    }
+    r.Text.reserve(n + bare + (open ? 2 : 0));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c != '\r' && c != '\n') continue;
+        r.Text.append(p + start, i - start);
+        r.Text += "\r\n";
+        if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (open) {
+        r.Text.append(p + start, n - start);
+        r.Text += "\r\n";
+    }
+    return r;
+}
+
+std::string TScriptText::ReadAll(std::istream& Stream) {
+    std::string text;
+    std::streambuf* buf = Stream.rdbuf();
+    if (buf == nullptr) return text;
+    // A seekable stream tells its size, so the text gets its room at once.
+    const auto here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here != std::streampos(-1)) {
+        const auto end = buf->pubseekoff(0, std::ios::end, std::ios::in);
+        buf->pubseekpos(here, std::ios::in);
+        if (end != std::streampos(-1) && end > here) text.reserve(std::size_t(end - here));
+    }
+    char chunk[1 << 16];
+    for (;;) {
+        const std::streamsize got = buf->sgetn(chunk, std::streamsize(sizeof chunk));
+        if (got <= 0) break;
+        text.append(chunk, std::size_t(got));
+    }
+    return text;
+}
+
+} // namespace engine

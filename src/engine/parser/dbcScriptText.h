@@ -1,0 +1,30 @@
+// A whole script as the parser reads it: one buffer in which every line ends
+// with CR LF, and the number of lines. Built once from a raw text or from a
+// list of lines, so that a load keeps one copy of the script instead of a
+// string per line.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct TScriptText {
+    std::string Text;           // the lines, each followed by CR LF
+    std::int32_t LineCount = 0; // lines in Text
+
+    // Lines joined as they are, each followed by CR LF.
+    static TScriptText FromLines(const std::vector<std::string>& Lines);
+    // Raw split at CR LF, CR or LF (a final line break adds no empty line),
+    // as the lines of SplitScriptLines joined with CR LF. Takes the text
+    // over without a copy when it already has that form.
+    static TScriptText FromRaw(std::string Raw);
+    // Everything Stream holds from its current position, read through its
+    // buffer (the stream's state flags are left as they are).
+    static std::string ReadAll(std::istream& Stream);
+};
+
+} // namespace engine

@@ -1,0 +1,57 @@
+// The script as one buffer: the same text and line count as the lines of the
+// string-list reading joined with CR LF, whatever the line ends; a stream
+// read whole from its current position.
+#include "engine/parser/dbcScriptText.h"
+#include "engine/parser/dbcStatement.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace engine;
+
+namespace {
+
+TEST(ScriptText, RawReadsAsTheJoinedLines) {
+    const std::string cases[] = {
+        "",
+        "a",
+        "a\r\n",
+        "a\n",
+        "a\r",
+        "\n",
+        "\r\n\r\n",
+        "a\r\nb\nc\rd",
+        "a\n\rb", // LF then CR: two line ends
+        "a\r\r\nb\n\n",
+        std::string("a\0b\nc", 5),
+        "x\r\ny\r\n", // already in form: taken over
+    };
+    for (const std::string& raw : cases) {
+        SCOPED_TRACE(raw);
+        const TScriptText want = TScriptText::FromLines(SplitScriptLines(raw));
+        const TScriptText got = TScriptText::FromRaw(raw);
+        EXPECT_EQ(got.Text, want.Text);
+        EXPECT_EQ(got.LineCount, want.LineCount);
+    }
+}
+
+TEST(ScriptText, StreamIsReadFromItsPosition) {
+    std::string big(200000, 'x');
+    big += "\nend";
+    std::istringstream seekable("skip" + big);
+    seekable.seekg(4);
+    EXPECT_EQ(TScriptText::ReadAll(seekable), big);
+
+    // A stream that cannot tell its size is read in pieces.
+    struct NoSeek : std::stringbuf {
+        explicit NoSeek(const std::string& s) : std::stringbuf(s) {}
+        pos_type seekoff(off_type, std::ios::seekdir, std::ios::openmode) override {
+            return pos_type(off_type(-1));
+        }
+    } buf(big);
+    std::istream plain(&buf);
+    EXPECT_EQ(TScriptText::ReadAll(plain), big);
+}
+
+} // namespace
