@@ -49,6 +49,8 @@ std::string TGntData::GetCreateSQL() const {
     if (!ObjectName.empty()) {
         out += " ON ";
         if (ObjectType == gtProcedure) out += "PROCEDURE ";
+        if (ObjectType == gtFunction) out += "FUNCTION ";
+        if (ObjectType == gtPackage) out += "PACKAGE ";
         out += QuoteName(ObjectName);
     }
     out += " TO ";
@@ -61,6 +63,12 @@ std::string TGntData::GetCreateSQL() const {
         break;
     case gtProcedure:
         out += "PROCEDURE ";
+        break;
+    case gtFunction:
+        out += "FUNCTION ";
+        break;
+    case gtPackage:
+        out += "PACKAGE ";
         break;
     default:
         break;

@@ -40,6 +40,8 @@ enum TGntObjectType : std::int32_t {
     gtProcedure = 5,
     gtUser = 8,
     gtRole = 13,
+    gtFunction = 15, // a PSQL or external function (st_FireBird_3x)
+    gtPackage = 18,  // (st_FireBird_3x)
 };
 
 class TGntData : public TDbObj {

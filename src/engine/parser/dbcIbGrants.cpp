@@ -24,6 +24,7 @@ void TIbParser::ParseRevoke() {
 
 // grant: GRANT privilege [, privilege ...] ON [TABLE | VIEW | PROCEDURE | TRIGGER] name
 //          TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH GRANT OPTION] terminator
+//        (st_FireBird_3x adds ON FUNCTION | ON PACKAGE, and TO FUNCTION | PACKAGE | ROLE)
 //      | GRANT role TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH ADMIN OPTION] terminator
 // privilege: ALL [PRIVILEGES] | SELECT | INSERT | DELETE | EXECUTE
 //          | {UPDATE | REFERENCES} ["(" column, ... ")"]
@@ -99,7 +100,11 @@ void TIbParser::ParseGrant() {
         case kwTRIGGER:
             objectType = gtTrigger;
             break;
+        case kwFUNCTION:
+            if (Fb3()) objectType = gtFunction;
+            break;
         default:
+            if (Fb3() && IsWord("PACKAGE")) objectType = gtPackage;
             break;
         }
         if (objectType != gtUnknown) NextToken();
@@ -141,7 +146,15 @@ void TIbParser::ParseGrant() {
     case kwVIEW:
         granteeType = gtView;
         break;
+    case kwFUNCTION:
+        if (Fb3()) granteeType = gtFunction;
+        break;
     default:
+        // Firebird 3 names routines and roles as grantees too.
+        if (Fb3() && IsWord("PACKAGE"))
+            granteeType = gtPackage;
+        else if (Fb3() && IsWord("ROLE"))
+            granteeType = gtRole;
         break;
     }
     if (granteeType != gtUnknown) NextToken();

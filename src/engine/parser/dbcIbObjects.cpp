@@ -30,6 +30,10 @@ void TIbParser::ParseCreate() {
             ParsePackage(saCreate);
             return;
         }
+        if (IsWord("COLLATION")) {
+            ParseCollation(saCreate);
+            return;
+        }
     }
     switch (TokenType) {
     case tkIdent:
@@ -240,14 +244,16 @@ void TIbParser::ParseAlterSkipped(TStmtObjType ObjType) {
     EndStatement(sqlDDL, name, ObjType, saAlter);
 }
 
-// create generator: CREATE {GENERATOR | SEQUENCE} name terminator
+// create generator: CREATE {GENERATOR | SEQUENCE} name [sequence options] terminator
 void TIbParser::ParseCreateGenerator() {
     const std::string name = TakeName();
+    TGnrData* filed = nullptr;
     if (!name.empty()) {
         auto g = std::make_unique<TGnrData>(Objs);
         g->SetName(name);
-        AddObject(std::move(g), true);
+        filed = static_cast<TGnrData*>(AddObject(std::move(g), true));
     }
+    if (Fb3()) ReadSequenceOptions(filed);
     LogLine("Generator: " + name);
     EndStatement(sqlDDL, name, sotGenerator, saCreate);
 }
@@ -592,6 +598,10 @@ void TIbParser::ParseDrop() {
         }
         if (IsWord("PACKAGE")) {
             ParseDropRoutine(sotPackage);
+            return;
+        }
+        if (IsWord("COLLATION")) {
+            ParseCollation(saDrop);
             return;
         }
     }

@@ -41,9 +41,15 @@ TEST(Fb3Forms, AlterFormsBecomeRecords) {
           {sqlDDL, "G", saAlter, sotGenerator, ""},
           {sqlDDL, "S", saAlter, sotGenerator, ""}},
          {}},
-        {"ALTER SEQUENCE S INCREMENT BY 2;",
-         {{sqlDDL, "S", saAlter, sotGenerator, ""}},
+        {"ALTER SEQUENCE S RESTART WITH 0 INCREMENT BY 2; ALTER SEQUENCE S TO 5;",
+         {{sqlDDL, "S", saAlter, sotGenerator, ""}, {sqlDDL, "S", saAlter, sotGenerator, ""}},
          {"Must be: RESTART"}},
+        {"CREATE SEQUENCE S START WITH 0 INCREMENT BY 1; CREATE COLLATION C FOR UTF8 FROM "
+         "UNICODE CASE INSENSITIVE; DROP COLLATION C;",
+         {{sqlDDL, "S", saCreate, sotGenerator, ""},
+          {sqlDDL, "C", saCreate, sotCollation, ""},
+          {sqlDDL, "C", saDrop, sotCollation, ""}},
+         {}},
         {"ALTER DOMAIN D SET DEFAULT 0; ALTER DOMAIN D DROP DEFAULT;\n"
          "ALTER DOMAIN D SET NOT NULL; ALTER DOMAIN D DROP NOT NULL;\n"
          "ALTER DOMAIN D ADD CONSTRAINT CHECK (VALUE > 0); ALTER DOMAIN D ADD CHECK (VALUE > 1);\n"
@@ -94,6 +100,12 @@ TEST(Fb3Forms, UsersAndRolesBecomeRecords) {
          {}},
         {"CREATE ROLE BOSS; GRANT BOSS TO JOHN;",
          {{sqlDDL, "BOSS", saCreate, sotRole, ""}, {sqlDDL, "BOSS", saCreate, sotGrant, ""}},
+         {}},
+        {"GRANT EXECUTE ON FUNCTION F TO ROLE BOSS; GRANT EXECUTE ON PACKAGE P TO FUNCTION F;\n"
+         "GRANT EXECUTE ON PROCEDURE SP TO PACKAGE P;",
+         {{sqlDDL, "F", saCreate, sotGrant, ""},
+          {sqlDDL, "P", saCreate, sotGrant, ""},
+          {sqlDDL, "SP", saCreate, sotGrant, ""}},
          {}},
     });
 }
