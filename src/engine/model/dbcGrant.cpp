@@ -34,6 +34,7 @@ std::string TGntData::GetPrivilegesText() const {
         }
     }
     if (HasPrivilege(gpExecute)) add("EXECUTE");
+    if (HasPrivilege(gpUsage)) add("USAGE");
     return out;
 }
 
@@ -51,6 +52,8 @@ std::string TGntData::GetCreateSQL() const {
         if (ObjectType == gtProcedure) out += "PROCEDURE ";
         if (ObjectType == gtFunction) out += "FUNCTION ";
         if (ObjectType == gtPackage) out += "PACKAGE ";
+        if (ObjectType == gtException) out += "EXCEPTION ";
+        if (ObjectType == gtGenerator) out += "SEQUENCE ";
         out += QuoteName(ObjectName);
     }
     out += " TO ";

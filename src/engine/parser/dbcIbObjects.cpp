@@ -428,7 +428,9 @@ void TIbParser::ParseProcedure(bool Alter) {
 }
 
 // trigger: CREATE TRIGGER name [FOR table] [ACTIVE | INACTIVE]
-//            [ON event | {BEFORE | AFTER} action [OR action ...]] [POSITION n] [AS body] terminator
+//            [ON event | {BEFORE | AFTER} action [OR action ...] [ON table]] [POSITION n]
+//            [AS body] terminator
+//          (ON table after the actions: st_FireBird_3x)
 //        | ALTER TRIGGER name [ACTIVE | INACTIVE] [{BEFORE | AFTER} action [OR action ...]]
 //            [POSITION n] [AS body] terminator
 void TIbParser::ParseTrigger(bool Alter) {
@@ -513,6 +515,15 @@ void TIbParser::ParseTrigger(bool Alter) {
             NextToken();
         }
         t->TriggerType = type - 1;
+        // Firebird 3 also names the table after the events: ... ON table.
+        if (Fb3() && !Alter && TokenType == kwON) {
+            NextExpect(tkIdent);
+            if (TokenType == tkIdent) {
+                t->SetTableName(TokenText);
+                LinkDepend(t, TokenText, {0});
+                NextToken();
+            }
+        }
     }
     if (TokenType == kwPOSITION) {
         NextExpect(tkInteger);

@@ -102,10 +102,13 @@ TEST(Fb3Forms, UsersAndRolesBecomeRecords) {
          {{sqlDDL, "BOSS", saCreate, sotRole, ""}, {sqlDDL, "BOSS", saCreate, sotGrant, ""}},
          {}},
         {"GRANT EXECUTE ON FUNCTION F TO ROLE BOSS; GRANT EXECUTE ON PACKAGE P TO FUNCTION F;\n"
-         "GRANT EXECUTE ON PROCEDURE SP TO PACKAGE P;",
+         "GRANT EXECUTE ON PROCEDURE SP TO PACKAGE P; GRANT USAGE ON EXCEPTION E TO PUBLIC;\n"
+         "GRANT USAGE ON SEQUENCE S TO PROCEDURE SP;",
          {{sqlDDL, "F", saCreate, sotGrant, ""},
           {sqlDDL, "P", saCreate, sotGrant, ""},
-          {sqlDDL, "SP", saCreate, sotGrant, ""}},
+          {sqlDDL, "SP", saCreate, sotGrant, ""},
+          {sqlDDL, "E", saCreate, sotGrant, ""},
+          {sqlDDL, "S", saCreate, sotGrant, ""}},
          {}},
     });
 }
@@ -216,6 +219,30 @@ TEST(Fb3Forms, FunctionsAndPackagesBecomeRecords) {
          {{sqlDDL, "F", saCreate, sotFunction, ""}},
          {"Function F: Invalid factor in expression (<;>)"}},
     });
+}
+
+// The Firebird 3 statements and predicates of bodies.
+TEST(Fb3Forms, Fb3BodyGrammar) {
+    CheckForms({
+        {"CREATE TABLE T (ID INTEGER, B BOOLEAN);\n"
+         "CREATE TRIGGER TR BEFORE INSERT ON T AS BEGIN NEW.ID = 1; END;\n"
+         "CREATE PROCEDURE P AS DECLARE I INT; BEGIN\n"
+         "  FOR SELECT ID FROM T AS CURSOR C DO BEGIN IF (I > 1) THEN CONTINUE; END\n"
+         "  IF ((SELECT B FROM T) IS NOT TRUE) THEN I = 0;\n"
+         "  IN AUTONOMOUS TRANSACTION DO INSERT INTO T (ID) VALUES (1);\n"
+         "  EXECUTE STATEMENT ('SELECT 1 FROM T WHERE ID = :X') (X := :I)\n"
+         "    ON EXTERNAL DATA SOURCE 'db' AS USER 'U' PASSWORD 'p' WITH AUTONOMOUS TRANSACTION\n"
+         "    INTO :I;\nEND;",
+         {{sqlDDL, "T", saCreate, sotTable, ""},
+          {sqlDDL, "TR", saCreate, sotTrigger, ""},
+          {sqlDDL, "P", saCreate, sotProcedure, ""}},
+         {}},
+    });
+    ExParsed p("CREATE TABLE T (ID INTEGER);\n"
+               "CREATE TRIGGER TR AFTER UPDATE ON T POSITION 2 AS BEGIN END;",
+               st_FireBird_3x);
+    EXPECT_EQ(p.Objs->FindTrigger("TR")->TableName, "T");
+    EXPECT_EQ(Deps(p.Objs->FindTrigger("TR")), (std::vector<std::string>{"T"}));
 }
 
 // What a function or package reads is linked to it; a routine that calls a
