@@ -228,6 +228,8 @@ TDbObj* TIbParser::FindDescribed(TStmtObjType Type, const std::string& Owner,
         return Objs->FindTrigger(Name);
     case sotView:
         return Objs->FindView(Name);
+    case sotPackage:
+        return Objs->FindPackage(Name);
     case sotProcParam:
         return Objs->FindProcParam(Owner, Name);
     case sotColumn: {
@@ -244,7 +246,7 @@ TDbObj* TIbParser::FindDescribed(TStmtObjType Type, const std::string& Owner,
 
 // comment: COMMENT ON kind name IS {'text' | NULL} terminator
 // kind: object kind | COLUMN owner.column | PARAMETER procedure.parameter
-//     | EXTERNAL FUNCTION
+//     | EXTERNAL FUNCTION | FUNCTION | PACKAGE (the last two: st_FireBird_3x)
 void TIbParser::ParseComment() {
     NextExpect(kwON);
     NextToken();
@@ -257,6 +259,10 @@ void TIbParser::ParseComment() {
         } else if (TokenType == kwEXTERNAL) {
             NextExpect(kwFUNCTION);
             type = sotFunction;
+        } else if (Fb3() && TokenType == kwFUNCTION) {
+            type = sotFunction;
+        } else if (Fb3() && IsWord("PACKAGE")) {
+            type = sotPackage;
         }
     }
     if (type == sotNone) {

@@ -218,6 +218,14 @@ TEST(Fb3Forms, FunctionsAndPackagesBecomeRecords) {
         {"CREATE FUNCTION F RETURNS INT AS BEGIN X = ; END;",
          {{sqlDDL, "F", saCreate, sotFunction, ""}},
          {"Function F: Invalid factor in expression (<;>)"}},
+        {"CREATE FUNCTION F RETURNS INT AS BEGIN RETURN 1; END;\n"
+         "CREATE PACKAGE P AS BEGIN END;\n"
+         "COMMENT ON FUNCTION F IS 'f'; COMMENT ON PACKAGE P IS 'p';",
+         {{sqlDDL, "F", saCreate, sotFunction, ""},
+          {sqlDDL, "P", saCreate, sotPackage, ""},
+          {sqlDDL, "F", saDescription, sotFunction, ""},
+          {sqlDDL, "P", saDescription, sotPackage, ""}},
+         {}},
     });
 }
 
