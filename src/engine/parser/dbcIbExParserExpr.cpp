@@ -106,6 +106,9 @@ bool TIbExParser::ParseKeywordPredicate() {
             NextToken();
             ExpectSkip(kwFROM);
             ParsePrimary();
+        } else if (Fb3() && (IsWord("TRUE") || IsWord("FALSE") || IsWord("UNKNOWN"))) {
+            // IS [NOT] {TRUE | FALSE | UNKNOWN} of a BOOLEAN value
+            NextToken();
         } else {
             Error("Must be: NULL/DISTINCT FROM.");
         }
@@ -423,6 +426,13 @@ void TIbExParser::ParseNameFactor() {
             NextToken();
         } else if (TokenType == kwRDB_DB_KEY) {
             NextToken();
+        } else if (Fb3() && IsQualifiedName() && PeekNonBlank() == '(') {
+            // package "." function "(" [value-list] ")"
+            LinkName(word, {18});
+            NextToken();
+            ExpectSkip(tkLParen);
+            if (TokenType != tkRParen) ParseValueList();
+            ExpectSkip(tkRParen);
         } else if (IsQualifiedName()) {
             ResolveName(CurrentObject, word, NameText());
             NextToken();

@@ -138,6 +138,20 @@ void TIbExParser::ParseStatement() {
     case kwCLOSE:
         ParseCursorStatement();
         return;
+    case kwIN:
+        // IN AUTONOMOUS TRANSACTION DO statement (st_FireBird_3x)
+        if (Fb3() && PeekWord() == "AUTONOMOUS") {
+            NextToken();
+            NextToken();
+            ExpectWord("TRANSACTION");
+            NextToken();
+            ExpectSkip(kwDO);
+            ParseStatement();
+            return;
+        }
+        Error("Invalid statement (? assignment)");
+        SkipStatement();
+        return;
     case tkSemicolon:
         // An empty statement (";" after a nested END).
         NextToken();
@@ -151,6 +165,13 @@ void TIbExParser::ParseStatement() {
             ParseFetch();
         } else if (IsWord("OPEN") || IsWord("CLOSE")) {
             ParseCursorStatement();
+        } else if (Fb3() && IsWord("RETURN")) {
+            ParseReturn();
+        } else if (Fb3() && IsWord("CONTINUE")) {
+            // CONTINUE [label] ";"
+            NextToken();
+            if (TokenType == tkIdent) NextToken();
+            EndStatement();
         } else if (PeekNonBlank() == '(') {
             ParseFunctionCall();
         } else {
@@ -255,10 +276,15 @@ void TIbExParser::ParseFor() {
     if (TokenType == kwSELECT) {
         NextToken();
         ParseSelect();
-        ExpectSkip(kwINTO);
-        ParseTargets();
-        if (TokenType == kwAS) {
-            NextToken();
+        // Firebird 3 lets a named cursor stand without INTO (the FROM list
+        // may have taken its AS).
+        const bool cursorNext = Fb3() && (TokenType == kwAS || TokenType == kwCURSOR);
+        if (!cursorNext) {
+            ExpectSkip(kwINTO);
+            ParseTargets();
+        }
+        if (TokenType == kwAS || (cursorNext && TokenType == kwCURSOR)) {
+            if (TokenType == kwAS) NextToken();
             ExpectSkip(kwCURSOR);
             Expect(tkIdent);
             if (TokenType == tkIdent) {
@@ -271,6 +297,7 @@ void TIbExParser::ParseFor() {
         ExpectWord("STATEMENT");
         if (TokenType == tkIdent) NextToken();
         ParseExpression();
+        if (Fb3()) ParseExecuteStatementOptions();
         ExpectSkip(kwINTO);
         ParseTargets();
     } else {
@@ -297,7 +324,10 @@ void TIbExParser::ParseExecute() {
     if (TokenType == kwPROCEDURE) {
         NextExpect(tkIdent);
         if (TokenType == tkIdent) {
-            LinkName(TokenText, {5});
+            if (Fb3() && PeekNonBlank() == '.')
+                SkipPackagedName();
+            else
+                LinkName(TokenText, {5});
             NextToken();
         }
         if (TokenType == tkLParen) {
@@ -320,6 +350,7 @@ void TIbExParser::ParseExecute() {
     } else if (IsWord("STATEMENT")) {
         NextToken();
         ParseExpression();
+        if (Fb3()) ParseExecuteStatementOptions();
         if (TokenType == kwINTO) {
             NextToken();
             ParseTargets();

@@ -16,6 +16,25 @@ void TIbParser::ParseCreate() {
         ParseCreateOrAlter();
         return;
     }
+    if (Fb3()) {
+        // Users, PSQL functions and packages are Firebird 3 forms.
+        if (TokenType == kwUSER) {
+            ParseUser(saCreate);
+            return;
+        }
+        if (TokenType == kwFUNCTION) {
+            ParseFunction(saCreate, false);
+            return;
+        }
+        if (IsWord("PACKAGE")) {
+            ParsePackage(saCreate);
+            return;
+        }
+        if (IsWord("COLLATION")) {
+            ParseCollation(saCreate);
+            return;
+        }
+    }
     switch (TokenType) {
     case tkIdent:
         if (IsWord("SEQUENCE")) {
@@ -94,9 +113,17 @@ void TIbParser::ParseCreateOrAlter() {
     case kwGENERATOR:
         ParseCreateGenerator();
         break;
+    case kwUSER:
+        ParseUser(saAlter);
+        break;
+    case kwFUNCTION:
+        ParseFunction(saAlter, true);
+        break;
     default:
         if (IsWord("SEQUENCE"))
             ParseCreateGenerator();
+        else if (IsWord("PACKAGE"))
+            ParsePackage(saAlter);
         else {
             RefuseStatement("Unknown CREATE OR ALTER statement.");
         }
@@ -132,9 +159,14 @@ void TIbParser::ParseRecreate() {
     case kwGENERATOR:
         ParseCreateGenerator();
         break;
+    case kwFUNCTION:
+        ParseFunction(saCreate, false);
+        break;
     default:
         if (IsWord("SEQUENCE"))
             ParseCreateGenerator();
+        else if (IsWord("PACKAGE"))
+            ParsePackage(saCreate);
         else {
             RefuseStatement("Unknown RECREATE statement.");
         }
@@ -145,6 +177,34 @@ void TIbParser::ParseRecreate() {
 // alter: ALTER {SEQUENCE | DOMAIN | EXCEPTION | INDEX | PROCEDURE | TABLE | TRIGGER} ...
 void TIbParser::ParseAlter() {
     NextToken();
+    if (Fb3()) {
+        // alter (st_FireBird_3x) adds: ALTER {SEQUENCE | GENERATOR} ... RESTART, ALTER DOMAIN
+        //   clauses, ALTER [CURRENT] USER, ALTER ROLE, ALTER FUNCTION, ALTER PACKAGE
+        if (TokenType == kwGENERATOR || IsWord("SEQUENCE")) {
+            ParseAlterGenerator();
+            return;
+        }
+        if (TokenType == kwDOMAIN) {
+            ParseAlterDomain();
+            return;
+        }
+        if (TokenType == kwUSER || TokenType == kwCURRENT) {
+            ParseUser(saAlter);
+            return;
+        }
+        if (IsWord("ROLE")) {
+            ParseAlterRole();
+            return;
+        }
+        if (TokenType == kwFUNCTION) {
+            ParseFunction(saAlter, true);
+            return;
+        }
+        if (IsWord("PACKAGE")) {
+            ParsePackage(saAlter);
+            return;
+        }
+    }
     switch (TokenType) {
     case tkIdent:
         if (IsWord("SEQUENCE"))
@@ -184,14 +244,16 @@ void TIbParser::ParseAlterSkipped(TStmtObjType ObjType) {
     EndStatement(sqlDDL, name, ObjType, saAlter);
 }
 
-// create generator: CREATE {GENERATOR | SEQUENCE} name terminator
+// create generator: CREATE {GENERATOR | SEQUENCE} name [sequence options] terminator
 void TIbParser::ParseCreateGenerator() {
     const std::string name = TakeName();
+    TGnrData* filed = nullptr;
     if (!name.empty()) {
         auto g = std::make_unique<TGnrData>(Objs);
         g->SetName(name);
-        AddObject(std::move(g), true);
+        filed = static_cast<TGnrData*>(AddObject(std::move(g), true));
     }
+    if (Fb3()) ReadSequenceOptions(filed);
     LogLine("Generator: " + name);
     EndStatement(sqlDDL, name, sotGenerator, saCreate);
 }
@@ -366,7 +428,9 @@ void TIbParser::ParseProcedure(bool Alter) {
 }
 
 // trigger: CREATE TRIGGER name [FOR table] [ACTIVE | INACTIVE]
-//            [ON event | {BEFORE | AFTER} action [OR action ...]] [POSITION n] [AS body] terminator
+//            [ON event | {BEFORE | AFTER} action [OR action ...] [ON table]] [POSITION n]
+//            [AS body] terminator
+//          (ON table after the actions: st_FireBird_3x)
 //        | ALTER TRIGGER name [ACTIVE | INACTIVE] [{BEFORE | AFTER} action [OR action ...]]
 //            [POSITION n] [AS body] terminator
 void TIbParser::ParseTrigger(bool Alter) {
@@ -451,6 +515,15 @@ void TIbParser::ParseTrigger(bool Alter) {
             NextToken();
         }
         t->TriggerType = type - 1;
+        // Firebird 3 also names the table after the events: ... ON table.
+        if (Fb3() && !Alter && TokenType == kwON) {
+            NextExpect(tkIdent);
+            if (TokenType == tkIdent) {
+                t->SetTableName(TokenText);
+                LinkDepend(t, TokenText, {0});
+                NextToken();
+            }
+        }
     }
     if (TokenType == kwPOSITION) {
         NextExpect(tkInteger);
@@ -523,6 +596,26 @@ TStmtObjType TIbParser::ObjectKindOfToken() const {
 // drop: DROP {object kind | EXTERNAL FUNCTION} name terminator
 void TIbParser::ParseDrop() {
     NextToken();
+    if (Fb3()) {
+        // drop (st_FireBird_3x) adds: DROP USER name [USING PLUGIN name]
+        //   | DROP FUNCTION name | DROP PACKAGE [BODY] name
+        if (TokenType == kwUSER) {
+            ParseDropUser();
+            return;
+        }
+        if (TokenType == kwFUNCTION) {
+            ParseDropRoutine(sotFunction);
+            return;
+        }
+        if (IsWord("PACKAGE")) {
+            ParseDropRoutine(sotPackage);
+            return;
+        }
+        if (IsWord("COLLATION")) {
+            ParseCollation(saDrop);
+            return;
+        }
+    }
     TStmtObjType type = ObjectKindOfToken();
     if (type == sotNone && TokenType == kwEXTERNAL) {
         NextExpect(kwFUNCTION);
