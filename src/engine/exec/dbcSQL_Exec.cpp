@@ -113,7 +113,7 @@ std::string DescribeStatement(const TStatement& St) {
 std::string StatementHead(const TStatement& St, std::size_t MaxLength) {
     // words: blank-separated runs of the text; a quoted literal is one word
     std::vector<std::string> words;
-    const std::string text = St.Text();
+    const std::string text = MaskPasswords(St.Text());
     for (std::size_t i = 0; i < text.size();) {
         if (static_cast<unsigned char>(text[i]) <= ' ') {
             ++i;
@@ -134,13 +134,7 @@ std::string StatementHead(const TStatement& St, std::size_t MaxLength) {
         words.push_back(std::move(word));
     }
     std::string head;
-    bool afterPassword = false;
-    for (std::string& word : words) {
-        std::string upper = word;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (afterPassword && !word.empty() && word.front() == '\'') word = "'***'";
-        afterPassword = upper == "PASSWORD";
+    for (const std::string& word : words) {
         if (!head.empty() && head.size() + 1 + word.size() > MaxLength) return head + " ...";
         if (head.empty() && word.size() > MaxLength) return word.substr(0, MaxLength) + "...";
         if (!head.empty()) head += ' ';
