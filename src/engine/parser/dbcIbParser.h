@@ -101,6 +101,9 @@ protected:
     // word after SET); such a command is logged and passed over.
     bool IsIsqlCommand(bool AfterSet) const;
     void PassOverIsqlCommand();
+    // isql's EXIT ends the script: what follows it is not read. True when the
+    // current token was that command.
+    bool EndsScript();
 
     // Where the column of a COMMENT ON or DESCRIBE is looked for.
     enum class TColumnOwner : std::uint8_t { Table = 0, View = 1, Either = 2 };
