@@ -1,6 +1,7 @@
 #include "engine/exec/dbcSQL_Exec.h"
 
 #include "engine/frame/EngineHooks.h"
+#include "engine/parser/dbcSecretText.h"
 
 #include <exception>
 #include <iterator>
@@ -102,7 +103,8 @@ std::string DescribeStatement(const TStatement& St) {
             break;
         }
     }
-    if (text.empty() && !St.SQL.empty()) text = St.SQL.front();
+    // A shown text never carries a password.
+    if (text.empty() && !St.SQL.empty()) text = MaskPasswords(St.SQL.front());
     return text;
 }
 

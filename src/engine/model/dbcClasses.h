@@ -79,6 +79,8 @@ enum TStmtObjType : std::uint8_t {
     sotRule = 23,
     sotDefault = 24,
     sotPackage = 25,
+    sotUser = 26,        // a user of the security database (st_FireBird_3x)
+    sotPackageBody = 27, // the body of a package (st_FireBird_3x)
 };
 
 // Statement object-type code of an object: by its kind, a constraint by its

@@ -40,6 +40,7 @@ void TCustomObjs::Clear() {
     Roles.Clear();
     Grants.Clear();
     Generators.Clear();
+    Packages.Clear();
     FRejected.clear();
     TIBDatabaseOptions defaults;
     IBServerOptions.DatabaseOptions().Assign(defaults);
@@ -60,6 +61,7 @@ void TCustomObjs::SetServerType(std::uint8_t Code) {
     Roles.SetIgnoreCase(ignoreCase);
     Grants.SetIgnoreCase(ignoreCase);
     Constraints.SetIgnoreCase(ignoreCase);
+    Packages.SetIgnoreCase(ignoreCase);
     RebuildGrantIndex();
 }
 
@@ -94,7 +96,7 @@ TDbObj* TCustomObjs::AddObject(std::unique_ptr<TDbObj> Obj, bool FreeIfRejected)
                TryFile(Procedures, Obj, filed) || TryFile(Triggers, Obj, filed) ||
                TryFile(Indices, Obj, filed) || TryFile(Generators, Obj, filed) ||
                TryFile(Constraints, Obj, filed) || TryFile(Exceptions, Obj, filed) ||
-               TryFile(Roles, Obj, filed));
+               TryFile(Roles, Obj, filed) || TryFile(Packages, Obj, filed));
     }
     if (filed != nullptr) return filed;
     // Not filed. Destroying the object also removes its dependency records

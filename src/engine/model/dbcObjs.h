@@ -15,6 +15,7 @@
 #include "engine/model/dbcGrant.h"
 #include "engine/model/dbcIndex.h"
 #include "engine/model/dbcObjList.h"
+#include "engine/model/dbcPackage.h"
 #include "engine/model/dbcProcedure.h"
 #include "engine/model/dbcRole.h"
 #include "engine/model/dbcTable.h"
@@ -107,6 +108,7 @@ public:
     TObjList<TRolData> Roles;
     TObjList<TGntData> Grants;
     TObjList<TCtrData> Constraints;
+    TObjList<TPkgData> Packages;
 
 private:
     using TGrantPos = TObjList<TGntData>::Map::iterator;
@@ -139,6 +141,7 @@ public:
     TGnrData* FindGenerator(const std::string& Name) const { return Generators.Find(Name); }
     TIdxData* FindIndex(const std::string& Name) const { return Indices.Find(Name); }
     TViwData* FindView(const std::string& Name) const { return Views.Find(Name); }
+    TPkgData* FindPackage(const std::string& Name) const { return Packages.Find(Name); }
     // A constraint by its key: its name, or the dialect 1 text of an unnamed one.
     TCtrData* FindConstraint(const std::string& Key) const { return Constraints.Find(Key); }
     // The role of that name (role kind 0).

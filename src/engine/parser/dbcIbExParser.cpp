@@ -86,8 +86,12 @@ void TIbExParser::ParseBody(TDbObj* Obj) {
         ParseBlock();
         break;
     case okProcedure:
+    case okFunction:
         ParseDeclarations();
         ParseBlock();
+        break;
+    case okPackage:
+        ParsePackageBody();
         break;
     case okView:
         ExpectSkip(kwSELECT);
@@ -141,6 +145,10 @@ std::string TIbExParser::ErrorPrefix(const TDbObj* Obj) {
     switch (Obj->Kind) {
     case okProcedure:
         return "Procedure " + Obj->Name + ": ";
+    case okFunction:
+        return "Function " + Obj->Name + ": ";
+    case okPackage:
+        return "Package " + Obj->Name + ": ";
     case okTrigger:
         return "Trigger " + Obj->Name + ": ";
     case okView:

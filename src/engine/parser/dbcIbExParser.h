@@ -158,6 +158,15 @@ protected:
     // Skips tokens up to the next ";" (skipped too) or the end of the body.
     void SkipStatement();
 
+    // Functions and packages (dbcIbExParserRoutines.cpp; st_FireBird_3x).
+    // The routines of a package header or body, between BEGIN and END.
+    void ParsePackageBody();
+    // RETURN expression ";" of a function.
+    void ParseReturn();
+    // package "." routine at the current token: links the current object to
+    // the package and leaves the routine's name current.
+    void SkipPackagedName();
+
     // SELECT parts (dbcIbExParserSelect.cpp).
     void ParseSelectList(TSelectContext& Context);
     void ParseFromItem();
@@ -216,7 +225,7 @@ protected:
     void Link(TDbObj* Other, const std::string& FieldName = {});
     // Links the current object to the object called Name among the kinds
     // (dependency type numbers: 0 table, 1 view, 5 procedure, 7 exception,
-    // 10 index, 14 generator, 15 function).
+    // 10 index, 14 generator, 15 function, 18 package).
     TDbObj* LinkName(const std::string& Name, std::initializer_list<int> Kinds);
     // The table, view or procedure of that name; the table being declared by
     // the current statement counts as well.

@@ -423,6 +423,13 @@ void TIbExParser::ParseNameFactor() {
             NextToken();
         } else if (TokenType == kwRDB_DB_KEY) {
             NextToken();
+        } else if (Fb3() && IsQualifiedName() && PeekNonBlank() == '(') {
+            // package "." function "(" [value-list] ")"
+            LinkName(word, {18});
+            NextToken();
+            ExpectSkip(tkLParen);
+            if (TokenType != tkRParen) ParseValueList();
+            ExpectSkip(tkRParen);
         } else if (IsQualifiedName()) {
             ResolveName(CurrentObject, word, NameText());
             NextToken();

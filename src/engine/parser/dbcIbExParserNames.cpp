@@ -46,6 +46,9 @@ TDbObj* TIbExParser::LinkName(const std::string& Name, std::initializer_list<int
         case 15:
             found = Objs->FindFunction(Name);
             break;
+        case 18:
+            found = Objs->FindPackage(Name);
+            break;
         default:
             break;
         }

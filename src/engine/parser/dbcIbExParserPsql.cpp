@@ -151,6 +151,8 @@ void TIbExParser::ParseStatement() {
             ParseFetch();
         } else if (IsWord("OPEN") || IsWord("CLOSE")) {
             ParseCursorStatement();
+        } else if (Fb3() && IsWord("RETURN")) {
+            ParseReturn();
         } else if (PeekNonBlank() == '(') {
             ParseFunctionCall();
         } else {
@@ -297,7 +299,10 @@ void TIbExParser::ParseExecute() {
     if (TokenType == kwPROCEDURE) {
         NextExpect(tkIdent);
         if (TokenType == tkIdent) {
-            LinkName(TokenText, {5});
+            if (Fb3() && PeekNonBlank() == '.')
+                SkipPackagedName();
+            else
+                LinkName(TokenText, {5});
             NextToken();
         }
         if (TokenType == tkLParen) {

@@ -160,7 +160,10 @@ void TIbExParser::ParseTableReference() {
     Expect(tkIdent);
     if (TokenType != tkIdent) return;
     const std::string name = TokenText;
-    LinkName(name, {0, 1, 5});
+    if (Fb3() && PeekNonBlank() == '.')
+        SkipPackagedName(); // a packaged procedure
+    else
+        LinkName(name, {0, 1, 5});
     NextToken();
     if (TokenType == tkLParen) {
         NextToken();

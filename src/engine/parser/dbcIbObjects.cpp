@@ -16,6 +16,21 @@ void TIbParser::ParseCreate() {
         ParseCreateOrAlter();
         return;
     }
+    if (Fb3()) {
+        // Users, PSQL functions and packages are Firebird 3 forms.
+        if (TokenType == kwUSER) {
+            ParseUser(saCreate);
+            return;
+        }
+        if (TokenType == kwFUNCTION) {
+            ParseFunction(saCreate, false);
+            return;
+        }
+        if (IsWord("PACKAGE")) {
+            ParsePackage(saCreate);
+            return;
+        }
+    }
     switch (TokenType) {
     case tkIdent:
         if (IsWord("SEQUENCE")) {
@@ -94,9 +109,17 @@ void TIbParser::ParseCreateOrAlter() {
     case kwGENERATOR:
         ParseCreateGenerator();
         break;
+    case kwUSER:
+        ParseUser(saAlter);
+        break;
+    case kwFUNCTION:
+        ParseFunction(saAlter, true);
+        break;
     default:
         if (IsWord("SEQUENCE"))
             ParseCreateGenerator();
+        else if (IsWord("PACKAGE"))
+            ParsePackage(saAlter);
         else {
             RefuseStatement("Unknown CREATE OR ALTER statement.");
         }
@@ -132,9 +155,14 @@ void TIbParser::ParseRecreate() {
     case kwGENERATOR:
         ParseCreateGenerator();
         break;
+    case kwFUNCTION:
+        ParseFunction(saCreate, false);
+        break;
     default:
         if (IsWord("SEQUENCE"))
             ParseCreateGenerator();
+        else if (IsWord("PACKAGE"))
+            ParsePackage(saCreate);
         else {
             RefuseStatement("Unknown RECREATE statement.");
         }
@@ -145,6 +173,34 @@ void TIbParser::ParseRecreate() {
 // alter: ALTER {SEQUENCE | DOMAIN | EXCEPTION | INDEX | PROCEDURE | TABLE | TRIGGER} ...
 void TIbParser::ParseAlter() {
     NextToken();
+    if (Fb3()) {
+        // alter (st_FireBird_3x) adds: ALTER {SEQUENCE | GENERATOR} ... RESTART, ALTER DOMAIN
+        //   clauses, ALTER [CURRENT] USER, ALTER ROLE, ALTER FUNCTION, ALTER PACKAGE
+        if (TokenType == kwGENERATOR || IsWord("SEQUENCE")) {
+            ParseAlterGenerator();
+            return;
+        }
+        if (TokenType == kwDOMAIN) {
+            ParseAlterDomain();
+            return;
+        }
+        if (TokenType == kwUSER || TokenType == kwCURRENT) {
+            ParseUser(saAlter);
+            return;
+        }
+        if (IsWord("ROLE")) {
+            ParseAlterRole();
+            return;
+        }
+        if (TokenType == kwFUNCTION) {
+            ParseFunction(saAlter, true);
+            return;
+        }
+        if (IsWord("PACKAGE")) {
+            ParsePackage(saAlter);
+            return;
+        }
+    }
     switch (TokenType) {
     case tkIdent:
         if (IsWord("SEQUENCE"))
@@ -523,6 +579,22 @@ TStmtObjType TIbParser::ObjectKindOfToken() const {
 // drop: DROP {object kind | EXTERNAL FUNCTION} name terminator
 void TIbParser::ParseDrop() {
     NextToken();
+    if (Fb3()) {
+        // drop (st_FireBird_3x) adds: DROP USER name [USING PLUGIN name]
+        //   | DROP FUNCTION name | DROP PACKAGE [BODY] name
+        if (TokenType == kwUSER) {
+            ParseDropUser();
+            return;
+        }
+        if (TokenType == kwFUNCTION) {
+            ParseDropRoutine(sotFunction);
+            return;
+        }
+        if (IsWord("PACKAGE")) {
+            ParseDropRoutine(sotPackage);
+            return;
+        }
+    }
     TStmtObjType type = ObjectKindOfToken();
     if (type == sotNone && TokenType == kwEXTERNAL) {
         NextExpect(kwFUNCTION);

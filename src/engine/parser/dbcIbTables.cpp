@@ -368,6 +368,10 @@ void TIbParser::ReadAlterTable() {
             if (IsKeyOrWord(kwCOLUMN, "COLUMN")) NextToken();
             Expect(tkIdent);
             const std::string column = TokenType == tkIdent ? TokenText : "";
+            if (Fb3() && TokenType == tkIdent) {
+                NextToken();
+                ReadRestartColumn(table ? table->Fields.Find(column) : nullptr);
+            }
             SkipToTerminator();
             Emit(sqlDDL, column, sotColumn, saAlter, name);
             Expect(tkTerminator);
@@ -444,6 +448,7 @@ void TIbParser::ReadAlterIndex() {
     Expect(kwINDEX);
     NextToken();
     Expect(tkIdent);
+    const std::string name = TokenType == tkIdent ? TokenText : "";
     TIdxData* index = nullptr;
     if (TokenType == tkIdent && Objs) index = Objs->FindIndex(TokenText);
     NextToken();
@@ -454,6 +459,8 @@ void TIbParser::ReadAlterIndex() {
     }
     if (index) LogCreateText("Alter index: ", *index);
     NextExpect(tkTerminator);
+    // Firebird 3 runs it; older levels only mark the index in the structure.
+    if (Fb3()) Emit(sqlDDL, name, sotIndex, saAlter);
     NextToken();
 }
 

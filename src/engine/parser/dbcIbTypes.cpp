@@ -37,7 +37,13 @@ std::unique_ptr<TFldData> TIbParser::ReadColumn(TTblData* Table, const std::stri
         item->OwnerObject = Table;
     }
     NextToken();
+    // An identity column may leave out its type (st_FireBird_3x).
+    if (Fb3() && ReadIdentity(item.get())) {
+        ReadAttributes(item.get(), false);
+        return item;
+    }
     ReadType(item.get(), nullptr);
+    if (Fb3() && ReadIdentity(item.get())) ReadAttributes(item.get(), false);
     return item;
 }
 
@@ -367,7 +373,7 @@ void TIbParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
     const bool column = Obj && Obj->Kind == okField;
     if (!column) NextToken();
     const std::int32_t kind = Obj ? Obj->Kind : okObject;
-    if (kind == okProcedure || kind == okTrigger)
+    if (kind == okProcedure || kind == okTrigger || kind == okFunction || kind == okPackage)
         ScanPsqlBody();
     else if (column || kind == okIndex || dynamic_cast<TCtrData*>(Obj))
         ScanParenthesizedBody();

@@ -1,0 +1,79 @@
+// The extended parser's reading of Firebird 3 routines: the routines of a
+// package header or body, RETURN of a function, and references to packaged
+// routines (package "." routine), which link the referring object to the
+// package.
+#include "engine/parser/dbcIbExParser.h"
+
+#include "engine/model/dbcModel.h"
+
+namespace engine {
+
+// package body: BEGIN { routine } END
+// routine: {FUNCTION name [params] RETURNS type [DETERMINISTIC]
+//          | PROCEDURE name [params] [RETURNS params]}
+//          {";" | AS declarations block [";"] | EXTERNAL ... ";"}
+// params: "(" [column [, column ...]] ")"
+// A header declares its routines with ";"; a body implements them with AS.
+void TIbExParser::ParsePackageBody() {
+    auto* package = dynamic_cast<TPkgData*>(CurrentObject);
+    ExpectSkip(kwBEGIN);
+    ++FOpenEnds;
+    while (!FGivenUp && (TokenType == kwFUNCTION || TokenType == kwPROCEDURE)) {
+        const bool function = TokenType == kwFUNCTION;
+        NextExpect(tkIdent);
+        if (TokenType == tkIdent) {
+            if (package) package->AddRoutine(TokenText, function);
+            NextToken();
+        }
+        auto readParams = [this] {
+            NextToken();
+            while (TokenType != tkRParen && !AtBodyStop()) {
+                ReadColumn(nullptr, {});
+                if (TokenType != tkComma) break;
+                NextToken();
+            }
+            ExpectSkip(tkRParen);
+        };
+        if (TokenType == tkLParen) readParams();
+        if (TokenType == kwRETURNS) {
+            NextToken();
+            if (!function && TokenType == tkLParen) {
+                readParams();
+            } else {
+                ScratchItem = std::make_unique<TFldData>(Objs);
+                ReadType(ScratchItem.get(), nullptr);
+            }
+        }
+        if (IsWord("DETERMINISTIC")) NextToken();
+        if (TokenType == tkSemicolon) {
+            NextToken();
+        } else if (TokenType == kwAS) {
+            NextToken();
+            ParseDeclarations();
+            ParseBlock();
+            if (TokenType == tkSemicolon) NextToken();
+        } else if (TokenType == kwEXTERNAL) {
+            SkipStatement();
+        } else {
+            Expect(kwAS);
+            SkipStatement();
+        }
+    }
+    --FOpenEnds;
+    ExpectSkip(kwEND);
+}
+
+// return: RETURN expression ";"
+void TIbExParser::ParseReturn() {
+    NextToken();
+    ParseExpression();
+    EndStatement();
+}
+
+void TIbExParser::SkipPackagedName() {
+    LinkName(TokenText, {18});
+    NextToken(); // "."
+    NextExpect(tkIdent);
+}
+
+} // namespace engine

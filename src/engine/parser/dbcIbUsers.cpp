@@ -1,0 +1,63 @@
+// The Firebird 3 statements about users and roles: CREATE, ALTER, CREATE OR
+// ALTER and DROP USER, ALTER ROLE. A user's password is sent to the server
+// with the statement's text and appears in nothing else: no log line, no
+// message and no record field names it (see MaskPasswords for the texts that
+// are shown).
+#include "engine/parser/dbcIbParser.h"
+
+#include "engine/model/dbcModel.h"
+
+namespace engine {
+
+// user: {CREATE | ALTER | CREATE OR ALTER} USER name [SET] [option ...] terminator
+//     | ALTER CURRENT USER [SET] [option ...] terminator
+// option: PASSWORD 'text' | FIRSTNAME 'text' | MIDDLENAME 'text' | LASTNAME 'text'
+//       | ACTIVE | INACTIVE | USING PLUGIN name | {GRANT | REVOKE} ADMIN ROLE
+//       | TAGS "(" ... ")"
+// (the USER token is current; ALTER CURRENT USER starts at CURRENT)
+void TIbParser::ParseUser(TStatementAction Action) {
+    std::string name;
+    if (TokenType == kwCURRENT) {
+        NextExpect(kwUSER);
+        name = "CURRENT USER";
+        NextToken();
+    } else {
+        NextToken();
+        // The name may be quoted or a word the server does not reserve.
+        if (TokenType == tkIdent) {
+            name = TokenText;
+            NextToken();
+        } else {
+            Error("Missing: user name");
+        }
+    }
+    while (TokenType != tkTerminator && TokenType != tkEOF) {
+        if (TokenType != kwPASSWORD) {
+            NextToken();
+            continue;
+        }
+        // The password itself never goes into a message, whatever its form.
+        NextToken();
+        if (TokenType != tkString) Error("Must be: PASSWORD 'text'");
+        if (TokenType != tkTerminator && TokenType != tkEOF) NextToken();
+    }
+    LogLine("User: " + name);
+    EndStatement(sqlDDL, name, sotUser, Action);
+}
+
+// drop user: DROP USER name [USING PLUGIN name] terminator (the USER token is current)
+void TIbParser::ParseDropUser() {
+    const std::string name = TakeName();
+    SkipToTerminator();
+    EndStatement(sqlDDL, name, sotUser, saDrop);
+}
+
+// alter role: ALTER ROLE name {SET | DROP} AUTO ADMIN MAPPING terminator
+// (the ROLE word is current)
+void TIbParser::ParseAlterRole() {
+    const std::string name = TakeName();
+    SkipToTerminator();
+    EndStatement(sqlDDL, name, sotRole, saAlter);
+}
+
+} // namespace engine
