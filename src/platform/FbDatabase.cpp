@@ -103,6 +103,25 @@ int FbDatabase::DatabaseSQLDialect() {
     return 1;
 }
 
+// info := isc_info_firebird_version length count { text-length text } isc_info_end;
+// the first text is the server's own (a remote attachment adds the network
+// layer's).
+std::string FbDatabase::ServerVersion() {
+    const FbClient& client = Client();
+    const char items[] = {isc_info_firebird_version, isc_info_end};
+    char buffer[512] = {};
+    FbStatus status;
+    client.Api().database_info(status.Vec(), &FHandle, sizeof items, items, sizeof buffer, buffer);
+    client.Check(status.v);
+    if (buffer[0] != isc_info_firebird_version) return {};
+    const std::size_t length =
+        static_cast<unsigned char>(buffer[1]) | (static_cast<unsigned char>(buffer[2]) << 8);
+    if (length < 2 || 3 + length > sizeof buffer) return {};
+    const std::size_t textLength = static_cast<unsigned char>(buffer[4]);
+    if (static_cast<unsigned char>(buffer[3]) == 0 || 2 + textLength > length) return {};
+    return std::string(buffer + 5, textLength);
+}
+
 void FbDatabase::CreateDatabase() {
     if (Connected()) throw FbError("The database is connected; disconnect it first.");
     const FbClient& client = FbClient::Load(LibraryName);

@@ -61,6 +61,10 @@ public:
     // The database's SQL dialect from its information items; 1 when the
     // server reports none. Throws FbError when not connected.
     int DatabaseSQLDialect();
+    // The server's version text as the server gives it ("LI-V3.0.11.33637
+    // Firebird 3.0"); empty when it does not say. Throws FbError when not
+    // connected.
+    std::string ServerVersion();
 
     // Runs CREATE DATABASE 'name' followed by the entries of Params (SQL
     // clauses such as USER 'x', PAGE_SIZE 8192, DEFAULT CHARACTER SET WIN1251)

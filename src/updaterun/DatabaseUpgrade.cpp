@@ -1,5 +1,5 @@
-#include "updaterun/Inventory.h"
 #include "updaterun/DatabaseUpgrade.h"
+#include "updaterun/Inventory.h"
 
 #include "engine/exec/dbcIBSQLExec.h"
 #include "engine/frame/EngineHooks.h"
@@ -9,6 +9,7 @@
 #include "platform/FbTransaction.h"
 #include "support/SqlScriptRunner.h"
 #include "updaterun/Backup.h"
+#include "updaterun/ClientLibrary.h"
 #include "updaterun/EngineLog.h"
 #include "updaterun/RunHost.h"
 #include "updaterun/RunSteps.h"
@@ -88,13 +89,20 @@ private:
     void EndBlock(const TRunState& Run, bool Failed);
     // Statement level and switches of the executor; the load replaces its
     // options with the script's, so they are set before and after it.
-    void ExecutorOptions(const TRunState& Run);
+    void ExecutorOptions();
+    // The statement level for the database just attached: the level the
+    // settings force ([Engine] ServerVersion), else st_FireBird_3x when the
+    // client library and the server are Firebird 3 or later, else the level
+    // chosen at creation.
+    engine::TIBSQLServerVersionType LevelForDatabase(const TRunState& Run);
     void Disconnect();
 
     platform::FbDatabase SQLDatabase;
     platform::FbTransaction SQLTransaction;
     engine::TDBCConnectionFIB DBCConnectionFIB;
     engine::TIBSQLExec IBSQLExec;
+    // The statement level of the database being upgraded.
+    engine::TIBSQLServerVersionType Level = engine::st_FireBird_1x;
 };
 
 void TDatabaseUpgrade::StartBlock() {
@@ -115,8 +123,24 @@ void TDatabaseUpgrade::Disconnect() {
     SQLDatabase.Disconnect();
 }
 
-void TDatabaseUpgrade::ExecutorOptions(const TRunState& Run) {
-    IBSQLExec.IBServerOptions->SQLServerVersion = Run.ServerVersion;
+engine::TIBSQLServerVersionType TDatabaseUpgrade::LevelForDatabase(const TRunState& Run) {
+    engine::TIBSQLServerVersionType forced{};
+    if (!Run.Settings.EngineServerVersion.empty() &&
+        engine::ParseServerVersion(Run.Settings.EngineServerVersion, forced))
+        return forced;
+    std::string client, server;
+    try {
+        client = ClientVersionFromText(SQLDatabase.Client().Version().Text);
+        server = ClientVersionFromText(SQLDatabase.ServerVersion());
+    } catch (const std::exception&) {
+        // A server that does not tell its version keeps the creation's level.
+    }
+    if (ServerVersionFor(client, server) == engine::st_FireBird_3x) return engine::st_FireBird_3x;
+    return Run.ServerVersion;
+}
+
+void TDatabaseUpgrade::ExecutorOptions() {
+    IBSQLExec.IBServerOptions->SQLServerVersion = Level;
     IBSQLExec.IBServerOptions->IBCompareOptions().ModifySystemTables = true;
 }
 
@@ -142,9 +166,9 @@ bool TDatabaseUpgrade::RunMetaScripts(TRunHost& Host, int& Stage) {
     for (const support::ScriptStreamEntry& item : run.MetaScripts) {
         Host.ProcessMessages();
         std::istringstream stream(item.Stream ? *item.Stream : std::string());
-        ExecutorOptions(run);
+        ExecutorOptions();
         IBSQLExec.LoadFromStream(stream);
-        ExecutorOptions(run);
+        ExecutorOptions();
         Host.ProcessMessages();
         Stage = 6;
         // A script the parser could not read completely is not run: its
@@ -227,8 +251,14 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             stage = 3;
             Host.AddLog("405", false);
             Host.ProcessMessages();
+            // Anew for each database: a script's SET NAMES changes the
+            // character set of the next attachment.
+            ConfigureUpgradeConnection(run, SQLDatabase);
+            DBCConnectionFIB.KeepCharSet = false;
             SQLDatabase.DatabaseName = connection;
             SQLDatabase.Connect();
+            Level = LevelForDatabase(run);
+            Host.AddLog(std::string("ServerVersion:") + engine::ServerVersionName(Level), false);
 
             if (!run.BeforeScript.empty()) {
                 Host.AddLog("406", false);

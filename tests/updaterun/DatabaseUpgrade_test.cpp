@@ -365,3 +365,45 @@ TEST_F(UpgradeOnServer, BackupFolderTheServerCannotWrite) {
         EXPECT_TRUE(std::filesystem::is_empty(closed.Path()));
     }
 }
+
+// The level follows the attached server: Firebird 3 forms run on this
+// Firebird 3 server unless the settings force an older level, at which
+// they are load errors and the script fails with 406.
+TEST_F(UpgradeOnServer, TheServersVersionChoosesTheStatementLevel) {
+    const char* const script =
+        "RECREATE TABLE R3 (A INTEGER);\n"
+        "SET TERM ^ ;\n"
+        "CREATE OR ALTER PROCEDURE P3 AS BEGIN INSERT INTO R3 VALUES (3); END^\n"
+        "SET TERM ; ^\n"
+        "EXECUTE PROCEDURE P3;\n";
+    const struct {
+        const char* forced;
+        Failure code;
+        const char* level;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"", Failure::None, "ServerVersion:st_FireBird_3x", {"3"}},
+        {"st_FireBird_2x", Failure::MetadataScript, "ServerVersion:st_FireBird_2x", {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.forced);
+        host.run.memVers.Rows.clear();
+        host.run.MetaScripts.clear();
+        host.run.LogLines.clear();
+        host.run.Settings.EngineServerVersion = c.forced;
+        const std::string path = CreateDb("level" + std::to_string(n++) + ".fdb");
+        AddRow("Firm", kModule, "1.0.0.0", path);
+        AddScript("s.sql", script);
+
+        RunStep();
+
+        EXPECT_EQ(host.OnlyPost().second, c.code) << host.run.LastError;
+        EXPECT_TRUE(host.Logged(c.level));
+        const bool created =
+            Select(path, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'R3'") ==
+            std::vector<std::string>{"1"};
+        EXPECT_EQ(created, c.code == Failure::None);
+        if (created) EXPECT_EQ(Select(path, "SELECT A FROM R3"), c.rows);
+    }
+}

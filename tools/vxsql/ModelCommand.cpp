@@ -3,6 +3,7 @@
 #include "ModelDescribe.h"
 #include "ModelWriters.h"
 #include "VxsqlList.h"
+#include "VxsqlTarget.h"
 
 #include "engine/exec/dbcIBSQLExec.h"
 #include "engine/model/dbcModel.h"
@@ -64,6 +65,8 @@ int RunModel(const ModelOptions& Options, std::istream& In, std::ostream& Out, s
 
     TModelExec exec;
     exec.IBServerOptions->SQLServerVersion = Options.ServerVersion;
+    exec.LoadDialect = static_cast<engine::TIBSQLDialectType>(
+        StartDialect(Options.ServerVersion, Options.Dialect, 0));
     // Every message is printed from the message list after the load.
     exec.OnErrorMessage = [](engine::TEngineComponent*, const std::string&) {};
     exec.LoadFromStream(*script);
@@ -99,7 +102,8 @@ int RunModel(const ModelOptions& Options, std::istream& In, std::ostream& Out, s
     return exec.Messages.HasErrors() ? 1 : 0;
 }
 
-ModelCommand::ModelCommand(CLI::App& App)
+ModelCommand::ModelCommand(CLI::App& App,
+                           const std::function<void(CLI::App&, std::string&, int&)>& AddLoadOptions)
     : FVersion(engine::ServerVersionName(FOptions.ServerVersion)) {
     FCommand = App.add_subcommand(
         "model",
@@ -111,17 +115,7 @@ ModelCommand::ModelCommand(CLI::App& App)
                                     "Print the model as JSON for programs (format "
                                     "\"vxsql-model\", version 1)");
     FCommand->add_flag("--dot", FDot, "Print the dependency graph in Graphviz DOT")->excludes(json);
-    FCommand
-        ->add_option("--server-version", FVersion,
-                     "Server version the script is written for (st_InterBase_4x ... "
-                     "st_InterBase_75, st_FireBird_3x)")
-        ->check([](const std::string& name) {
-            engine::TIBSQLServerVersionType v;
-            return engine::ServerVersionFromName(name, v)
-                       ? std::string()
-                       : "unknown server version \"" + name + "\"";
-        })
-        ->capture_default_str();
+    AddLoadOptions(*FCommand, FVersion, FOptions.Dialect);
     FCommand->add_option("SCRIPT", FOptions.Script, "Script file, or - for standard input")
         ->required();
 }

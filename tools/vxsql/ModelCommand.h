@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -16,7 +17,9 @@ enum class ModelFormat { Text, Json, Dot };
 
 struct ModelOptions {
     std::string Script; // file name, or "-" for standard input
-    engine::TIBSQLServerVersionType ServerVersion = engine::st_FireBird_2x;
+    engine::TIBSQLServerVersionType ServerVersion = engine::st_FireBird_3x;
+    // The dialect the parser starts at; 0: 3 at st_FireBird_3x, else 1.
+    int Dialect = 0;
     ModelFormat Format = ModelFormat::Text;
 };
 
@@ -29,8 +32,10 @@ int RunModel(const ModelOptions& Options, std::istream& In, std::ostream& Out, s
 // The "model" subcommand of the vxsql command line.
 class ModelCommand {
 public:
-    // Adds the subcommand and its options to App.
-    explicit ModelCommand(CLI::App& App);
+    // Adds the subcommand and its options to App; AddLoadOptions adds
+    // --server-version and --dialect.
+    ModelCommand(CLI::App& App,
+                 const std::function<void(CLI::App&, std::string&, int&)>& AddLoadOptions);
 
     // Whether the command line chose this subcommand (after App parsed it).
     bool Selected() const { return FCommand->parsed(); }

@@ -10,7 +10,9 @@ namespace vxsql {
 
 struct ListOptions {
     std::string Script; // file name, or "-" for standard input
-    engine::TIBSQLServerVersionType ServerVersion = engine::st_FireBird_2x;
+    engine::TIBSQLServerVersionType ServerVersion = engine::st_FireBird_3x;
+    // The dialect the parser starts at; 0: 3 at st_FireBird_3x, else 1.
+    int Dialect = 0;
     bool Verbose = false;
     // Show a progress indicator on Err for long scripts (Err is a terminal).
     bool Progress = false;

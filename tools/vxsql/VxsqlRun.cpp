@@ -1,5 +1,7 @@
 #include "VxsqlRun.h"
 
+#include "VxsqlTarget.h"
+
 #include "engine/exec/dbcIBSQLExec.h"
 #include "engine/frame/dbcConnection_FIB.h"
 
@@ -9,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <string_view>
 
 namespace vxsql {
 
@@ -88,7 +92,9 @@ bool CreateTarget(const RunOptions& o, const std::string& password, const engine
     conn.ConnectionOptions().DatabaseName = o.Database;
     conn.ConnectionOptions().UserName = o.User;
     conn.ConnectionOptions().Password = password;
-    conn.EngineOptions().SQLDialect = static_cast<engine::TIBSQLDialectType>(o.Dialect);
+    // isql's default dialect for a new database.
+    conn.EngineOptions().SQLDialect =
+        static_cast<engine::TIBSQLDialectType>(o.Dialect ? o.Dialect : 3);
     conn.EngineOptions().SetDBCharSet(o.CharSet.empty() ? exec.IBServerOptions->DBCharSet()
                                                         : o.CharSet);
     conn.EngineOptions().DatabaseOptions().PageSize =
@@ -110,7 +116,7 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
         }
         password = value;
     }
-    if (o.Dialect < 1 || o.Dialect > 3) {
+    if (o.Dialect < 0 || o.Dialect > 3) {
         Err << "vxsql: --dialect must be 1, 2 or 3\n";
         return 2;
     }
@@ -124,40 +130,94 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
         }
         script = &file;
     }
+    const std::string text((std::istreambuf_iterator<char>(*script)),
+                           std::istreambuf_iterator<char>());
+    if (script->bad()) {
+        Err << "vxsql: cannot read " << o.Script << "\n";
+        return 2;
+    }
+    const std::vector<std::string> lines = engine::SplitScriptLines(text);
+
+    // The database as it is now decides the level and the connection's
+    // dialect, as isql takes the dialect of the database it attaches to.
+    const TargetLogin login{o.Database, o.User, password, o.CharSet, o.ClientLibrary};
+    TargetFacts target = ProbeTarget(login);
+    engine::TIBSQLServerVersionType level = o.ServerVersionGiven ? o.ServerVersion
+                                            : target.Opened ? LevelForServer(target.ServerVersion)
+                                                            : engine::st_FireBird_3x;
+    const int connectionDialect = o.Dialect ? o.Dialect : target.Opened ? target.Dialect : 3;
+    if (target.Opened && o.Dialect && o.Dialect != target.Dialect) {
+        Err << "WARNING: This database speaks SQL dialect " << target.Dialect
+            << " but Client SQL dialect was set to " << o.Dialect << " .\n";
+    }
 
     ProgressBar bar(Err, o.Progress);
     const char* phase = "Loading  ";
     engine::TIBSQLExec exec;
-    exec.IBServerOptions->SQLServerVersion = o.ServerVersion;
     exec.BreakOnError = o.BreakOnError;
-    exec.OnLogNextLine = [&](engine::TEngineComponent*, const std::string& text) {
+    // At st_FireBird_3x every message of the load is listed after it, so the
+    // parser's report of its first error is not printed on its own.
+    bool listingLoad = false;
+    exec.OnLogNextLine = [&](engine::TEngineComponent*, const std::string& line) {
         if (o.Quiet) return;
         bar.Hide();
-        Out << AsLines(text) << std::endl;
+        // The run works on the database of the command line whatever the
+        // script's CONNECT or CREATE DATABASE names.
+        static constexpr std::string_view kConnect = "Database connect: ";
+        if (std::string_view(line).substr(0, kConnect.size()) == kConnect)
+            Out << kConnect << o.Database << std::endl;
+        else
+            Out << AsLines(line) << std::endl;
         bar.Redraw();
     };
-    exec.OnErrorMessage = [&](engine::TEngineComponent*, const std::string& text) {
+    exec.OnErrorMessage = [&](engine::TEngineComponent*, const std::string& message) {
+        if (listingLoad) return;
         bar.Hide();
         Out << std::flush;
-        Err << AsLines(text) << std::endl;
+        Err << AsLines(message) << std::endl;
         bar.Redraw();
     };
     exec.OnProgressUpdate = [&](engine::TEngineComponent*, int value, int max) {
         bar.Show(phase, value, max);
     };
 
-    exec.LoadFromStream(*script);
-    if (script->bad()) {
-        Err << "vxsql: cannot read " << o.Script << "\n";
-        return 2;
-    }
-    bar.Hide();
+    const auto load = [&] {
+        exec.IBServerOptions->SQLServerVersion = level;
+        exec.LoadDialect = static_cast<engine::TIBSQLDialectType>(
+            StartDialect(level, o.Dialect, connectionDialect));
+        listingLoad = level == engine::st_FireBird_3x;
+        exec.LoadFromStrings(lines);
+        listingLoad = false;
+        bar.Hide();
+        if (level != engine::st_FireBird_3x) return;
+        Out << std::flush;
+        for (const auto& m : exec.Messages.Items) {
+            Err << (m->Kind == engine::mkError ? "error" : "warning") << ": line " << m->Line
+                << ", column " << m->Column + 1 << ": " << AsLines(m->Text) << "\n";
+        }
+        Err << std::flush;
+    };
+    load();
     phase = "Executing";
+
+    if (o.Create && !HasCreateDatabase(exec)) {
+        if (!CreateTarget(o, password, exec, Err)) return 1;
+        // A server below Firebird 3 reads the script at its own level.
+        if (!o.ServerVersionGiven) {
+            target = ProbeTarget(login);
+            const engine::TIBSQLServerVersionType created =
+                target.Opened ? LevelForServer(target.ServerVersion) : level;
+            if (created != level) {
+                level = created;
+                load();
+            }
+        }
+    }
 
     platform::FbDatabase db;
     db.DatabaseName = o.Database;
     db.LibraryName = o.ClientLibrary;
-    db.SQLDialect = o.Dialect;
+    db.SQLDialect = connectionDialect;
     db.Params.Lines.clear();
     if (!o.User.empty()) db.Params.Add("user_name=" + o.User);
     if (!password.empty()) db.Params.Add("password=" + password);
@@ -166,6 +226,8 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
     engine::TDBCConnectionFIB connection;
     connection.Name = "Connection";
     connection.SetDatabase(&db);
+    // A character set asked for is the connection's, not the database's.
+    connection.KeepCharSet = !o.CharSet.empty();
     connection.OnErrorMessage = exec.OnErrorMessage;
     exec.Name = "vxsql";
     exec.SetDBCConnection(&connection);
@@ -182,9 +244,6 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
         if (c.Password.empty()) c.Password = password;
     };
 
-    if (o.Create && !HasCreateDatabase(exec)) {
-        if (!CreateTarget(o, password, exec, Err)) return 1;
-    }
     const bool ok = exec.Execute();
     bar.Hide();
     Out.flush();

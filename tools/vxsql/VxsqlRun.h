@@ -16,10 +16,16 @@ struct RunOptions {
     // Name of the environment variable that holds the password; empty for
     // none. The password itself never appears on the command line.
     std::string PasswordEnv;
+    // Character set of the connection; empty: the database's default.
     std::string CharSet;
-    int Dialect = 3;
+    // SQL dialect of the connection; 0: the database's own (3 for a database
+    // the run creates).
+    int Dialect = 0;
     std::string ClientLibrary;
-    engine::TIBSQLServerVersionType ServerVersion = engine::st_FireBird_2x;
+    // The statement level; chosen by the server the run attaches to unless
+    // ServerVersionGiven (st_FireBird_3x for Firebird 3 or later).
+    engine::TIBSQLServerVersionType ServerVersion = engine::st_FireBird_3x;
+    bool ServerVersionGiven = false;
     bool BreakOnError = false;
     bool Quiet = false; // no log lines
     // Create Database first when the script has no CREATE DATABASE.

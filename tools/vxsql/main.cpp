@@ -21,6 +21,21 @@ CLI::Validator ServerVersionCheck() {
         "VERSION");
 }
 
+// --server-version and --dialect of "list" and "model": st_FireBird_3x and,
+// at that level, dialect 3 (isql's) unless given, so that they show what
+// "run" does on a Firebird 3 server.
+void AddLoadOptions(CLI::App& cmd, std::string& version, int& dialect) {
+    cmd.add_option("--server-version", version,
+                   "Server version the script is written for (st_InterBase_4x ... "
+                   "st_InterBase_75, st_FireBird_3x)")
+        ->check(ServerVersionCheck())
+        ->capture_default_str();
+    cmd.add_option("--dialect", dialect,
+                   "SQL dialect the script is read from unless it sets one (1 to 3); default 3 "
+                   "at st_FireBird_3x, 1 at the older levels")
+        ->check(CLI::Range(1, 3));
+}
+
 void AddRunOptions(CLI::App& cmd, vxsql::RunOptions& run, std::string& version) {
     cmd.add_option("SCRIPT", run.Script, "Script file, or - for standard input")->required();
     cmd.add_option("--database,-d", run.Database,
@@ -32,16 +47,18 @@ void AddRunOptions(CLI::App& cmd, vxsql::RunOptions& run, std::string& version) 
                    "Name of the environment variable that holds the password");
     cmd.add_option("--charset", run.CharSet,
                    "Character set of the connection (and of a database made by --create)");
-    cmd.add_option("--dialect", run.Dialect, "SQL dialect of the connection (1 to 3)")
-        ->check(CLI::Range(1, 3))
-        ->capture_default_str();
+    cmd.add_option("--dialect", run.Dialect,
+                   "SQL dialect of the connection (1 to 3); default: the database's own (3 for "
+                   "a database the run creates). The script is read from this dialect unless it "
+                   "sets one.")
+        ->check(CLI::Range(1, 3));
     cmd.add_option("--client-library", run.ClientLibrary,
                    "Firebird client library to load instead of the system's");
     cmd.add_option("--server-version", version,
                    "Server version the script is written for (st_InterBase_4x ... "
-                   "st_InterBase_75, st_FireBird_3x)")
-        ->check(ServerVersionCheck())
-        ->capture_default_str();
+                   "st_InterBase_75, st_FireBird_3x); default: st_FireBird_3x on a Firebird 3 "
+                   "or later server, else st_FireBird_2x")
+        ->check(ServerVersionCheck());
     cmd.add_flag("--break-on-error", run.BreakOnError, "Stop after the first failed statement");
     cmd.add_flag("--quiet,-q", run.Quiet, "No log lines, only errors");
     cmd.add_flag("--create", run.Create,
@@ -67,22 +84,13 @@ int main(int argc, char** argv) {
                 "Messages go to standard error as kind, line, column (0-based), text. "
                 "Tabs, line breaks and backslashes inside fields are written as \\t, \\r, \\n "
                 "and \\\\; other bytes pass unchanged.");
-    cmd->add_option("--server-version", version,
-                    "Server version the script is written for (st_InterBase_4x ... "
-                    "st_InterBase_75, st_FireBird_3x)")
-        ->check([](const std::string& name) {
-            engine::TIBSQLServerVersionType v;
-            return engine::ServerVersionFromName(name, v)
-                       ? std::string()
-                       : "unknown server version \"" + name + "\"";
-        })
-        ->capture_default_str();
+    AddLoadOptions(*cmd, version, list.Dialect);
     cmd->add_flag("--verbose,-v", list.Verbose, "Also print the log lines on standard error");
     cmd->add_option("SCRIPT", list.Script, "Script file, or - for standard input")->required();
-    vxsql::ModelCommand model(app);
+    vxsql::ModelCommand model(app, AddLoadOptions);
 
     vxsql::RunOptions run;
-    std::string runVersion = engine::ServerVersionName(run.ServerVersion);
+    std::string runVersion;
     CLI::App* runCmd = app.add_subcommand(
         "run", "Load SCRIPT and execute it on a Firebird database. Log lines go to standard "
                "output, errors to standard error. Exit status 0 when the run succeeded, 1 when "
@@ -101,7 +109,8 @@ int main(int argc, char** argv) {
     }
 
     if (runCmd->parsed()) {
-        engine::ServerVersionFromName(runVersion, run.ServerVersion);
+        run.ServerVersionGiven = !runVersion.empty();
+        if (run.ServerVersionGiven) engine::ServerVersionFromName(runVersion, run.ServerVersion);
         run.Progress = isatty(STDERR_FILENO) != 0;
         return vxsql::RunScript(run, std::cin, std::cout, std::cerr);
     }

@@ -3,6 +3,8 @@
 #include "engine/model/dbcModel.h"
 #include "engine/parser/dbcIbExParser.h"
 
+#include <algorithm>
+
 namespace engine {
 
 TIBSQLExec::TIBSQLExec() {
@@ -10,6 +12,14 @@ TIBSQLExec::TIBSQLExec() {
 }
 
 TIBSQLExec::~TIBSQLExec() = default;
+
+std::int32_t TIBSQLExec::CountedLoadErrors() const {
+    if (IBServerOptions->SQLServerVersion != st_FireBird_3x) return 0;
+    std::int32_t n = 0;
+    for (const auto& m : Messages.Items)
+        if (m->Kind == mkError) ++n;
+    return n;
+}
 
 std::unique_ptr<TIbParser> TIBSQLExec::CreateParser(TObjs* Structure) {
     return std::make_unique<TIbExParser>(Structure);
@@ -23,14 +33,28 @@ void TIBSQLExec::LoadFromStrings(const std::vector<std::string>& Lines) {
     std::unique_ptr<TIbParser> parser = CreateParser(structure.get());
     parser->IBServerOptions->SQLServerVersion = IBServerOptions->SQLServerVersion;
     parser->IBServerOptions->SQLDialect = 1;
+    parser->StartDialect = LoadDialect;
     parser->OnErrorMessage = OnErrorMessage;
     parser->OnLogNextLine = OnLogNextLine;
     parser->OnProgressUpdate = OnProgressUpdate;
-    parser->OnStatement = [this](TCustomParser*, const std::string& SQL,
-                                 TStatementType StatementType, const std::string& ObjName,
-                                 TStmtObjType ObjType, TStatementAction Action,
-                                 const std::string& SubName, TStatement*& Statement) {
+    // Lines are counted on from the previous statement's start: records
+    // arrive in script order.
+    std::int32_t countedTo = 1, countedLine = 1;
+    parser->OnStatement = [this, &countedTo,
+                           &countedLine](TCustomParser* Parser, const std::string& SQL,
+                                         TStatementType StatementType, const std::string& ObjName,
+                                         TStmtObjType ObjType, TStatementAction Action,
+                                         const std::string& SubName, TStatement*& Statement) {
         Statement = AddStatement(SQL, StatementType, ObjName, ObjType, Action, SubName);
+        if (!Statement || !Parser) return;
+        const std::string& source = Parser->SourceText();
+        const std::int32_t start =
+            std::clamp<std::int32_t>(Parser->StatementStart, 1, std::int32_t(source.size()) + 1);
+        if (start < countedTo) countedTo = countedLine = 1;
+        countedLine += std::int32_t(
+            std::count(source.begin() + (countedTo - 1), source.begin() + (start - 1), '\n'));
+        countedTo = start;
+        Statement->Line = countedLine;
     };
 
     LogLine("Loading script...");

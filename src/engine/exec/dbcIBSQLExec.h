@@ -37,6 +37,14 @@ public:
     // How UpdateDescription writes on the connected server: udComment from
     // on-disk structure 12 on, udSysTables before.
     TUpdateDescriptionType DescriptionMode();
+    // At st_FireBird_3x the errors of the last load count as errors of the
+    // run; none at the older levels.
+    std::int32_t CountedLoadErrors() const override;
+
+    // The SQL dialect the parser starts each load at (a script's SET SQL
+    // DIALECT changes it). 1, as the engine always did, unless the host
+    // knows the dialect of the connection the script will run on.
+    TIBSQLDialectType LoadDialect = 1;
 
 protected:
     // The parser of one load.
@@ -46,6 +54,12 @@ protected:
     virtual int ServerODSVersion();
 
 private:
+    // SET NAMES at st_FireBird_3x: the character set of the connection's
+    // next attachment.
+    void UseConnectionCharSet(const std::string& CharSet);
+    // COMMIT or ROLLBACK of the script (st_FireBird_3x) on the open
+    // transaction, if any.
+    bool EndTransaction(bool Commit);
     bool RunDescription(bool ParamCheck, const std::vector<std::string>& Lines,
                         const std::vector<std::pair<std::string, std::string>>& Params);
 };

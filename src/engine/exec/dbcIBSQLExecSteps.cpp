@@ -53,9 +53,47 @@ bool TIBSQLExec::ExecuteStatement(TStatement* St) {
     CurrentStatement = St;
     if (St->StatementType == sqlSetNames) {
         IBServerOptions->SetDBCharSet(St->ObjName);
+        if (ScriptTransactions()) UseConnectionCharSet(IBServerOptions->DBCharSet());
         return true;
     }
-    return TSQLExec::ExecuteStatement(St);
+    if (!ScriptTransactions()) return TSQLExec::ExecuteStatement(St);
+    switch (St->StatementType) {
+    case sqlSet:
+        if (St->ObjName == "AUTODDL") AutoDDL = St->SubName != "OFF";
+        return true;
+    case sqlCommit:
+    case sqlRollback:
+        return EndTransaction(St->StatementType == sqlCommit);
+    default:
+        return TSQLExec::ExecuteStatement(St);
+    }
+}
+
+bool TIBSQLExec::EndTransaction(bool Commit) {
+    LogLine(Commit ? "< Commit >" : "< Rollback >");
+    TDBCCustomConnection* connection = DBCConnection();
+    if (!connection || !connection->GetConnected() || !connection->InTransaction()) return true;
+    try {
+        if (Commit)
+            connection->Commit();
+        else
+            connection->Rollback();
+        return true;
+    } catch (const std::exception& e) {
+        Error(StatementError(e.what()));
+        // A transaction that cannot be committed is given up.
+        RollbackAfterFailure();
+        return false;
+    }
+}
+
+void TIBSQLExec::UseConnectionCharSet(const std::string& CharSet) {
+    auto* fib = dynamic_cast<TDBCConnectionFIB*>(DBCConnection());
+    if (!fib || !fib->Database() || CharSet.empty()) return;
+    // As in isql, the attachment made next works in it; an open one keeps
+    // its character set.
+    fib->Database()->Params.SetValue("lc_ctype", CharSet);
+    fib->KeepCharSet = true;
 }
 
 // connect: CONNECT [DATABASE] 'db' { USER 'x' | PASSWORD 'x' | ROLE 'x' | other token }
@@ -155,6 +193,7 @@ bool TIBSQLExec::RunDescription(bool ParamCheck, const std::vector<std::string>&
                                 const std::vector<std::pair<std::string, std::string>>& Params) {
     TDBCCustomConnection& connection = *DBCConnection();
     bool result;
+    bool committing = false;
     try {
         Query->SetParamCheck(ParamCheck);
         if (!connection.InTransaction()) connection.StartTransaction();
@@ -165,11 +204,12 @@ bool TIBSQLExec::RunDescription(bool ParamCheck, const std::vector<std::string>&
             if (TDBCParam* param = Query->ParamByName(name)) param->SetString(value);
         }
         Query->ExecSQL();
-        connection.Commit();
+        committing = true;
+        if (!ScriptTransactions() || AutoDDL) connection.Commit();
         result = true;
     } catch (const std::exception& e) {
-        Error(e.what());
-        RollbackAfterFailure();
+        Error(StatementError(e.what()));
+        if (!ScriptTransactions() || committing) RollbackAfterFailure();
         result = false;
     }
     ClearQuerySQL();

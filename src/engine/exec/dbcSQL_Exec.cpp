@@ -3,6 +3,7 @@
 #include "engine/frame/EngineHooks.h"
 #include "engine/parser/dbcSecretText.h"
 
+#include <cctype>
 #include <exception>
 #include <iterator>
 
@@ -108,6 +109,45 @@ std::string DescribeStatement(const TStatement& St) {
     return text;
 }
 
+std::string StatementHead(const TStatement& St, std::size_t MaxLength) {
+    // words: blank-separated runs of the text; a quoted literal is one word
+    std::vector<std::string> words;
+    const std::string text = St.Text();
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) <= ' ') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ') {
+            if (text[i] == '\'' || text[i] == '"') {
+                const char quote = text[i];
+                word += text[i++];
+                while (i < text.size() && text[i] != quote)
+                    word += text[i++];
+                if (i < text.size()) word += text[i++];
+            } else {
+                word += text[i++];
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    std::string head;
+    bool afterPassword = false;
+    for (std::string& word : words) {
+        std::string upper = word;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (afterPassword && !word.empty() && word.front() == '\'') word = "'***'";
+        afterPassword = upper == "PASSWORD";
+        if (!head.empty() && head.size() + 1 + word.size() > MaxLength) return head + " ...";
+        if (head.empty() && word.size() > MaxLength) return word.substr(0, MaxLength) + "...";
+        if (!head.empty()) head += ' ';
+        head += word;
+    }
+    return head;
+}
+
 TSQLExec::TSQLExec()
     : ConnectionOptions(std::make_unique<TConnectionOptions>()),
       IBServerOptions(std::make_unique<TIBSQLExecOptions>()) {}
@@ -132,12 +172,13 @@ void TSQLExec::ClearStatements() {
 }
 
 bool TSQLExec::Execute() {
-    ErrorCount = 0;
+    ErrorCount = CountedLoadErrors();
     CurrentStatement = nullptr;
-    bool result = true;
+    AutoDDL = true;
+    bool result = ErrorCount == 0;
     if (Statements.empty()) {
         LogLine("Update script is empty.");
-        return true;
+        return result;
     }
     if (!FDBCConnection) {
         Error(std::string(ClassName()) + "(" + Name + "): Connection property not assigned.");
@@ -153,6 +194,8 @@ bool TSQLExec::Execute() {
     LogLine("Updating target database...");
     const int count = static_cast<int>(Statements.size());
     Progress(0, count - 1);
+    // Errors of the load count, but do not stop the run.
+    result = true;
     for (int index = 0; index < count; ++index) {
         if (!result && BreakOnError) {
             LogLine("< Break on Error! >");

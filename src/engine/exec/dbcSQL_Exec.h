@@ -72,6 +72,10 @@ public:
 // The log text of a record: its object and what is done to it, or the first
 // line of its text.
 std::string DescribeStatement(const TStatement& St);
+// The first words of a record's text on one line (blanks and line breaks
+// collapsed, cut after about MaxLength characters with "..."), for error
+// texts; the literal after PASSWORD is shown as '***'.
+std::string StatementHead(const TStatement& St, std::size_t MaxLength = 60);
 
 class TSQLExec : public TCustomSQLExec {
 public:
@@ -118,8 +122,15 @@ public:
     // Null, then whatever OnGetParamValue sets.
     virtual void GetParamValue(TDBCParam& Param);
 
+    // Errors of the last load that count as errors of a run (Execute starts
+    // its count with them); none in the base.
+    virtual std::int32_t CountedLoadErrors() const { return 0; }
+
     const std::unique_ptr<TConnectionOptions> ConnectionOptions;
     const std::unique_ptr<TIBSQLExecOptions> IBServerOptions;
+    // SET AUTODDL of the script (st_FireBird_3x): while off, definitions stay
+    // in the open transaction until COMMIT. On at the start of every run.
+    bool AutoDDL = true;
     // The query of the current run; exists only during Execute.
     std::unique_ptr<TDBCQuery> Query;
     std::string BlobFileName;
@@ -141,6 +152,14 @@ protected:
     // Rolls back what a failed step leaves open, reporting a failure of the
     // rollback itself.
     void RollbackAfterFailure();
+    // Whether the script's own COMMIT, ROLLBACK and SET AUTODDL decide the
+    // transaction (Firebird at st_FireBird_3x): a failed statement is then
+    // undone alone by the server and the open transaction goes on, as in
+    // isql.
+    bool ScriptTransactions() const;
+    // Message followed by the script line and first words of the record
+    // being executed.
+    std::string StatementError(const std::string& Message) const;
 
 private:
     TDBCCustomConnection* FDBCConnection = nullptr;

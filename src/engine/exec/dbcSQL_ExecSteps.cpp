@@ -25,6 +25,17 @@ void TSQLExec::RollbackAfterFailure() {
     }
 }
 
+bool TSQLExec::ScriptTransactions() const {
+    return ServerType == stIBServer && IBServerOptions->SQLServerVersion == st_FireBird_3x;
+}
+
+std::string TSQLExec::StatementError(const std::string& Message) const {
+    if (!CurrentStatement) return Message;
+    std::string place = "Statement";
+    if (CurrentStatement->Line > 0) place += " at line " + std::to_string(CurrentStatement->Line);
+    return Message + "\r\n" + place + ": " + StatementHead(*CurrentStatement);
+}
+
 void TSQLExec::AssignConnectionOptions() {
     FDBCConnection->ConnectionOptions().Assign(*ConnectionOptions);
     FDBCConnection->EngineOptions().Assign(*IBServerOptions);
@@ -77,6 +88,8 @@ bool TSQLExec::ExecSQLStatement() {
         result = false;
     }
     if (!connection.GetConnected()) return result;
+    const bool scriptTransactions = ScriptTransactions();
+    bool committing = false;
     try {
         // MS SQL and ASE run definitions outside a transaction.
         if (!connection.InTransaction() && ServerType != stMSSQLServer &&
@@ -89,13 +102,19 @@ bool TSQLExec::ExecSQLStatement() {
         Query->GetSQL()->Add(CurrentStatement->Text());
         Query->ExecSQL();
         Query->GetSQL()->Clear();
-        if (connection.InTransaction()) connection.Commit();
+        // Where the script decides, EXECUTE PROCEDURE and EXECUTE BLOCK are
+        // data work, and definitions wait for COMMIT while AUTODDL is off.
+        const bool commit =
+            !scriptTransactions || (AutoDDL && CurrentStatement->StatementType != sqlExecute);
+        committing = true;
+        if (commit && connection.InTransaction()) connection.Commit();
         result = true;
     } catch (const std::exception& e) {
-        Error(e.what());
+        Error(StatementError(e.what()));
         ClearQuerySQL();
         result = false;
-        RollbackAfterFailure();
+        // A commit that failed leaves a transaction that cannot be committed.
+        if (!scriptTransactions || committing) RollbackAfterFailure();
     }
     ClearQuerySQL();
     Query->SetParamCheck(true);
@@ -115,7 +134,7 @@ bool TSQLExec::ExecDML() {
         // statement without it would store a wrong value.
         if (params && params->Count() > 0 && !SetParams()) {
             ClearQuerySQL();
-            RollbackAfterFailure();
+            if (!ScriptTransactions()) RollbackAfterFailure();
             Query->SetParamCheck(true);
             return false;
         }
@@ -125,11 +144,12 @@ bool TSQLExec::ExecDML() {
         // or the end of the run commits them.
         result = true;
     } catch (const std::exception& e) {
-        Error(e.what());
+        Error(StatementError(e.what()));
         ClearQuerySQL();
         result = false;
-        // This discards the earlier uncommitted data statements too.
-        RollbackAfterFailure();
+        // This discards the earlier uncommitted data statements too, unless
+        // the script decides (the server undid the failed statement alone).
+        if (!ScriptTransactions()) RollbackAfterFailure();
     }
     ClearQuerySQL();
     Query->SetParamCheck(true);
@@ -153,7 +173,13 @@ bool TSQLExec::ExecConnect() {
             Error("Database connect failed.");
             return false;
         }
-        LogLine("Connect: \"" + ConnectionOptions->DatabaseName + "\"");
+        // At st_FireBird_3x the line names the database actually opened (the
+        // connection's database component may name another than the script).
+        LogLine("Connect: \"" +
+                (IBServerOptions->SQLServerVersion == st_FireBird_3x
+                     ? FDBCConnection->ConnectionOptions().DatabaseName
+                     : ConnectionOptions->DatabaseName) +
+                "\"");
         if (ServerType == stIBServer) {
             std::string line = "Dialect: " + std::to_string(IBServerOptions->SQLDialect) + ".";
             if (!IBServerOptions->DBCharSet().empty())

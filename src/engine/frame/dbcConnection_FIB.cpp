@@ -185,6 +185,12 @@ void TDBCConnectionFIB::Connect() {
             DoAfterConnect();
             return;
         }
+        // The character set asked for stays; only the dialect is taken over.
+        if (KeepCharSet && !EngineOptions().DBCharSet().empty()) {
+            EngineOptions().SQLDialect = static_cast<TIBSQLDialectType>(dialect);
+            DoAfterConnect();
+            return;
+        }
         EngineOptions().SetDBCharSet(charSet);
         EngineOptions().SQLDialect = static_cast<TIBSQLDialectType>(dialect);
         FTransaction->SetActive(false);

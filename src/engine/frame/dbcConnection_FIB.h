@@ -63,6 +63,11 @@ public:
     // The connection's own transaction ("concurrency", "nowait").
     platform::FbTransaction& Transaction() { return *FTransaction; }
 
+    // When set, an attachment keeps the character set of the database
+    // component's parameters (lc_ctype) instead of taking the database's
+    // default one (SET NAMES of a script, a character set asked for).
+    bool KeepCharSet = false;
+
     bool GetConnected() override;
     void SetConnected(bool value) override;
     // Raises OnBeforeConnect, then takes the database component's name,

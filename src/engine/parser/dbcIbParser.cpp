@@ -21,7 +21,7 @@ TIbParser::~TIbParser() = default;
 
 void TIbParser::Parse(const std::vector<std::string>& Strings, TObjs* Structure) {
     AutoDDL = true;
-    IBServerOptions->SQLDialect = 1;
+    IBServerOptions->SQLDialect = StartDialect;
     FPrimaryKeys.clear();
     if (Structure && Structure != Objs) {
         Objs = Structure;
@@ -161,6 +161,8 @@ void TIbParser::ParseStatements() {
                 ParseDescribe();
             } else if (IsWord("COMMENT")) {
                 ParseComment();
+            } else if (Fb3() && IsWord("ROLLBACK")) {
+                ParseRollback();
             } else if (Fb3() && IsIsqlCommand(false)) {
                 PassOverIsqlCommand();
             } else if (IsWord("REINSERT")) {
@@ -309,7 +311,11 @@ void TIbParser::ParseSet() {
         } else {
             Error("Missing: ON/OFF in \"SET AUTODDL...\"");
         }
-        EndStatement(sqlSet, "", sotNone, saSetting);
+        // Firebird 3: the executor keeps definitions open while it is off.
+        if (Fb3())
+            EndStatement(sqlSet, "AUTODDL", sotNone, saSetting, AutoDDL ? "ON" : "OFF");
+        else
+            EndStatement(sqlSet, "", sotNone, saSetting);
     } else if (IsWord("SQL")) {
         NextToken();
         ExpectWord("DIALECT");
@@ -385,11 +391,24 @@ void TIbParser::ParseSetTerm() {
 }
 
 // commit: COMMIT [WORK] terminator
+// (a record of its own at st_FireBird_3x, where the executor commits the
+// open transaction on it)
 void TIbParser::ParseCommit() {
     NextToken();
     if (TokenType == kwWORK) NextToken();
+    if (Fb3()) {
+        EndStatement(sqlCommit, "", sotNone, saSetting);
+        return;
+    }
     Expect(tkTerminator);
     NextToken();
+}
+
+// rollback (st_FireBird_3x): ROLLBACK [WORK] terminator
+void TIbParser::ParseRollback() {
+    NextToken();
+    if (TokenType == kwWORK) NextToken();
+    EndStatement(sqlRollback, "", sotNone, saSetting);
 }
 
 // data: INSERT INTO table ... | UPDATE table ... | DELETE FROM table ... | SELECT ...

@@ -65,6 +65,9 @@ public:
     void ReadAlterIndex();
 
     bool AutoDDL = true;
+    // The SQL dialect each parse starts at (a script's SET SQL DIALECT
+    // changes it); 1 unless a host knows the connection's dialect.
+    TIBSQLDialectType StartDialect = 1;
     std::unique_ptr<TIBServerOptions> IBServerOptions;
     TStatement* LastStatement = nullptr;
 
@@ -75,6 +78,7 @@ protected:
     void ParseSet();
     void ParseSetTerm();
     void ParseCommit();
+    void ParseRollback();
     void ParseData();
     void ParseCreate();
     void ParseAlter();

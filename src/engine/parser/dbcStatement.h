@@ -26,7 +26,9 @@ enum TStatementType : std::uint8_t {
     sqlInsert = 15,
     sqlUpdate = 16,
     sqlDelete = 17,
-    sqlExecute = 18, // EXECUTE PROCEDURE, EXECUTE BLOCK (st_FireBird_3x)
+    sqlExecute = 18,  // EXECUTE PROCEDURE, EXECUTE BLOCK (st_FireBird_3x)
+    sqlCommit = 19,   // COMMIT [WORK] (st_FireBird_3x)
+    sqlRollback = 20, // ROLLBACK [WORK] (st_FireBird_3x)
 };
 
 // What a statement does to its object.
@@ -64,6 +66,8 @@ public:
     std::string ObjName;
     std::string SubName;     // owner of a column or parameter
     std::string Description; // text of a description statement
+    // Script line where the statement starts (from 1); 0 when not known.
+    std::int32_t Line = 0;
 };
 
 } // namespace engine

@@ -99,8 +99,8 @@ TEST_F(VxsqlModel, JsonHasTheDocumentedShape) {
   "format": "vxsql-model",
   "version": 1,
   "script": ")json" + script + R"json(",
-  "serverVersion": "st_FireBird_2x",
-  "sqlDialect": 1,
+  "serverVersion": "st_FireBird_3x",
+  "sqlDialect": 3,
   "objects": [
     {
       "kind": "generator",
@@ -240,6 +240,32 @@ TEST_F(VxsqlModel, ExitStatusesFollowList) {
     EXPECT_NE(help.Out.find("--json"), std::string::npos);
 }
 
+// The level and the first dialect: st_FireBird_3x and dialect 3 unless
+// given; the older levels start at dialect 1 as the engine does.
+TEST_F(VxsqlModel, ServerVersionAndDialectOptions) {
+    const std::string script = ShellQuote(Write("d.sql", "CREATE GENERATOR G;\n"));
+    const struct {
+        const char* Args;
+        const char* Version;
+        const char* Dialect;
+    } cases[] = {
+        {"", "\"st_FireBird_3x\"", "3"},
+        {"--dialect 1 ", "\"st_FireBird_3x\"", "1"},
+        {"--server-version st_FireBird_2x ", "\"st_FireBird_2x\"", "1"},
+        {"--server-version st_FireBird_2x --dialect 3 ", "\"st_FireBird_2x\"", "3"},
+    };
+    for (const auto& c : cases) {
+        const ModelRun r = Run(std::string("model --json ") + c.Args + script);
+        EXPECT_EQ(r.Exit, 0) << c.Args << r.Err;
+        EXPECT_NE(r.Out.find(std::string("\"serverVersion\": ") + c.Version + ","),
+                  std::string::npos)
+            << c.Args << r.Out;
+        EXPECT_NE(r.Out.find(std::string("\"sqlDialect\": ") + c.Dialect + ","), std::string::npos)
+            << c.Args << r.Out;
+    }
+    EXPECT_EQ(Run("model --dialect 4 " + script).Exit, 2);
+}
+
 TEST_F(VxsqlModel, ModelsTheCorpus) {
     const std::string corpus = std::string(RENOVAL_TEST_DATA) + "/corpus/";
     struct Case {
@@ -252,7 +278,8 @@ TEST_F(VxsqlModel, ModelsTheCorpus) {
         {"fb25_examples_empdml.sql", 0, ""},
         {"fb15_misc_metadata_dialect1.sql", 0, "table QLI$PROCEDURES\n"},
         {"fb25_extlib_fbudf.sql", 0, "function DOW\n"},
-        {"fb25_msgs_msg_ddl.sql", 1, "  -> generator CHANGE_NUM at 180:"},
+        // Its isql commands are passed over at the default st_FireBird_3x.
+        {"fb25_msgs_msg_ddl.sql", 0, "  -> generator CHANGE_NUM at 180:"},
         {"qa_core_1291_win1251_db_script.sql", 1, "  -> procedure PRC_EXPSUMM_8_10 at 628:"},
     };
     for (const auto& c : cases) {

@@ -258,3 +258,164 @@ TEST_F(VxsqlRun, TakesThePasswordFromTheEnvironmentAndNeverShowsIt) {
     EXPECT_EQ(r.Err.find("wrong-pw-123"), std::string::npos);
     EXPECT_EQ(r.Out.find("not-this-one"), std::string::npos);
 }
+
+// Without --dialect the connection speaks the database's own dialect (a
+// dialect 1 database takes NUMERIC(10,2) as a double); --dialect overrides
+// it with isql's warning; a database the run creates is dialect 3 and the
+// script is read in dialect 3 there ("Mixed" is a name).
+TEST_F(VxsqlRun, TheDatabasesDialectUnlessGiven) {
+    const std::string d1 = dir.File("d1.fdb");
+    {
+        platform::FbDatabase d;
+        d.DatabaseName = d1;
+        d.SQLDialect = 1;
+        d.Params.Lines = {"USER 'SYSDBA'"};
+        d.CreateDatabase();
+    }
+    const std::string s = Script("CREATE TABLE N (A NUMERIC(10,2));\n"
+                                 "INSERT INTO N VALUES (1.25);\n");
+    Result r = Run(Shell(s) + " -d " + Shell(d1));
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Err, "");
+    // Dialect 1 keeps NUMERIC(10,2) as a double precision column (type 27).
+    EXPECT_EQ(Values(d1,
+                     "select f.rdb$field_type from rdb$relation_fields r join rdb$fields f "
+                     "on f.rdb$field_name = r.rdb$field_source where r.rdb$relation_name = 'N'"),
+              "27");
+
+    const std::string s2 = Script("CREATE TABLE M (A INTEGER);\n", "m.sql");
+    r = Run(Shell(s2) + " -d " + Shell(d1) + " --dialect 3");
+    EXPECT_NE(r.Err.find("WARNING: This database speaks SQL dialect 1 but Client SQL dialect was "
+                         "set to 3 .\n"),
+              std::string::npos)
+        << r.Err;
+
+    const std::string made = dir.File("made3.fdb");
+    r = Run(Shell(Script("CREATE TABLE \"Mixed\" (A INTEGER);\n", "q.sql")) + " -d " + Shell(made) +
+            " --create");
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+    EXPECT_EQ(Tables(made), "Mixed");
+    platform::FbDatabase d;
+    d.DatabaseName = made;
+    d.Params.Lines = {"user_name=SYSDBA"};
+    d.Connect();
+    EXPECT_EQ(d.DatabaseSQLDialect(), 3);
+}
+
+// The server chooses the level: Firebird 3 forms run on this Firebird 3
+// without --server-version; an older level given refuses them.
+TEST_F(VxsqlRun, TheServerChoosesTheLevel) {
+    const std::string s = Script("RECREATE TABLE R (A INTEGER);\n");
+    const std::string a = dir.File("lv_a.fdb");
+    Result r = Run(Shell(s) + " -d " + Shell(a) + " --create");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(Tables(a), "R");
+    const std::string b = dir.File("lv_b.fdb");
+    r = Run(Shell(s) + " -d " + Shell(b) + " --create --server-version st_FireBird_2x");
+    EXPECT_NE(r.Err.find("Missing/unknown: DDL-statement"), std::string::npos) << r.Err;
+    EXPECT_EQ(Tables(b), "");
+}
+
+// At st_FireBird_3x statements the parser refused fail the run; every
+// message of the load is listed with its line, and the rest still runs.
+TEST_F(VxsqlRun, LoadErrorsFailTheRunAtFirebird3) {
+    const std::string s = Script("CREATE TABLE A (X INTEGER);\n"
+                                 "FROBNICATE A;\n"
+                                 "CREATE TABLE B (X INTEGER);\n"
+                                 "FROBNICATE B;\n"
+                                 "CREATE TABLE C (X INTEGER);\n");
+    const std::string db = dir.File("le.fdb");
+    const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create");
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("error: line 2, column "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("error: line 4, column "), std::string::npos) << r.Err;
+    EXPECT_EQ(Tables(db), "A,B,C");
+    EXPECT_EQ(r.Out.find("< Script executed succesfully! >"), std::string::npos) << r.Out;
+}
+
+// SET NAMES is the connection's character set at st_FireBird_3x: a code
+// page 1251 script on a UTF8 database stores its text intact.
+TEST_F(VxsqlRun, SetNamesSetsTheConnectionsCharacterSet) {
+    const std::string db = dir.File("u8.fdb");
+    {
+        platform::FbDatabase d;
+        d.DatabaseName = db;
+        d.Params.Lines = {"USER 'SYSDBA'", "DEFAULT CHARACTER SET UTF8"};
+        d.CreateDatabase();
+    }
+    // "Пример" in code page 1251.
+    const std::string s = Script("SET NAMES WIN1251;\n"
+                                 "CREATE TABLE T (S VARCHAR(20));\n"
+                                 "INSERT INTO T VALUES ('\xCF\xF0\xE8\xEC\xE5\xF0');\n");
+    const Result r = Run(Shell(s) + " -d " + Shell(db));
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+    platform::FbDatabase d;
+    d.DatabaseName = db;
+    d.Params.Lines = {"user_name=SYSDBA", "lc_ctype=UTF8"};
+    d.Connect();
+    platform::FbTransaction t;
+    t.SetDefaultDatabase(&d);
+    t.StartTransaction();
+    platform::FbQuery q;
+    q.SetDatabase(&d);
+    q.SetTransaction(&t);
+    q.SetSQL("select s from t");
+    q.ExecQuery();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Field(0).AsString(), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80");
+}
+
+// COMMIT and ROLLBACK act on the open transaction; with AUTODDL off
+// definitions wait for COMMIT; a failed statement is undone alone and the
+// transaction goes on (as isql-fb runs the same script).
+TEST_F(VxsqlRun, CommitRollbackAndAutoddlAtFirebird3) {
+    const std::string s = Script("CREATE TABLE T (A INTEGER NOT NULL PRIMARY KEY);\n"
+                                 "INSERT INTO T VALUES (1);\n"
+                                 "COMMIT;\n"
+                                 "INSERT INTO T VALUES (2);\n"
+                                 "ROLLBACK;\n"
+                                 "INSERT INTO T VALUES (3);\n"
+                                 "INSERT INTO T VALUES (1);\n"
+                                 "COMMIT WORK;\n"
+                                 "SET AUTODDL OFF;\n"
+                                 "CREATE TABLE U (A INTEGER);\n"
+                                 "ROLLBACK WORK;\n"
+                                 "CREATE TABLE V (A INTEGER);\n"
+                                 "COMMIT;\n"
+                                 "SET AUTODDL ON;\n"
+                                 "CREATE TABLE W (A INTEGER);\n"
+                                 "INSERT INTO T VALUES (4);\n"
+                                 "ROLLBACK;\n");
+    const std::string db = dir.File("tx.fdb");
+    const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create");
+    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err; // the duplicate key
+    EXPECT_NE(r.Err.find("Statement at line 7: INSERT INTO T VALUES (1)"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(Tables(db), "T,V,W");
+    EXPECT_EQ(Values(db, "select a from t order by a"), "1,3");
+}
+
+// A failed statement's error names its line and first words; the log names
+// the database the run opened, not the one the script's CONNECT names.
+TEST_F(VxsqlRun, ErrorsNameTheStatementAndTheLogTheDatabase) {
+    const std::string db = dir.File("e.fdb");
+    const std::string s = Script("CONNECT 'other.fdb' USER 'SYSDBA';\n"
+                                 "CREATE TABLE A (X INTEGER);\n"
+                                 "\n"
+                                 "CREATE TABLE A (X INTEGER, LONG_COLUMN_NAME_ONE VARCHAR(100), "
+                                 "LONG_COLUMN_NAME_TWO INTEGER);\n");
+    for (const char* level : {"st_FireBird_2x", "st_FireBird_3x"}) {
+        SCOPED_TRACE(level);
+        std::filesystem::remove(db);
+        const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create --server-version " + level);
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_NE(r.Err.find("Table A already exists\nStatement at line 4: CREATE TABLE A (X "
+                             "INTEGER, LONG_COLUMN_NAME_ONE ...\n"),
+                  std::string::npos)
+            << r.Err;
+        EXPECT_NE(r.Out.find("Database connect: " + db + "\n"), std::string::npos) << r.Out;
+        EXPECT_EQ(r.Out.find("Database connect: other.fdb"), std::string::npos) << r.Out;
+    }
+    const Result r = Run(Shell(s) + " -d " + Shell(db) + " --server-version st_FireBird_3x");
+    EXPECT_NE(r.Out.find("Connect: \"" + db + "\"\n"), std::string::npos) << r.Out;
+}

@@ -91,7 +91,9 @@ TEST_F(Vxsql, ErrorsAndWarningsGoToStandardErrorAndSetTheExitStatus) {
                           "warning\t3\t49\tALTER TABLE T ADD CONSTRAINT P2 PRIMARY KEY (B)\n"
                           "warning\t3\t49\tALTER TABLE T ADD CONSTRAINT P2 UNIQUE (B)\n"
                           "warning\t3\t49\t\n");
-    const RunResult failed = Exec("list -", "SHOW TABLES;\n");
+    // SHOW is isql's own command: passed over at st_FireBird_3x, an error
+    // at the older levels.
+    const RunResult failed = Exec("list --server-version st_FireBird_2x -", "SHOW TABLES;\n");
     EXPECT_EQ(failed.Exit, 1);
     EXPECT_EQ(failed.Out, "");
     EXPECT_EQ(failed.Err, "error\t1\t5\tUnknown statement: <Ident>\n"
@@ -110,7 +112,9 @@ TEST_F(Vxsql, VerboseAddsTheLogLines) {
 
 TEST_F(Vxsql, ServerVersionSelectsTheKeywords) {
     const std::string script = "CREATE GLOBAL TEMPORARY TABLE T (A INTEGER);\n";
-    EXPECT_EQ(Exec("list -", script).Exit, 1);
+    EXPECT_EQ(Exec("list --server-version st_FireBird_2x -", script).Exit, 1);
+    // The default level is Firebird 3's.
+    EXPECT_EQ(Exec("list -", script).Exit, 0);
     const RunResult ib7 = Exec("list --server-version st_InterBase_7x -", script);
     EXPECT_EQ(ib7.Exit, 0);
     EXPECT_EQ(ib7.Out, "0\t6\t1\t1\tT\t\tT: create\n");
@@ -147,20 +151,32 @@ TEST_F(Vxsql, UsageAndFileErrorsExitWithTwo) {
 
 TEST_F(Vxsql, ListsTheCorpus) {
     const std::string corpus = std::string(RENOVAL_TEST_DATA) + "/corpus/";
+    // Exit status and record count at st_FireBird_2x and at the default
+    // st_FireBird_3x, where COMMIT is a record and isql's commands are
+    // passed over.
     struct Case {
         const char* File;
-        int Exit;
-        int Lines;
+        int Exit2x;
+        int Lines2x;
+        int Exit3x;
+        int Lines3x;
     };
     const Case cases[] = {
-        {"fb15_examples_empddl.sql", 0, 61},        {"fb25_examples_empdml.sql", 0, 245},
-        {"fb15_misc_metadata_dialect1.sql", 0, 11}, {"fb25_extlib_fbudf.sql", 0, 30},
-        {"fb25_msgs_msg_ddl.sql", 1, 52},           {"qa_core_1291_win1251_db_script.sql", 1, 15},
+        {"fb15_examples_empddl.sql", 0, 61, 0, 88},
+        {"fb25_examples_empdml.sql", 0, 245, 0, 257},
+        {"fb15_misc_metadata_dialect1.sql", 0, 11, 0, 11},
+        {"fb25_extlib_fbudf.sql", 0, 30, 0, 30},
+        {"fb25_msgs_msg_ddl.sql", 1, 52, 0, 68},
+        {"qa_core_1291_win1251_db_script.sql", 1, 15, 1, 16},
     };
     for (const auto& c : cases) {
+        const RunResult old =
+            Exec("list --server-version st_FireBird_2x " + Quote(corpus + c.File));
+        EXPECT_EQ(old.Exit, c.Exit2x) << c.File << old.Err;
+        EXPECT_EQ(std::count(old.Out.begin(), old.Out.end(), '\n'), c.Lines2x) << c.File;
         const RunResult r = Exec("list " + Quote(corpus + c.File));
-        EXPECT_EQ(r.Exit, c.Exit) << c.File << r.Err;
-        EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), c.Lines) << c.File;
+        EXPECT_EQ(r.Exit, c.Exit3x) << c.File << r.Err;
+        EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), c.Lines3x) << c.File;
     }
 }
 
