@@ -43,8 +43,8 @@ if [ -n "${PARITY_KEEP:-}" ]; then echo "scratch: $scratch"; else trap 'rm -rf "
 # How each corpus script is run. One case is one database: its scripts run
 # one after another into it (empdml needs empddl's tables).
 #   level    the server version vxsql reads the script for (--server-version)
-#   dialect  SQL dialect: of the database made for a script without CREATE
-#            DATABASE, and the one a script without SET SQL DIALECT is read in
+#   dialect  SQL dialect of the connections (vxsql --dialect) and of the
+#            database made for a script without CREATE DATABASE
 #   charset  character set of both connections (isql-fb -ch, vxsql --charset)
 #            and default character set of a database the harness makes; -
 #            for none
@@ -103,19 +103,13 @@ pending=(
 # (grants to those users are kept: a grantee need not exist).
 user_statement='^[[:space:]]*((create|alter|create[[:space:]]+or[[:space:]]+alter|drop)[[:space:]]+user)[[:space:]][^;]*;[[:space:]]*$'
 
-# prepare SCRIPT DB DIALECT OUT: the script with its database named DB, the
-# script's own SQL dialect (DIALECT where it sets none), without the user
-# statements.
+# prepare SCRIPT DB OUT: the script with its database named DB and without
+# the user statements.
 prepare() {
-  if ! grep -qiE '^[[:space:]]*SET SQL DIALECT' "$1"; then
-    echo "SET SQL DIALECT $3;" >"$4"
-  else
-    : >"$4"
-  fi
   sed -E \
     -e "s|(CREATE DATABASE ')[^']*'|\1$2'|I" \
     -e "/$user_statement/Id" \
-    "$1" >>"$4"
+    "$1" >"$3"
 }
 
 has_create() {
@@ -189,7 +183,7 @@ run_side() {
   for s in ${scripts//,/ }; do
     prepared=$dir/$side-$s
     log=$prepared.log
-    prepare "$corpus/$s" "$db" "$dialect" "$prepared"
+    prepare "$corpus/$s" "$db" "$prepared"
     create=
     if [ "$first" = 1 ] && ! has_create "$prepared"; then
       create=1

@@ -139,6 +139,8 @@ protected:
     void ParseDelete();
     void ParseMerge();
     void ParseWith();
+    void ParseCommonTables();
+    void ParseAutonomous();
     void ParseExecute();
     void ParseException();
     void ParseWhen();

@@ -72,6 +72,7 @@ void TIbExParser::SkipStatement() {
 //          | IF ... | WHILE ... | FOR ... | SELECT ... | INSERT ... | UPDATE ...
 //          | DELETE ... | MERGE ... | WITH ... | EXECUTE ... | EXCEPTION ...
 //          | WHEN ... | POST_EVENT ... | ALTER SEQUENCE ... | SET ...
+//          | IN AUTONOMOUS TRANSACTION DO statement
 //          | FETCH ... | OPEN cursor ";" | CLOSE cursor ";"
 void TIbExParser::ParseStatement() {
     const TNesting nesting(*this);
@@ -111,6 +112,14 @@ void TIbExParser::ParseStatement() {
         return;
     case kwWITH:
         ParseWith();
+        return;
+    case kwIN:
+        if (Fb3()) {
+            ParseAutonomous();
+            return;
+        }
+        Error("Invalid statement (? assignment)");
+        SkipStatement();
         return;
     case kwEXECUTE:
         ParseExecute();
@@ -325,6 +334,12 @@ void TIbExParser::ParseExecute() {
     } else if (IsWord("STATEMENT")) {
         NextToken();
         ParseExpression();
+        // The values of the statement's "?" parameters.
+        if (Fb3() && TokenType == tkLParen) {
+            NextToken();
+            if (TokenType != tkRParen) ParseValueList();
+            ExpectSkip(tkRParen);
+        }
         if (TokenType == kwINTO) {
             NextToken();
             ParseTargets();
@@ -442,6 +457,17 @@ void TIbExParser::ParseCursorStatement() {
     NextExpect(tkIdent);
     if (TokenType == tkIdent) NextToken();
     EndStatement();
+}
+
+// autonomous: IN AUTONOMOUS TRANSACTION DO statement
+void TIbExParser::ParseAutonomous() {
+    NextToken();
+    ExpectWord("AUTONOMOUS");
+    NextToken();
+    ExpectWord("TRANSACTION");
+    NextToken();
+    ExpectSkip(kwDO);
+    ParseStatement();
 }
 
 } // namespace engine
