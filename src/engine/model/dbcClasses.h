@@ -81,6 +81,7 @@ enum TStmtObjType : std::uint8_t {
     sotPackage = 25,
     sotUser = 26,        // a user of the security database (st_FireBird_3x)
     sotPackageBody = 27, // the body of a package (st_FireBird_3x)
+    sotCollation = 28,   // (st_FireBird_3x)
 };
 
 // Statement object-type code of an object: by its kind, a constraint by its

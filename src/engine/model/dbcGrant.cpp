@@ -34,6 +34,7 @@ std::string TGntData::GetPrivilegesText() const {
         }
     }
     if (HasPrivilege(gpExecute)) add("EXECUTE");
+    if (HasPrivilege(gpUsage)) add("USAGE");
     return out;
 }
 
@@ -49,6 +50,10 @@ std::string TGntData::GetCreateSQL() const {
     if (!ObjectName.empty()) {
         out += " ON ";
         if (ObjectType == gtProcedure) out += "PROCEDURE ";
+        if (ObjectType == gtFunction) out += "FUNCTION ";
+        if (ObjectType == gtPackage) out += "PACKAGE ";
+        if (ObjectType == gtException) out += "EXCEPTION ";
+        if (ObjectType == gtGenerator) out += "SEQUENCE ";
         out += QuoteName(ObjectName);
     }
     out += " TO ";
@@ -61,6 +66,12 @@ std::string TGntData::GetCreateSQL() const {
         break;
     case gtProcedure:
         out += "PROCEDURE ";
+        break;
+    case gtFunction:
+        out += "FUNCTION ";
+        break;
+    case gtPackage:
+        out += "PACKAGE ";
         break;
     default:
         break;

@@ -20,6 +20,7 @@ enum TGntPrivilege : int {
     gpSelect = 4,
     gpExecute = 5,
     gpReferences = 6,
+    gpUsage = 48, // USAGE of a sequence or exception (st_FireBird_3x)
 };
 
 constexpr std::uint64_t PrivilegeBit(TGntPrivilege p) {
@@ -38,8 +39,12 @@ enum TGntObjectType : std::int32_t {
     gtView = 1,
     gtTrigger = 2,
     gtProcedure = 5,
+    gtException = 7, // (st_FireBird_3x)
     gtUser = 8,
     gtRole = 13,
+    gtGenerator = 14, // (st_FireBird_3x)
+    gtFunction = 15,  // a PSQL or external function (st_FireBird_3x)
+    gtPackage = 18,   // (st_FireBird_3x)
 };
 
 class TGntData : public TDbObj {

@@ -140,7 +140,6 @@ protected:
     void ParseMerge();
     void ParseWith();
     void ParseCommonTables();
-    void ParseAutonomous();
     void ParseExecute();
     void ParseException();
     void ParseWhen();
@@ -168,6 +167,8 @@ protected:
     // package "." routine at the current token: links the current object to
     // the package and leaves the routine's name current.
     void SkipPackagedName();
+    // The parameters and options after EXECUTE STATEMENT's text.
+    void ParseExecuteStatementOptions();
 
     // SELECT parts (dbcIbExParserSelect.cpp).
     void ParseSelectList(TSelectContext& Context);

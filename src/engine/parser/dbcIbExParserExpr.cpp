@@ -106,6 +106,9 @@ bool TIbExParser::ParseKeywordPredicate() {
             NextToken();
             ExpectSkip(kwFROM);
             ParsePrimary();
+        } else if (Fb3() && (IsWord("TRUE") || IsWord("FALSE") || IsWord("UNKNOWN"))) {
+            // IS [NOT] {TRUE | FALSE | UNKNOWN} of a BOOLEAN value
+            NextToken();
         } else {
             Error("Must be: NULL/DISTINCT FROM.");
         }

@@ -72,7 +72,6 @@ void TIbExParser::SkipStatement() {
 //          | IF ... | WHILE ... | FOR ... | SELECT ... | INSERT ... | UPDATE ...
 //          | DELETE ... | MERGE ... | WITH ... | EXECUTE ... | EXCEPTION ...
 //          | WHEN ... | POST_EVENT ... | ALTER SEQUENCE ... | SET ...
-//          | IN AUTONOMOUS TRANSACTION DO statement
 //          | FETCH ... | OPEN cursor ";" | CLOSE cursor ";"
 void TIbExParser::ParseStatement() {
     const TNesting nesting(*this);
@@ -113,14 +112,6 @@ void TIbExParser::ParseStatement() {
     case kwWITH:
         ParseWith();
         return;
-    case kwIN:
-        if (Fb3()) {
-            ParseAutonomous();
-            return;
-        }
-        Error("Invalid statement (? assignment)");
-        SkipStatement();
-        return;
     case kwEXECUTE:
         ParseExecute();
         return;
@@ -147,6 +138,20 @@ void TIbExParser::ParseStatement() {
     case kwCLOSE:
         ParseCursorStatement();
         return;
+    case kwIN:
+        // IN AUTONOMOUS TRANSACTION DO statement (st_FireBird_3x)
+        if (Fb3() && PeekWord() == "AUTONOMOUS") {
+            NextToken();
+            NextToken();
+            ExpectWord("TRANSACTION");
+            NextToken();
+            ExpectSkip(kwDO);
+            ParseStatement();
+            return;
+        }
+        Error("Invalid statement (? assignment)");
+        SkipStatement();
+        return;
     case tkSemicolon:
         // An empty statement (";" after a nested END).
         NextToken();
@@ -162,6 +167,11 @@ void TIbExParser::ParseStatement() {
             ParseCursorStatement();
         } else if (Fb3() && IsWord("RETURN")) {
             ParseReturn();
+        } else if (Fb3() && IsWord("CONTINUE")) {
+            // CONTINUE [label] ";"
+            NextToken();
+            if (TokenType == tkIdent) NextToken();
+            EndStatement();
         } else if (PeekNonBlank() == '(') {
             ParseFunctionCall();
         } else {
@@ -266,10 +276,15 @@ void TIbExParser::ParseFor() {
     if (TokenType == kwSELECT) {
         NextToken();
         ParseSelect();
-        ExpectSkip(kwINTO);
-        ParseTargets();
-        if (TokenType == kwAS) {
-            NextToken();
+        // Firebird 3 lets a named cursor stand without INTO (the FROM list
+        // may have taken its AS).
+        const bool cursorNext = Fb3() && (TokenType == kwAS || TokenType == kwCURSOR);
+        if (!cursorNext) {
+            ExpectSkip(kwINTO);
+            ParseTargets();
+        }
+        if (TokenType == kwAS || (cursorNext && TokenType == kwCURSOR)) {
+            if (TokenType == kwAS) NextToken();
             ExpectSkip(kwCURSOR);
             Expect(tkIdent);
             if (TokenType == tkIdent) {
@@ -282,6 +297,7 @@ void TIbExParser::ParseFor() {
         ExpectWord("STATEMENT");
         if (TokenType == tkIdent) NextToken();
         ParseExpression();
+        if (Fb3()) ParseExecuteStatementOptions();
         ExpectSkip(kwINTO);
         ParseTargets();
     } else {
@@ -334,12 +350,7 @@ void TIbExParser::ParseExecute() {
     } else if (IsWord("STATEMENT")) {
         NextToken();
         ParseExpression();
-        // The values of the statement's "?" parameters.
-        if (Fb3() && TokenType == tkLParen) {
-            NextToken();
-            if (TokenType != tkRParen) ParseValueList();
-            ExpectSkip(tkRParen);
-        }
+        if (Fb3()) ParseExecuteStatementOptions();
         if (TokenType == kwINTO) {
             NextToken();
             ParseTargets();
@@ -457,17 +468,6 @@ void TIbExParser::ParseCursorStatement() {
     NextExpect(tkIdent);
     if (TokenType == tkIdent) NextToken();
     EndStatement();
-}
-
-// autonomous: IN AUTONOMOUS TRANSACTION DO statement
-void TIbExParser::ParseAutonomous() {
-    NextToken();
-    ExpectWord("AUTONOMOUS");
-    NextToken();
-    ExpectWord("TRANSACTION");
-    NextToken();
-    ExpectSkip(kwDO);
-    ParseStatement();
 }
 
 } // namespace engine

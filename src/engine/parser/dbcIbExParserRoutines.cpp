@@ -76,4 +76,51 @@ void TIbExParser::SkipPackagedName() {
     NextExpect(tkIdent);
 }
 
+// execute statement options (st_FireBird_3x), after the statement's text:
+//   ["(" [name ":="] expression [, ...] ")"]
+//   { ON EXTERNAL [DATA SOURCE] expression | AS USER expression | PASSWORD expression
+//   | ROLE expression | WITH {AUTONOMOUS | COMMON} TRANSACTION | WITH CALLER PRIVILEGES }
+void TIbExParser::ParseExecuteStatementOptions() {
+    if (TokenType == tkLParen) {
+        NextToken();
+        while (!AtStatementEnd() && TokenType != tkRParen) {
+            // a named parameter: name ":=" expression
+            if (TokenType == tkIdent && PeekNonBlank() == ':') {
+                NextToken();
+                NextToken(); // ":"
+                if (TokenType == tkEqual) NextToken();
+            }
+            ParseExpression();
+            if (TokenType != tkComma) break;
+            NextToken();
+        }
+        ExpectSkip(tkRParen);
+    }
+    for (;;) {
+        if (TokenType == kwON) {
+            NextToken();
+            if (TokenType == kwEXTERNAL) NextToken();
+            if (IsWord("DATA")) {
+                NextToken();
+                if (IsWord("SOURCE")) NextToken();
+            }
+            ParseExpression();
+        } else if (TokenType == kwAS) {
+            NextToken();
+            if (TokenType == kwUSER) NextToken();
+            ParseExpression();
+        } else if (TokenType == kwPASSWORD || IsKeyOrWord(kwROLE, "ROLE")) {
+            NextToken();
+            ParseExpression();
+        } else if (TokenType == kwWITH) {
+            NextToken();
+            // AUTONOMOUS | COMMON TRANSACTION, or CALLER PRIVILEGES
+            if (TokenType != tkSemicolon && !AtBodyStop()) NextToken();
+            if (TokenType != tkSemicolon && !AtBodyStop()) NextToken();
+        } else {
+            return;
+        }
+    }
+}
+
 } // namespace engine

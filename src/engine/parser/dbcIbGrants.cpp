@@ -24,6 +24,8 @@ void TIbParser::ParseRevoke() {
 
 // grant: GRANT privilege [, privilege ...] ON [TABLE | VIEW | PROCEDURE | TRIGGER] name
 //          TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH GRANT OPTION] terminator
+//        (st_FireBird_3x adds the privilege USAGE, ON FUNCTION | PACKAGE | EXCEPTION
+//         | SEQUENCE | GENERATOR, and TO FUNCTION | PACKAGE | ROLE)
 //      | GRANT role TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH ADMIN OPTION] terminator
 // privilege: ALL [PRIVILEGES] | SELECT | INSERT | DELETE | EXECUTE
 //          | {UPDATE | REFERENCES} ["(" column, ... ")"]
@@ -54,6 +56,14 @@ void TIbParser::ParseGrant() {
             g->AddPrivilege(gpExecute);
             NextToken();
             break;
+        case tkIdent:
+            if (Fb3() && IsWord("USAGE")) {
+                g->AddPrivilege(gpUsage);
+                NextToken();
+                break;
+            }
+            more = false;
+            continue;
         case kwUPDATE:
         case kwREFERENCES:
             g->AddPrivilege(TokenType == kwUPDATE ? gpUpdate : gpReferences);
@@ -99,7 +109,18 @@ void TIbParser::ParseGrant() {
         case kwTRIGGER:
             objectType = gtTrigger;
             break;
+        case kwFUNCTION:
+            if (Fb3()) objectType = gtFunction;
+            break;
+        case kwEXCEPTION:
+            if (Fb3()) objectType = gtException;
+            break;
+        case kwGENERATOR:
+            if (Fb3()) objectType = gtGenerator;
+            break;
         default:
+            if (Fb3() && IsWord("PACKAGE")) objectType = gtPackage;
+            if (Fb3() && IsWord("SEQUENCE")) objectType = gtGenerator;
             break;
         }
         if (objectType != gtUnknown) NextToken();
@@ -141,7 +162,15 @@ void TIbParser::ParseGrant() {
     case kwVIEW:
         granteeType = gtView;
         break;
+    case kwFUNCTION:
+        if (Fb3()) granteeType = gtFunction;
+        break;
     default:
+        // Firebird 3 names routines and roles as grantees too.
+        if (Fb3() && IsWord("PACKAGE"))
+            granteeType = gtPackage;
+        else if (Fb3() && IsWord("ROLE"))
+            granteeType = gtRole;
         break;
     }
     if (granteeType != gtUnknown) NextToken();

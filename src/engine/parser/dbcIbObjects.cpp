@@ -30,6 +30,10 @@ void TIbParser::ParseCreate() {
             ParsePackage(saCreate);
             return;
         }
+        if (IsWord("COLLATION")) {
+            ParseCollation(saCreate);
+            return;
+        }
     }
     switch (TokenType) {
     case tkIdent:
@@ -240,14 +244,16 @@ void TIbParser::ParseAlterSkipped(TStmtObjType ObjType) {
     EndStatement(sqlDDL, name, ObjType, saAlter);
 }
 
-// create generator: CREATE {GENERATOR | SEQUENCE} name terminator
+// create generator: CREATE {GENERATOR | SEQUENCE} name [sequence options] terminator
 void TIbParser::ParseCreateGenerator() {
     const std::string name = TakeName();
+    TGnrData* filed = nullptr;
     if (!name.empty()) {
         auto g = std::make_unique<TGnrData>(Objs);
         g->SetName(name);
-        AddObject(std::move(g), true);
+        filed = static_cast<TGnrData*>(AddObject(std::move(g), true));
     }
+    if (Fb3()) ReadSequenceOptions(filed);
     LogLine("Generator: " + name);
     EndStatement(sqlDDL, name, sotGenerator, saCreate);
 }
@@ -422,7 +428,9 @@ void TIbParser::ParseProcedure(bool Alter) {
 }
 
 // trigger: CREATE TRIGGER name [FOR table] [ACTIVE | INACTIVE]
-//            [ON event | {BEFORE | AFTER} action [OR action ...]] [POSITION n] [AS body] terminator
+//            [ON event | {BEFORE | AFTER} action [OR action ...] [ON table]] [POSITION n]
+//            [AS body] terminator
+//          (ON table after the actions: st_FireBird_3x)
 //        | ALTER TRIGGER name [ACTIVE | INACTIVE] [{BEFORE | AFTER} action [OR action ...]]
 //            [POSITION n] [AS body] terminator
 void TIbParser::ParseTrigger(bool Alter) {
@@ -507,6 +515,15 @@ void TIbParser::ParseTrigger(bool Alter) {
             NextToken();
         }
         t->TriggerType = type - 1;
+        // Firebird 3 also names the table after the events: ... ON table.
+        if (Fb3() && !Alter && TokenType == kwON) {
+            NextExpect(tkIdent);
+            if (TokenType == tkIdent) {
+                t->SetTableName(TokenText);
+                LinkDepend(t, TokenText, {0});
+                NextToken();
+            }
+        }
     }
     if (TokenType == kwPOSITION) {
         NextExpect(tkInteger);
@@ -592,6 +609,10 @@ void TIbParser::ParseDrop() {
         }
         if (IsWord("PACKAGE")) {
             ParseDropRoutine(sotPackage);
+            return;
+        }
+        if (IsWord("COLLATION")) {
+            ParseCollation(saDrop);
             return;
         }
     }

@@ -18,6 +18,7 @@ class TCtrData;
 class TDmnData;
 class TFldData;
 class TFldList;
+class TGnrData;
 class TPkgData;
 class TTblData;
 
@@ -114,6 +115,10 @@ protected:
     void ParseAlterDomain();
     // [+ | -] n at the current token; its text, empty when n is missing.
     std::string ReadSignedInteger();
+    // [START WITH n] [INCREMENT [BY] n] of CREATE SEQUENCE into Generator (may be null).
+    void ReadSequenceOptions(TGnrData* Generator);
+    // CREATE COLLATION name ... and DROP COLLATION name (COLLATION is current).
+    void ParseCollation(TStatementAction Action);
     // Users and roles (dbcIbUsers.cpp); Action is that of the record.
     void ParseUser(TStatementAction Action);
     void ParseDropUser();

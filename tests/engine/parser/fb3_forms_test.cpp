@@ -41,9 +41,15 @@ TEST(Fb3Forms, AlterFormsBecomeRecords) {
           {sqlDDL, "G", saAlter, sotGenerator, ""},
           {sqlDDL, "S", saAlter, sotGenerator, ""}},
          {}},
-        {"ALTER SEQUENCE S INCREMENT BY 2;",
-         {{sqlDDL, "S", saAlter, sotGenerator, ""}},
+        {"ALTER SEQUENCE S RESTART WITH 0 INCREMENT BY 2; ALTER SEQUENCE S TO 5;",
+         {{sqlDDL, "S", saAlter, sotGenerator, ""}, {sqlDDL, "S", saAlter, sotGenerator, ""}},
          {"Must be: RESTART"}},
+        {"CREATE SEQUENCE S START WITH 0 INCREMENT BY 1; CREATE COLLATION C FOR UTF8 FROM "
+         "UNICODE CASE INSENSITIVE; DROP COLLATION C;",
+         {{sqlDDL, "S", saCreate, sotGenerator, ""},
+          {sqlDDL, "C", saCreate, sotCollation, ""},
+          {sqlDDL, "C", saDrop, sotCollation, ""}},
+         {}},
         {"ALTER DOMAIN D SET DEFAULT 0; ALTER DOMAIN D DROP DEFAULT;\n"
          "ALTER DOMAIN D SET NOT NULL; ALTER DOMAIN D DROP NOT NULL;\n"
          "ALTER DOMAIN D ADD CONSTRAINT CHECK (VALUE > 0); ALTER DOMAIN D ADD CHECK (VALUE > 1);\n"
@@ -94,6 +100,15 @@ TEST(Fb3Forms, UsersAndRolesBecomeRecords) {
          {}},
         {"CREATE ROLE BOSS; GRANT BOSS TO JOHN;",
          {{sqlDDL, "BOSS", saCreate, sotRole, ""}, {sqlDDL, "BOSS", saCreate, sotGrant, ""}},
+         {}},
+        {"GRANT EXECUTE ON FUNCTION F TO ROLE BOSS; GRANT EXECUTE ON PACKAGE P TO FUNCTION F;\n"
+         "GRANT EXECUTE ON PROCEDURE SP TO PACKAGE P; GRANT USAGE ON EXCEPTION E TO PUBLIC;\n"
+         "GRANT USAGE ON SEQUENCE S TO PROCEDURE SP;",
+         {{sqlDDL, "F", saCreate, sotGrant, ""},
+          {sqlDDL, "P", saCreate, sotGrant, ""},
+          {sqlDDL, "SP", saCreate, sotGrant, ""},
+          {sqlDDL, "E", saCreate, sotGrant, ""},
+          {sqlDDL, "S", saCreate, sotGrant, ""}},
          {}},
     });
 }
@@ -204,6 +219,30 @@ TEST(Fb3Forms, FunctionsAndPackagesBecomeRecords) {
          {{sqlDDL, "F", saCreate, sotFunction, ""}},
          {"Function F: Invalid factor in expression (<;>)"}},
     });
+}
+
+// The Firebird 3 statements and predicates of bodies.
+TEST(Fb3Forms, Fb3BodyGrammar) {
+    CheckForms({
+        {"CREATE TABLE T (ID INTEGER, B BOOLEAN);\n"
+         "CREATE TRIGGER TR BEFORE INSERT ON T AS BEGIN NEW.ID = 1; END;\n"
+         "CREATE PROCEDURE P AS DECLARE I INT; BEGIN\n"
+         "  FOR SELECT ID FROM T AS CURSOR C DO BEGIN IF (I > 1) THEN CONTINUE; END\n"
+         "  IF ((SELECT B FROM T) IS NOT TRUE) THEN I = 0;\n"
+         "  IN AUTONOMOUS TRANSACTION DO INSERT INTO T (ID) VALUES (1);\n"
+         "  EXECUTE STATEMENT ('SELECT 1 FROM T WHERE ID = :X') (X := :I)\n"
+         "    ON EXTERNAL DATA SOURCE 'db' AS USER 'U' PASSWORD 'p' WITH AUTONOMOUS TRANSACTION\n"
+         "    INTO :I;\nEND;",
+         {{sqlDDL, "T", saCreate, sotTable, ""},
+          {sqlDDL, "TR", saCreate, sotTrigger, ""},
+          {sqlDDL, "P", saCreate, sotProcedure, ""}},
+         {}},
+    });
+    ExParsed p("CREATE TABLE T (ID INTEGER);\n"
+               "CREATE TRIGGER TR AFTER UPDATE ON T POSITION 2 AS BEGIN END;",
+               st_FireBird_3x);
+    EXPECT_EQ(p.Objs->FindTrigger("TR")->TableName, "T");
+    EXPECT_EQ(Deps(p.Objs->FindTrigger("TR")), (std::vector<std::string>{"T"}));
 }
 
 // What a function or package reads is linked to it; a routine that calls a
