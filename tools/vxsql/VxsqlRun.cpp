@@ -151,6 +151,14 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
             << " but Client SQL dialect was set to " << o.Dialect << " .\n";
     }
 
+    if (!o.Quiet) {
+        Out << "Statement level: " << engine::ServerVersionName(level)
+            << ", SQL dialect: " << connectionDialect;
+        if (target.Opened && !target.ServerVersion.empty())
+            Out << " (server: " << target.ServerVersion << ")";
+        Out << "\n";
+    }
+
     ProgressBar bar(Err, o.Progress);
     const char* phase = "Loading  ";
     engine::TIBSQLExec exec;

@@ -303,17 +303,47 @@ TEST_F(VxsqlRun, TheDatabasesDialectUnlessGiven) {
 }
 
 // The server chooses the level: Firebird 3 forms run on this Firebird 3
-// without --server-version; an older level given refuses them.
+// (embedded and on the loopback server) without --server-version; an older
+// level given refuses them.
 TEST_F(VxsqlRun, TheServerChoosesTheLevel) {
     const std::string s = Script("RECREATE TABLE R (A INTEGER);\n");
     const std::string a = dir.File("lv_a.fdb");
-    Result r = Run(Shell(s) + " -d " + Shell(a) + " --create");
+    {
+        platform::FbDatabase d;
+        d.DatabaseName = a;
+        d.Params.Lines = {"USER 'SYSDBA'"};
+        d.CreateDatabase();
+    }
+    Result r = Run(Shell(s) + " -d " + Shell(a));
     EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Statement level: st_FireBird_3x, SQL dialect: 3 (server: "),
+              std::string::npos)
+        << r.Out;
     EXPECT_EQ(Tables(a), "R");
     const std::string b = dir.File("lv_b.fdb");
     r = Run(Shell(s) + " -d " + Shell(b) + " --create --server-version st_FireBird_2x");
+    EXPECT_NE(r.Out.find("Statement level: st_FireBird_2x, SQL dialect: 3\n"), std::string::npos)
+        << r.Out;
     EXPECT_NE(r.Err.find("Missing/unknown: DDL-statement"), std::string::npos) << r.Err;
     EXPECT_EQ(Tables(b), "");
+
+    REQUIRE_FIREBIRD_SERVER();
+    fbtest::TempFolder serverDir(true);
+    const std::string password = fbtest::ServerPassword();
+    const std::string onServer = std::string(fbtest::ServerHost()) + ":" + serverDir.File("r.fdb");
+    {
+        platform::FbDatabase d;
+        d.DatabaseName = onServer;
+        d.Params.Lines = {"USER 'SYSDBA'", "PASSWORD '" + password + "'"};
+        d.CreateDatabase();
+    }
+    r = Run(Shell(s) + " -d " + Shell(onServer) + " --password-env VXSQL_TEST_PW",
+            "VXSQL_TEST_PW=" + Shell(password));
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Statement level: st_FireBird_3x, SQL dialect: 3 (server: "),
+              std::string::npos)
+        << r.Out;
+    EXPECT_EQ(Tables(onServer, password), "R");
 }
 
 // At st_FireBird_3x statements the parser refused fail the run; every
