@@ -85,15 +85,12 @@ known=(
 # test; once it passes the run says so and it belongs in no list.
 # "case :: what it waits for".
 pending=(
-  "security3 :: ALTER DATABASE (SET LINGER TO 60): no form of the engine reads ALTER DATABASE; the load refuses it and the rest becomes a SET record that changes nothing"
-  "tx_triggers :: EXCEPTION name USING (...) in PSQL bodies"
-  "big_package_utf8 :: CREATE SEQUENCE ... START WITH / INCREMENT BY and what the tables after it need"
-  "grants_to_routines :: GRANT EXECUTE ON FUNCTION / PACKAGE and grants TO FUNCTION / PACKAGE"
-  "all_ddl_kinds :: CREATE COLLATION and DROP COLLATION: no form of the engine reads them"
-  "fb3_routines :: Firebird 3 reserved words (ACTIVE is no reserved word there and names a column)"
-  "fb3_tables :: CREATE SEQUENCE ... START WITH / INCREMENT BY"
-  "fb3_grants :: GRANT ... TO ROLE name, GRANT USAGE ON SEQUENCE / EXCEPTION, grants on and to routines"
-  "fb3_win1251 :: SET NAMES setting the connection character set; EXCEPTION ... USING; COMMENT ON FUNCTION"
+  "security3 :: ALTER DATABASE (SET LINGER TO 60): no form of the engine reads ALTER DATABASE, so the load refuses it"
+  "tx_triggers :: JOIN ... USING (column) in a view's select, EXCEPTION name USING (values) in PSQL bodies"
+  "big_package_utf8 :: a multi-line COMPUTED BY of ALTER TABLE keeps CR LF line breaks in its stored source (isql-fb stores LF); every other object matches"
+  "fb3_routines :: Firebird 3 reserved words: ACTIVE (no reserved word there) names a column and is refused"
+  "fb3_tables :: EXCEPTION name USING (values) in a trigger body; COMMENT ON DATABASE"
+  "fb3_win1251 :: the connection of a script's own CREATE DATABASE after SET NAMES WIN1251 still is not WIN1251 (Malformed string on Cyrillic names); EXCEPTION ... USING; COMMENT ON FUNCTION"
 )
 
 # Users live in the security database, which the embedded engine shares with
