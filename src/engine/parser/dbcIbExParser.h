@@ -139,6 +139,7 @@ protected:
     void ParseDelete();
     void ParseMerge();
     void ParseWith();
+    void ParseCommonTables();
     void ParseExecute();
     void ParseException();
     void ParseWhen();

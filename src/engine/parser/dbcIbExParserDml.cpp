@@ -66,7 +66,7 @@ void TIbExParser::ParseInsert() {
 }
 
 // insert-tail: INTO table [[AS] alias] ["(" columns ")"]
-//              {VALUES "(" value-list ")" | SELECT select}
+//              {VALUES "(" value-list ")" | SELECT select | common-tables SELECT select}
 //              [MATCHING "(" columns ")"] [RETURNING value-list [INTO targets]] ";"
 void TIbExParser::ParseInsertTail(bool /*OrUpdate*/) {
     ExpectSkip(kwINTO);
@@ -80,6 +80,10 @@ void TIbExParser::ParseInsertTail(bool /*OrUpdate*/) {
         ExpectSkip(tkRParen);
     } else if (TokenType == kwSELECT) {
         NextToken();
+        ParseSelect();
+    } else if (Fb3() && TokenType == kwWITH) {
+        ParseCommonTables();
+        ExpectSkip(kwSELECT);
         ParseSelect();
     } else if (TokenType == kwDEFAULT) {
         NextToken();
@@ -279,6 +283,20 @@ void TIbExParser::ParseMerge() {
 //       {"," name ["(" columns ")"] AS "(" SELECT select ")"}
 //       SELECT select [INTO targets] ";"
 void TIbExParser::ParseWith() {
+    ParseCommonTables();
+    ExpectSkip(kwSELECT);
+    ParseSelect();
+    if (TokenType == kwINTO) {
+        NextToken();
+        ParseTargets();
+    }
+    EndStatement();
+}
+
+// common tables: WITH [RECURSIVE] name ["(" columns ")"] AS "(" select ")"
+//                {"," name ["(" columns ")"] AS "(" select ")"}
+// Ends at the word after the last one (the SELECT that uses them).
+void TIbExParser::ParseCommonTables() {
     NextToken();
     if (IsWord("RECURSIVE")) NextToken();
     for (;;) {
@@ -301,13 +319,6 @@ void TIbExParser::ParseWith() {
         if (TokenType != tkComma) break;
         NextToken();
     }
-    ExpectSkip(kwSELECT);
-    ParseSelect();
-    if (TokenType == kwINTO) {
-        NextToken();
-        ParseTargets();
-    }
-    EndStatement();
 }
 
 } // namespace engine

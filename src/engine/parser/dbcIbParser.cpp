@@ -149,6 +149,7 @@ void TIbParser::ParseStatements() {
     NextToken();
     while (TokenType != tkEOF) {
         StatementStart = TokenStart;
+        if (Fb3() && EndsScript()) break;
         switch (TokenType) {
         case tkIdent:
             if (IsWord("CONNECT")) {

@@ -107,6 +107,9 @@ protected:
     // word after SET); such a command is logged and passed over.
     bool IsIsqlCommand(bool AfterSet) const;
     void PassOverIsqlCommand();
+    // isql's EXIT ends the script: what follows it is not read. True when the
+    // current token was that command.
+    bool EndsScript();
     // ALTER forms of Firebird 3 (dbcIbAlter.cpp).
     void ParseAlterGenerator();
     void ParseAlterDomain();

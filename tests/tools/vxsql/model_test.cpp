@@ -280,7 +280,8 @@ TEST_F(VxsqlModel, ModelsTheCorpus) {
         {"fb25_extlib_fbudf.sql", 0, "function DOW\n"},
         // Its isql commands are passed over at the default st_FireBird_3x.
         {"fb25_msgs_msg_ddl.sql", 0, "  -> generator CHANGE_NUM at 180:"},
-        {"qa_core_1291_win1251_db_script.sql", 1, "  -> procedure PRC_EXPSUMM_8_10 at 628:"},
+        // Its closing EXIT ends the script at st_FireBird_3x.
+        {"qa_core_1291_win1251_db_script.sql", 0, "  -> procedure PRC_EXPSUMM_8_10 at 628:"},
     };
     for (const auto& c : cases) {
         for (const char* format : {"", "--json ", "--dot "}) {

@@ -167,7 +167,8 @@ TEST_F(Vxsql, ListsTheCorpus) {
         {"fb15_misc_metadata_dialect1.sql", 0, 11, 0, 11},
         {"fb25_extlib_fbudf.sql", 0, 30, 0, 30},
         {"fb25_msgs_msg_ddl.sql", 1, 52, 0, 68},
-        {"qa_core_1291_win1251_db_script.sql", 1, 15, 1, 16},
+        // EXIT ends the script at st_FireBird_3x; the older level reports it.
+        {"qa_core_1291_win1251_db_script.sql", 1, 15, 0, 16},
     };
     for (const auto& c : cases) {
         const RunResult old =
