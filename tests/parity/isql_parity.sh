@@ -87,7 +87,6 @@ known=(
 pending=(
   "security3 :: ALTER DATABASE (SET LINGER TO 60): no form of the engine reads ALTER DATABASE, so the load refuses it"
   "tx_triggers :: JOIN ... USING (column) in a view's select, EXCEPTION name USING (values) in PSQL bodies"
-  "big_package_utf8 :: a multi-line COMPUTED BY of ALTER TABLE keeps CR LF line breaks in its stored source (isql-fb stores LF); every other object matches"
   "fb3_routines :: Firebird 3 reserved words: ACTIVE (no reserved word there) names a column and is refused"
   "fb3_tables :: EXCEPTION name USING (values) in a trigger body; COMMENT ON DATABASE"
   "fb3_win1251 :: the connection of a script's own CREATE DATABASE after SET NAMES WIN1251 still is not WIN1251 (Malformed string on Cyrillic names); EXCEPTION ... USING; COMMENT ON FUNCTION"

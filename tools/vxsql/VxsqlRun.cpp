@@ -136,7 +136,6 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
         Err << "vxsql: cannot read " << o.Script << "\n";
         return 2;
     }
-    const std::vector<std::string> lines = engine::SplitScriptLines(text);
 
     // The database as it is now decides the level and the connection's
     // dialect, as isql takes the dialect of the database it attaches to.
@@ -194,7 +193,9 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
         exec.LoadDialect = static_cast<engine::TIBSQLDialectType>(
             StartDialect(level, o.Dialect, connectionDialect));
         listingLoad = level == engine::st_FireBird_3x;
-        exec.LoadFromStrings(lines);
+        // Loaded from the text itself, so that statements reach the server
+        // with the script's own line breaks.
+        exec.LoadFromText(text);
         listingLoad = false;
         bar.Hide();
         if (level != engine::st_FireBird_3x) return;

@@ -65,6 +65,7 @@ void TIBSQLExec::LoadScript(TScriptText Script) {
         Statement->Line = countedLine;
     };
 
+    ScriptLineBreak = Script.LineBreak;
     LogLine("Loading script...");
     parser->ParseScript(std::move(Script), structure.get());
     ConnectionOptions->Assign(*parser->ConnectionOptions);

@@ -144,6 +144,9 @@ public:
     // The record being executed; not owned, null before the first.
     TStatement* CurrentStatement = nullptr;
     TGetParamValueEvent OnGetParamValue;
+    // The line break of the loaded script; a statement goes to the server
+    // with it, so that what the server stores keeps the script's line ends.
+    std::string ScriptLineBreak = "\r\n";
 
 protected:
     void Notification(TEngineComponent* Component) override;
@@ -164,6 +167,9 @@ protected:
     // Message followed by the script line and first words of the record
     // being executed.
     std::string StatementError(const std::string& Message) const;
+    // The text of the record being executed as the server gets it: its
+    // lines joined with the script's line break.
+    std::string ServerText() const;
 
 private:
     TDBCCustomConnection* FDBCConnection = nullptr;

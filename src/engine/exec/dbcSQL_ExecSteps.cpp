@@ -77,6 +77,16 @@ bool TSQLExec::SetParams() {
     return result;
 }
 
+std::string TSQLExec::ServerText() const {
+    const std::vector<std::string>& lines = CurrentStatement->SQL;
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += ScriptLineBreak;
+        text += lines[i];
+    }
+    return text;
+}
+
 bool TSQLExec::ExecSQLStatement() {
     TDBCCustomConnection& connection = *FDBCConnection;
     bool result;
@@ -99,7 +109,7 @@ bool TSQLExec::ExecSQLStatement() {
         // Colons inside procedure and trigger bodies are not parameters.
         Query->SetParamCheck(false);
         if (TDBCParams* params = Query->Params()) params->Clear();
-        Query->GetSQL()->Add(CurrentStatement->Text());
+        Query->GetSQL()->Add(ServerText());
         Query->ExecSQL();
         Query->GetSQL()->Clear();
         // Where the script decides, EXECUTE PROCEDURE and EXECUTE BLOCK are
@@ -128,7 +138,7 @@ bool TSQLExec::ExecDML() {
         if (!connection.InTransaction()) connection.StartTransaction();
         Query->SetParamCheck(true);
         if (TDBCParams* params = Query->Params()) params->Clear();
-        Query->GetSQL()->Add(CurrentStatement->Text());
+        Query->GetSQL()->Add(ServerText());
         TDBCParams* params = Query->Params();
         // A blob that could not be read has been reported; running the
         // statement without it would store a wrong value.

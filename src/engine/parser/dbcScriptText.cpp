@@ -23,17 +23,21 @@ TScriptText TScriptText::FromRaw(std::string Raw) {
     // Count the lines and the line ends that are not CR LF yet.
     std::size_t lines = 0;
     std::size_t bare = 0;
+    std::size_t bareLf = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const char c = p[i];
         if (c != '\r' && c != '\n') continue;
         ++lines;
         if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
             ++i;
-        else
+        else {
             ++bare;
+            if (c == '\n') ++bareLf;
+        }
     }
     const bool open = n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n';
     if (open) ++lines;
+    if (bareLf * 2 > lines - (open ? 1 : 0)) r.LineBreak = "\n";
     r.LineCount = std::int32_t(lines);
     if (bare == 0 && !open) {
         r.Text = std::move(Raw);

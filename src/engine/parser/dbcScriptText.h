@@ -15,6 +15,10 @@ namespace engine {
 struct TScriptText {
     std::string Text;           // the lines, each followed by CR LF
     std::int32_t LineCount = 0; // lines in Text
+    // The line break the script itself was written with: LF when most of
+    // its line ends were a bare LF, else CR LF. Text sent to a server uses
+    // it, so that a stored source keeps the script's own line ends.
+    std::string LineBreak = "\r\n";
 
     // Lines joined as they are, each followed by CR LF.
     static TScriptText FromLines(const std::vector<std::string>& Lines);

@@ -449,3 +449,32 @@ TEST_F(VxsqlRun, ErrorsNameTheStatementAndTheLogTheDatabase) {
     const Result r = Run(Shell(s) + " -d " + Shell(db) + " --server-version st_FireBird_3x");
     EXPECT_NE(r.Out.find("Connect: \"" + db + "\"\n"), std::string::npos) << r.Out;
 }
+
+// What the server stores of a statement keeps the script's own line breaks:
+// a computed column, a procedure body and a string literal spanning lines.
+TEST_F(VxsqlRun, StoredSourcesKeepTheScriptsLineBreaks) {
+    const struct {
+        const char* Name;
+        const char* Break;
+    } cases[] = {{"lf", "\n"}, {"crlf", "\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string nl = c.Break;
+        const std::string db = dir.File(std::string(c.Name) + ".fdb");
+        const std::string s =
+            Script("CREATE TABLE T (A INTEGER," + nl + "  B COMPUTED BY (A" + nl +
+                       " + 1), S VARCHAR(20));" + nl + "CREATE PROCEDURE P RETURNS (X INTEGER) AS" +
+                       nl + "BEGIN" + nl + "  X = 1;" + nl + "END;" + nl +
+                       "INSERT INTO T (A, S) VALUES (1, 'a" + nl + "b');" + nl,
+                   std::string(c.Name) + ".sql");
+        const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create");
+        ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+        EXPECT_EQ(Values(db, "select rdb$computed_source from rdb$fields f join "
+                             "rdb$relation_fields r on r.rdb$field_source = f.rdb$field_name "
+                             "where r.rdb$field_name = 'B'"),
+                  "(A" + nl + " + 1)");
+        EXPECT_EQ(Values(db, "select rdb$procedure_source from rdb$procedures"),
+                  "BEGIN" + nl + "  X = 1;" + nl + "END");
+        EXPECT_EQ(Values(db, "select s from t"), "a" + nl + "b");
+    }
+}
