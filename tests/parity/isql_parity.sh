@@ -89,7 +89,7 @@ pending=(
   "tx_triggers :: JOIN ... USING (column) in a view's select, EXCEPTION name USING (values) in PSQL bodies"
   "fb3_routines :: Firebird 3 reserved words: ACTIVE (no reserved word there) names a column and is refused"
   "fb3_tables :: EXCEPTION name USING (values) in a trigger body; COMMENT ON DATABASE"
-  "fb3_win1251 :: the connection of a script's own CREATE DATABASE after SET NAMES WIN1251 still is not WIN1251 (Malformed string on Cyrillic names); EXCEPTION ... USING; COMMENT ON FUNCTION"
+  "fb3_win1251 :: EXCEPTION ... USING; COMMENT ON FUNCTION"
 )
 
 # Users live in the security database, which the embedded engine shares with

@@ -266,6 +266,14 @@ bool TDBCConnectionFIB::CreateDatabase() {
         FDatabase->UseLoginPrompt = c.UserName.empty() || c.Password.empty();
         if (!c.UserName.empty()) FDatabase->Params.Add("USER " + Quoted(c.UserName));
         if (!c.Password.empty()) FDatabase->Params.Add("PASSWORD " + Quoted(c.Password));
+        // The attachment that creating makes stays open: where a character
+        // set was asked for (SET NAMES, the caller's), it works in it.
+        const std::string names = KeepCharSet ? attach.Value("lc_ctype") : std::string();
+        if (!names.empty()) {
+            if (!IsPlainName(names))
+                throw platform::FbError("Invalid character set name \"" + names + "\".");
+            FDatabase->Params.Add("SET NAMES " + Quoted(names));
+        }
         const std::int32_t pageSize = EngineOptions().DatabaseOptions().PageSize;
         if (pageSize != 0) FDatabase->Params.Add("PAGE_SIZE " + std::to_string(pageSize));
         if (!charSet.empty()) FDatabase->Params.Add("DEFAULT CHARACTER SET " + charSet);

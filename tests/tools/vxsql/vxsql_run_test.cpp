@@ -478,3 +478,50 @@ TEST_F(VxsqlRun, StoredSourcesKeepTheScriptsLineBreaks) {
         EXPECT_EQ(Values(db, "select s from t"), "a" + nl + "b");
     }
 }
+
+// After SET NAMES the attachment made by the script's own CREATE DATABASE
+// works in that character set: Cyrillic names and texts in code page 1251
+// arrive whole, with or without --charset.
+TEST_F(VxsqlRun, SetNamesSetsTheCharacterSetOfTheCreatedDatabasesAttachment) {
+    // "Фирми" and "Пример" in code page 1251.
+    const std::string table = "\xD4\xE8\xF0\xEC\xE8";
+    const std::string text = "\xCF\xF0\xE8\xEC\xE5\xF0";
+    const struct {
+        const char* Name;
+        const char* Options;
+    } cases[] = {{"plain", ""}, {"charset", " --charset WIN1251"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string db = dir.File(std::string(c.Name) + ".fdb");
+        const std::string s = Script("SET SQL DIALECT 3;\nSET NAMES WIN1251;\nCREATE DATABASE '" +
+                                         db + "' DEFAULT CHARACTER SET WIN1251;\n" +
+                                         "CREATE TABLE \"" + table + "\" (S VARCHAR(20));\n" +
+                                         "INSERT INTO \"" + table + "\" VALUES ('" + text + "');\n",
+                                     std::string(c.Name) + ".sql");
+        const Result r = Run(Shell(s) + " -d " + Shell(db) + c.Options);
+        EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
+        EXPECT_EQ(r.Err, "");
+        // Read back in UTF8: "Фирми", "Пример".
+        platform::FbDatabase d;
+        d.DatabaseName = db;
+        d.Params.Lines = {"user_name=SYSDBA", "lc_ctype=UTF8"};
+        d.Connect();
+        platform::FbTransaction t;
+        t.SetDefaultDatabase(&d);
+        t.StartTransaction();
+        platform::FbQuery q;
+        q.SetDatabase(&d);
+        q.SetTransaction(&t);
+        q.SetSQL("select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 0");
+        q.ExecQuery();
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.Field(0).AsString(), "\xD0\xA4\xD0\xB8\xD1\x80\xD0\xBC\xD0\xB8");
+        q.Close();
+        q.SetSQL("select s from \"\xD0\xA4\xD0\xB8\xD1\x80\xD0\xBC\xD0\xB8\"");
+        q.ExecQuery();
+        ASSERT_FALSE(q.Eof());
+        EXPECT_EQ(q.Field(0).AsString(), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80");
+        q.Close();
+        t.Commit();
+    }
+}
