@@ -480,24 +480,37 @@ TEST_F(VxsqlRun, StoredSourcesKeepTheScriptsLineBreaks) {
 }
 
 // After SET NAMES the attachment made by the script's own CREATE DATABASE
-// works in that character set: Cyrillic names and texts in code page 1251
-// arrive whole, with or without --charset.
+// works in that character set, as do those of a later CONNECT and RECONNECT:
+// Cyrillic names and texts in code page 1251 arrive whole, with or without
+// --charset.
 TEST_F(VxsqlRun, SetNamesSetsTheCharacterSetOfTheCreatedDatabasesAttachment) {
     // "Фирми" and "Пример" in code page 1251.
     const std::string table = "\xD4\xE8\xF0\xEC\xE8";
     const std::string text = "\xCF\xF0\xE8\xEC\xE5\xF0";
+    // Default character set of the database, and what the script does
+    // between making it and the table.
     const struct {
         const char* Name;
         const char* Options;
-    } cases[] = {{"plain", ""}, {"charset", " --charset WIN1251"}};
+        const char* DbCharSet;
+        const char* Between;
+        const char* BeforeInsert;
+    } cases[] = {
+        {"plain", "", "WIN1251", "", ""},
+        {"charset", " --charset WIN1251", "WIN1251", "", ""},
+        {"connect", "", "UTF8", "COMMIT;\nCONNECT 'DB';\n", "RECONNECT;\n"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string db = dir.File(std::string(c.Name) + ".fdb");
-        const std::string s = Script("SET SQL DIALECT 3;\nSET NAMES WIN1251;\nCREATE DATABASE '" +
-                                         db + "' DEFAULT CHARACTER SET WIN1251;\n" +
-                                         "CREATE TABLE \"" + table + "\" (S VARCHAR(20));\n" +
-                                         "INSERT INTO \"" + table + "\" VALUES ('" + text + "');\n",
-                                     std::string(c.Name) + ".sql");
+        std::string between = c.Between;
+        if (const auto at = between.find("DB"); at != std::string::npos) between.replace(at, 2, db);
+        const std::string s =
+            Script("SET SQL DIALECT 3;\nSET NAMES WIN1251;\nCREATE DATABASE '" + db +
+                       "' DEFAULT CHARACTER SET " + c.DbCharSet + ";\n" + between +
+                       "CREATE TABLE \"" + table + "\" (S VARCHAR(20));\n" + c.BeforeInsert +
+                       "INSERT INTO \"" + table + "\" VALUES ('" + text + "');\n",
+                   std::string(c.Name) + ".sql");
         const Result r = Run(Shell(s) + " -d " + Shell(db) + c.Options);
         EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
         EXPECT_EQ(r.Err, "");
