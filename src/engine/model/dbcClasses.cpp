@@ -102,9 +102,7 @@ std::uint8_t TDbObj::GetServerType() const {
     return Objs == nullptr ? 0 : Objs->ServerType();
 }
 
-TDependObj::TDependObj(TObjs* Objs) : TDbObj(Objs) {
-    Kind = okDependency;
-}
+TDependObj::TDependObj(TObjs*) {}
 
 // ---- codes and quoting ------------------------------------------------------
 

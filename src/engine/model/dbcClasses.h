@@ -195,14 +195,27 @@ public:
 };
 
 // One direction of a dependency: the object at the other end (not owned) and
-// where the reference was found. Name and Kind are copies of Obj's.
-class TDependObj : public TDbObj {
+// where the reference was found. Name and Kind are copies of Obj's; a record
+// made on its own (not through a link) has the kind okDependency. A record is
+// not a schema object: a load makes two of them for every link, so it holds
+// only what a link needs.
+class TDependObj {
 public:
-    explicit TDependObj(TObjs* Objs);
-    const char* ClassName() const override { return "TDependObj"; }
+    explicit TDependObj(TObjs* Objs = nullptr);
+    TDependObj(const TDependObj&) = delete;
+    TDependObj& operator=(const TDependObj&) = delete;
 
+    // Records live in the object pool, next to the objects they link.
+    static void* operator new(std::size_t Size) { return PoolAllocate(Size); }
+    static void operator delete(void* P, std::size_t Size) noexcept { PoolRelease(P, Size); }
+
+    const char* ClassName() const { return "TDependObj"; }
+    const std::string& GetName() const { return Name; }
+
+    std::string Name;      // Obj's name, stored unquoted
     std::string FieldName; // column through which the reference goes; empty for the whole object
     TDbObj* Obj = nullptr;
+    std::int32_t Kind = okDependency; // Obj's kind
     std::int32_t Column = 0;
     std::int32_t Line = 0;
 

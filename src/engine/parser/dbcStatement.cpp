@@ -16,17 +16,48 @@ std::vector<std::string> SplitScriptLines(std::string_view Text) {
     return lines;
 }
 
-void TStatement::SetText(std::string_view Text) {
-    SQL = SplitScriptLines(Text);
+TStatementLines::TStatementLines(std::string_view Text) {
+    FText.reserve(Text.size());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const char c = Text[i];
+        if (c != '\r' && c != '\n') continue;
+        if (FCount++) FText += "\r\n";
+        FText.append(Text.substr(start, i - start));
+        if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < Text.size()) {
+        if (FCount++) FText += "\r\n";
+        FText.append(Text.substr(start));
+    }
 }
 
-std::string TStatement::Text() const {
-    std::string r;
-    for (std::size_t i = 0; i < SQL.size(); ++i) {
-        if (i) r += "\r\n";
-        r += SQL[i];
+std::string TStatementLines::operator[](std::size_t I) const {
+    std::size_t start = 0;
+    for (; I > 0; --I)
+        start = FText.find("\r\n", start) + 2;
+    const std::size_t end = FText.find("\r\n", start);
+    return FText.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::vector<std::string> TStatementLines::ToVector() const {
+    std::vector<std::string> lines;
+    lines.reserve(FCount);
+    for (std::size_t start = 0; lines.size() < FCount;) {
+        const std::size_t end = FText.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(FText.substr(start));
+            break;
+        }
+        lines.push_back(FText.substr(start, end - start));
+        start = end + 2;
     }
-    return r;
+    return lines;
+}
+
+void TStatement::SetText(std::string_view Text) {
+    SQL = TStatementLines(Text);
 }
 
 } // namespace engine

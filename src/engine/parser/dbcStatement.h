@@ -48,6 +48,38 @@ enum TStatementAction : std::uint8_t {
 // last line and adds no empty one (as a string list reads a text).
 std::vector<std::string> SplitScriptLines(std::string_view Text);
 
+// The lines of a statement's text, kept as one text: the lines joined with
+// CR LF (a script has tens of thousands of statements with bodies of many
+// lines, and a string per line costs more than the text itself). Reads like
+// the list of lines it replaces.
+class TStatementLines {
+public:
+    TStatementLines() = default;
+    // The lines of Text (CR LF, CR or LF end a line; see SplitScriptLines).
+    explicit TStatementLines(std::string_view Text);
+
+    bool empty() const { return FCount == 0; }
+    std::size_t size() const { return FCount; }
+    // Line I (from 0) and the first and last lines; the list must not be empty.
+    std::string operator[](std::size_t I) const;
+    std::string front() const { return (*this)[0]; }
+    std::string back() const { return (*this)[FCount - 1]; }
+    // The lines joined with CR LF.
+    const std::string& Joined() const { return FText; }
+    std::vector<std::string> ToVector() const;
+
+    friend bool operator==(const TStatementLines& A, const TStatementLines& B) {
+        return A.FCount == B.FCount && A.FText == B.FText;
+    }
+    friend bool operator==(const TStatementLines& A, const std::vector<std::string>& B) {
+        return A.ToVector() == B;
+    }
+
+private:
+    std::string FText;
+    std::size_t FCount = 0;
+};
+
 class TStatement {
 public:
     TStatement() = default;
@@ -57,9 +89,9 @@ public:
     // Replaces SQL by the lines of Text (CR LF, CR or LF end a line).
     void SetText(std::string_view Text);
     // The lines joined with CR LF.
-    std::string Text() const;
+    const std::string& Text() const { return SQL.Joined(); }
 
-    std::vector<std::string> SQL;
+    TStatementLines SQL;
     TStatementType StatementType = sqlConnect; // 0 until the record is classified
     TStmtObjType ObjType = sotNone;
     TStatementAction Action = saNone;

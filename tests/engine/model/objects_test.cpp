@@ -115,13 +115,15 @@ TEST(Objects, KindsAndObjectTypes) {
         {std::make_unique<TUdfData>(&objs), 109, sotFunction},
         {std::make_unique<TRolData>(&objs), 110, sotRole},
         {std::make_unique<TGntData>(&objs), 111, sotGrant},
-        {std::make_unique<TDependObj>(&objs), 112, sotNone},
         {std::make_unique<TDbObj>(&objs), 150, sotNone},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.obj->Kind, c.kind) << c.obj->ClassName();
         EXPECT_EQ(ObjectTypeOf(c.obj.get()), c.type) << c.obj->ClassName();
     }
+    // A dependency record is not a schema object; made on its own it has the
+    // dependency kind.
+    EXPECT_EQ(TDependObj(&objs).Kind, 112);
 }
 
 TEST(Objects, OwnedItemsPointAtTheirOwner) {

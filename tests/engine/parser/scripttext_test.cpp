@@ -1,6 +1,7 @@
 // The script as one buffer: the same text and line count as the lines of the
 // string-list reading joined with CR LF, whatever the line ends; a stream
-// read whole from its current position.
+// read whole from its current position. A statement's lines kept as one text
+// read as the same lines.
 #include "engine/parser/dbcScriptText.h"
 #include "engine/parser/dbcStatement.h"
 
@@ -33,6 +34,15 @@ TEST(ScriptText, RawReadsAsTheJoinedLines) {
         const TScriptText got = TScriptText::FromRaw(raw);
         EXPECT_EQ(got.Text, want.Text);
         EXPECT_EQ(got.LineCount, want.LineCount);
+
+        const std::vector<std::string> lines = SplitScriptLines(raw);
+        const TStatementLines kept(raw);
+        EXPECT_EQ(kept.ToVector(), lines);
+        ASSERT_EQ(kept.size(), lines.size());
+        if (!lines.empty()) {
+            EXPECT_EQ(kept.front(), lines.front());
+            EXPECT_EQ(kept.back(), lines.back());
+        }
     }
 }
 
