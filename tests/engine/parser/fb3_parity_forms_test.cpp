@@ -1,0 +1,51 @@
+// Forms of Firebird 3 scripts met when running real scripts: EXCEPTION ...
+// USING, JOIN ... USING, COMMENT ON DATABASE, ALTER DATABASE and names that
+// are keywords of the grammar but no reserved words of Firebird 3; older
+// levels keep their reading.
+#include "ExParseHelper.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using namespace engine::extest;
+
+namespace {
+
+const char* const kTable = "CREATE TABLE T (A INTEGER, B INTEGER);\n"
+                           "CREATE EXCEPTION E 'bad @1';\n";
+
+std::string Procedure(const std::string& body) {
+    return std::string(kTable) +
+           "SET TERM ^ ;\nCREATE PROCEDURE P (X INTEGER) AS\n"
+           "DECLARE Y INTEGER;\nBEGIN\n" +
+           body + "\nEND^\nSET TERM ; ^\n";
+}
+
+struct BodyCase {
+    const char* Body;
+    bool Fb3Clean; // read without errors at st_FireBird_3x
+};
+
+} // namespace
+
+TEST(Fb3ParityForms, ExceptionUsing) {
+    const BodyCase cases[] = {
+        {"  EXCEPTION E USING (X);", true},
+        {"  EXCEPTION E USING (X + 1, 'two', :Y);", true},
+        {"  IF (X > 0) THEN EXCEPTION E USING (X); ELSE EXCEPTION E;", true},
+        {"  EXCEPTION E 'text';", true},
+        {"  EXCEPTION E USING X;", false},
+        {"  EXCEPTION E USING (X;", false},
+        {"  EXCEPTION E USING ();", false},
+    };
+    for (const auto& c : cases) {
+        ExParsed p(Procedure(c.Body), st_FireBird_3x);
+        EXPECT_EQ(p.Errors().empty(), c.Fb3Clean) << c.Body;
+        EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "P", saCreate, sotProcedure, ""})) << c.Body;
+        // The older level does not know the form.
+        if (c.Fb3Clean && std::string(c.Body).find("USING") != std::string::npos) {
+            ExParsed old(Procedure(c.Body), st_FireBird_2x);
+            EXPECT_FALSE(old.Errors().empty()) << c.Body;
+        }
+    }
+}
