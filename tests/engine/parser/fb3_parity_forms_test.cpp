@@ -49,3 +49,25 @@ TEST(Fb3ParityForms, ExceptionUsing) {
         }
     }
 }
+
+TEST(Fb3ParityForms, JoinUsing) {
+    const char* const tables = "CREATE TABLE T (A INTEGER, B INTEGER);\n"
+                               "CREATE TABLE U (A INTEGER, B INTEGER, C INTEGER);\n";
+    const BodyCase cases[] = {
+        {"SELECT T.A, U.C FROM T JOIN U USING (A)", true},
+        {"SELECT A, C FROM T T1 LEFT JOIN U U1 USING (A, B) WHERE A = 1", true},
+        {"SELECT A FROM T JOIN U USING (A) JOIN T T2 ON T2.B = U.B", true},
+        {"SELECT A FROM T JOIN U USING A", false},
+        {"SELECT A FROM T JOIN U USING (A", false},
+    };
+    for (const auto& c : cases) {
+        const std::string script = std::string(tables) + "CREATE VIEW V AS " + c.Body + ";\n";
+        ExParsed p(script, st_FireBird_3x);
+        EXPECT_EQ(p.Errors().empty(), c.Fb3Clean) << c.Body;
+        if (c.Fb3Clean) {
+            EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "V", saCreate, sotView, ""})) << c.Body;
+            ExParsed old(script, st_FireBird_2x);
+            EXPECT_FALSE(old.Errors().empty()) << c.Body;
+        }
+    }
+}
