@@ -87,6 +87,7 @@ protected:
     void ParseRevoke();
     void ParseGrant();
     void ParseComment();
+    void ParseCommentOnDatabase();
     void ParseDescribe();
     void ParseCreateGenerator();
     void ParseCreateRole();

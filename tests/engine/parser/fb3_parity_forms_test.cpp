@@ -71,3 +71,34 @@ TEST(Fb3ParityForms, JoinUsing) {
         }
     }
 }
+
+TEST(Fb3ParityForms, CommentOnDatabase) {
+    struct Case {
+        const char* Script;
+        std::vector<Rec> Records;
+        std::vector<std::string> Errors;
+    };
+    const Case cases[] = {
+        {"COMMENT ON DATABASE IS 'The shop';",
+         {{sqlDDL, "DATABASE", saDescription, sotDatabase, ""}},
+         {}},
+        {"COMMENT ON DATABASE IS NULL;",
+         {{sqlDDL, "DATABASE", saDescription, sotDatabase, ""}},
+         {}},
+        {"COMMENT ON DATABASE IS 5;",
+         {{sqlDDL, "DATABASE", saDescription, sotDatabase, ""}},
+         {"Invalid comment text"}},
+    };
+    for (const auto& c : cases) {
+        ExParsed p(c.Script, st_FireBird_3x);
+        EXPECT_EQ(p.Records(), c.Records) << c.Script;
+        EXPECT_EQ(p.Errors(), c.Errors) << c.Script;
+    }
+    ExParsed text("COMMENT ON DATABASE IS 'The shop';", st_FireBird_3x);
+    ASSERT_EQ(text.Statements.size(), 1u);
+    EXPECT_EQ(text.Statements[0]->Description, "The shop");
+    // The older level refuses the form as before.
+    ExParsed old("COMMENT ON DATABASE IS 'The shop';", st_FireBird_2x);
+    EXPECT_EQ(old.Errors(), std::vector<std::string>{"Unknown Comment-statement"});
+    EXPECT_TRUE(old.Records().empty());
+}
