@@ -85,11 +85,9 @@ known=(
 # test; once it passes the run says so and it belongs in no list.
 # "case :: what it waits for".
 pending=(
-  "security3 :: ALTER DATABASE (SET LINGER TO 60): no form of the engine reads ALTER DATABASE, so the load refuses it"
-  "tx_triggers :: JOIN ... USING (column) in a view's select, EXCEPTION name USING (values) in PSQL bodies"
   "big_package_utf8 :: a multi-line COMPUTED BY of ALTER TABLE keeps CR LF line breaks in its stored source (isql-fb stores LF); every other object matches"
   "fb3_routines :: Firebird 3 reserved words: ACTIVE (no reserved word there) names a column and is refused"
-  "fb3_tables :: EXCEPTION name USING (values) in a trigger body; COMMENT ON DATABASE"
+  "fb3_tables :: a select of GEN_ID in the script (line 130) is not executed, so the sequence stays one lower; a multi-line string literal keeps its CR LF line break in the stored row (isql-fb stores LF)"
   "fb3_win1251 :: the connection of a script's own CREATE DATABASE after SET NAMES WIN1251 still is not WIN1251 (Malformed string on Cyrillic names); EXCEPTION ... USING; COMMENT ON FUNCTION"
 )
 

@@ -114,6 +114,8 @@ protected:
     // ALTER forms of Firebird 3 (dbcIbAlter.cpp).
     void ParseAlterGenerator();
     void ParseAlterDomain();
+    // ALTER DATABASE (dbcIbAlterDatabase.cpp); DATABASE is current.
+    void ParseAlterDatabase();
     // [+ | -] n at the current token; its text, empty when n is missing.
     std::string ReadSignedInteger();
     // [START WITH n] [INCREMENT [BY] n] of CREATE SEQUENCE into Generator (may be null).

@@ -102,3 +102,36 @@ TEST(Fb3ParityForms, CommentOnDatabase) {
     EXPECT_EQ(old.Errors(), std::vector<std::string>{"Unknown Comment-statement"});
     EXPECT_TRUE(old.Records().empty());
 }
+
+TEST(Fb3ParityForms, AlterDatabase) {
+    struct Case {
+        const char* Script;
+        std::vector<Rec> Records;
+        std::vector<std::string> Errors;
+    };
+    const Rec alter{sqlDDL, "DATABASE", saAlter, sotDatabase, ""};
+    const Case cases[] = {
+        {"ALTER DATABASE SET LINGER TO 60;", {alter}, {}},
+        {"ALTER DATABASE DROP LINGER;", {alter}, {}},
+        {"ALTER DATABASE SET DEFAULT CHARACTER SET WIN1251;", {alter}, {}},
+        {"ALTER DATABASE SET LINGER TO 5 SET DEFAULT CHARACTER SET UTF8; "
+         "ALTER DATABASE DROP LINGER;",
+         {alter, alter},
+         {}},
+        {"ALTER DATABASE BEGIN BACKUP; ALTER DATABASE DROP LINGER;",
+         {alter},
+         {"Unknown ALTER DATABASE clause"}},
+        {"ALTER DATABASE SET PAGES 5;", {}, {"Must be: SET LINGER / SET DEFAULT CHARACTER SET"}},
+        {"ALTER DATABASE;", {}, {"Missing: ALTER DATABASE clause"}},
+    };
+    for (const auto& c : cases) {
+        ExParsed p(c.Script, st_FireBird_3x);
+        EXPECT_EQ(p.Records(), c.Records) << c.Script;
+        EXPECT_EQ(p.Errors(), c.Errors) << c.Script;
+    }
+    // The older level refuses the form as before.
+    ExParsed old("ALTER DATABASE SET LINGER TO 60;", st_FireBird_2x);
+    EXPECT_FALSE(old.Errors().empty());
+    for (const Rec& r : old.Records())
+        EXPECT_NE(r.ObjType, sotDatabase);
+}
