@@ -87,7 +87,7 @@ known=(
 pending=(
   "big_package_utf8 :: a multi-line COMPUTED BY of ALTER TABLE keeps CR LF line breaks in its stored source (isql-fb stores LF); every other object matches"
   "fb3_routines :: Firebird 3 reserved words: ACTIVE (no reserved word there) names a column and is refused"
-  "fb3_tables :: a select of GEN_ID in the script (line 130) is not executed, so the sequence stays one lower; a multi-line string literal keeps its CR LF line break in the stored row (isql-fb stores LF)"
+  "fb3_tables :: the executor: SEQ_BATCH ends at 50, not 51 (the SELECT GEN_ID record of line 130 is loaded but its call does not reach the sequence), and the multi-line string literal of line 125 is stored with a different line break; every parse form loads"
   "fb3_win1251 :: the connection of a script's own CREATE DATABASE after SET NAMES WIN1251 still is not WIN1251 (Malformed string on Cyrillic names); EXCEPTION ... USING; COMMENT ON FUNCTION"
 )
 
