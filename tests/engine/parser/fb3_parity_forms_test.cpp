@@ -4,6 +4,8 @@
 // levels keep their reading.
 #include "ExParseHelper.h"
 
+#include "engine/model/IbKeywords.h"
+
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -134,4 +136,26 @@ TEST(Fb3ParityForms, AlterDatabase) {
     EXPECT_FALSE(old.Errors().empty());
     for (const Rec& r : old.Records())
         EXPECT_NE(r.ObjType, sotDatabase);
+}
+
+TEST(Fb3ParityForms, NonReservedWordsNameColumns) {
+    const char* scripts[] = {
+        "CREATE TABLE T (ID INTEGER, ACTIVE BOOLEAN DEFAULT TRUE NOT NULL, TYPE INTEGER, "
+        "KEY VARCHAR(10), PRIMARY KEY (ID));",
+        "CREATE TABLE T (ACTIVE INTEGER, INACTIVE INTEGER); CREATE INDEX IX ON T (ACTIVE, TYPE);",
+    };
+    for (const char* s : scripts) {
+        ExParsed p(s, st_FireBird_3x);
+        EXPECT_TRUE(p.Errors().empty()) << s << "\n" << p.Errors()[0];
+        ExParsed old(s, st_FireBird_2x);
+        EXPECT_FALSE(old.Errors().empty()) << s;
+    }
+    const std::pair<const char*, bool> reserved[] = {
+        {"ACTIVE", false}, {"TYPE", false},  {"KEY", false},    {"SELECT", true},
+        {"USING", true},   {"RETURN", true}, {"BOOLEAN", true},
+    };
+    for (const auto& [w, r] : reserved)
+        EXPECT_EQ(IsFb3ReservedWord(w), r) << w;
+    ExParsed bad("CREATE TABLE T (SELECT INTEGER);", st_FireBird_3x);
+    EXPECT_FALSE(bad.Errors().empty());
 }
