@@ -78,6 +78,7 @@ cases=(
 # compared :: why". Every run names them.
 known=(
   "dblevel_triggers :: ^(DTS|ATT|TRN) :: the database triggers log the time, the attachment id and the transaction id, which differ between any two runs (isql-fb against isql-fb too); the rows, their order and every other column are compared"
+  "fb3_routines :: ^LOGGED_AT :: the log rows take CURRENT_TIMESTAMP, which differs between any two runs; the rows, their order and every other column are compared"
 )
 
 # Cases that wait for statement forms of the engine still being built: such a
@@ -86,9 +87,8 @@ known=(
 # "case :: what it waits for".
 pending=(
   "big_package_utf8 :: a multi-line COMPUTED BY of ALTER TABLE keeps CR LF line breaks in its stored source (isql-fb stores LF); every other object matches"
-  "fb3_routines :: Firebird 3 reserved words: ACTIVE (no reserved word there) names a column and is refused"
   "fb3_tables :: the executor: SEQ_BATCH ends at 50, not 51 (the SELECT GEN_ID record of line 130 is loaded but its call does not reach the sequence), and the multi-line string literal of line 125 is stored with a different line break; every parse form loads"
-  "fb3_win1251 :: the connection of a script's own CREATE DATABASE after SET NAMES WIN1251 still is not WIN1251 (Malformed string on Cyrillic names); EXCEPTION ... USING; COMMENT ON FUNCTION"
+  "fb3_win1251 :: the connection of a script's own CREATE DATABASE after SET NAMES WIN1251 still is not WIN1251 (Malformed string on Cyrillic names); every parse form loads"
 )
 
 # Users live in the security database, which the embedded engine shares with
