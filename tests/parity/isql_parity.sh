@@ -78,6 +78,7 @@ cases=(
 # compared :: why". Every run names them.
 known=(
   "dblevel_triggers :: ^(DTS|ATT|TRN) :: the database triggers log the time, the attachment id and the transaction id, which differ between any two runs (isql-fb against isql-fb too); the rows, their order and every other column are compared"
+  "fb3_routines :: ^LOGGED_AT :: the log rows take CURRENT_TIMESTAMP, which differs between any two runs; the rows, their order and every other column are compared"
 )
 
 # Cases that wait for statement forms of the engine still being built: such a
@@ -85,11 +86,7 @@ known=(
 # test; once it passes the run says so and it belongs in no list.
 # "case :: what it waits for".
 pending=(
-  "security3 :: ALTER DATABASE (SET LINGER TO 60): no form of the engine reads ALTER DATABASE, so the load refuses it"
-  "tx_triggers :: JOIN ... USING (column) in a view's select, EXCEPTION name USING (values) in PSQL bodies"
-  "fb3_routines :: Firebird 3 reserved words: ACTIVE (no reserved word there) names a column and is refused"
-  "fb3_tables :: EXCEPTION name USING (values) in a trigger body; COMMENT ON DATABASE"
-  "fb3_win1251 :: EXCEPTION ... USING; COMMENT ON FUNCTION"
+  "fb3_tables :: the executor: SEQ_BATCH ends at 50, not 51 (the SELECT GEN_ID record of line 130 is loaded but its call does not reach the sequence); every parse form loads"
 )
 
 # Users live in the security database, which the embedded engine shares with

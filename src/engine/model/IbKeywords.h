@@ -220,6 +220,10 @@ bool IsKeywordFor(const TIbKeywordEntry& entry, TIBSQLServerVersionType version)
 // the version does not reserve it or it is no keyword at all. Logarithmic.
 int IbKeywordCode(std::string_view upperWord, TIBSQLServerVersionType version);
 
+// Whether an upper-case word is a reserved word of Firebird 3: a word of the
+// grammar that is not reserved there may name an object or a column.
+bool IsFb3ReservedWord(std::string_view upperWord);
+
 // Whether an identifier must be double-quoted in dialect 3 for the version.
 bool NeedsQuoting(std::string_view s, TIBSQLServerVersionType version);
 

@@ -363,14 +363,26 @@ void TIbExParser::ParseExecute() {
     EndStatement();
 }
 
-// exception: EXCEPTION [name [expression]] ";"
+// exception: EXCEPTION [name [expression | USING "(" expression {"," expression} ")"]] ";"
+// (USING only at st_FireBird_3x)
 void TIbExParser::ParseException() {
     NextToken();
     if (TokenType == tkIdent) {
         LinkName(TokenText, {7});
         NextToken();
     }
-    if (!AtStatementEnd()) ParseExpression();
+    if (Fb3() && TokenType == kwUSING) {
+        NextToken();
+        ExpectSkip(tkLParen);
+        ParseExpression();
+        while (TokenType == tkComma) {
+            NextToken();
+            ParseExpression();
+        }
+        ExpectSkip(tkRParen);
+    } else if (!AtStatementEnd()) {
+        ParseExpression();
+    }
     EndStatement();
 }
 

@@ -101,7 +101,8 @@ void TIbExParser::ParseFromList() {
 }
 
 // from-item: table-reference {join}
-// join: [INNER | {LEFT | RIGHT | FULL} [OUTER] | CROSS] JOIN table-reference [ON expression]
+// join: [INNER | {LEFT | RIGHT | FULL} [OUTER] | CROSS] JOIN table-reference
+//       [ON expression | USING "(" column {"," column} ")"]   (USING: st_FireBird_3x)
 void TIbExParser::ParseFromItem() {
     ParseTableReference();
     for (;;) {
@@ -118,6 +119,15 @@ void TIbExParser::ParseFromItem() {
         if (TokenType == kwON) {
             NextToken();
             ParseExpression();
+        } else if (Fb3() && TokenType == kwUSING) {
+            NextToken();
+            ExpectSkip(tkLParen);
+            for (;;) {
+                ExpectSkip(tkIdent);
+                if (TokenType != tkComma) break;
+                NextToken();
+            }
+            ExpectSkip(tkRParen);
         }
     }
 }

@@ -247,10 +247,16 @@ TDbObj* TIbParser::FindDescribed(TStmtObjType Type, const std::string& Owner,
 // comment: COMMENT ON kind name IS {'text' | NULL} terminator
 // kind: object kind | COLUMN owner.column | PARAMETER procedure.parameter
 //     | EXTERNAL FUNCTION | FUNCTION | PACKAGE (the last two: st_FireBird_3x)
+// COMMENT ON DATABASE IS {'text' | NULL} terminator (st_FireBird_3x) names no
+// object; its record is named DATABASE.
 void TIbParser::ParseComment() {
     NextExpect(kwON);
     NextToken();
     TStmtObjType type = ObjectKindOfToken();
+    if (type == sotNone && Fb3() && TokenType == kwDATABASE) {
+        ParseCommentOnDatabase();
+        return;
+    }
     if (type == sotNone) {
         if (IsKeyOrWord(kwCOLUMN, "COLUMN")) {
             type = sotColumn;
@@ -298,6 +304,26 @@ void TIbParser::ParseComment() {
     if (Fb3()) {
         if (TStatement* st = Emit(sqlDDL, name, type, saDescription, owner)) st->Description = text;
     }
+    NextToken();
+}
+
+// After COMMENT ON DATABASE: IS {'text' | NULL} terminator.
+void TIbParser::ParseCommentOnDatabase() {
+    NextExpect(kwIS);
+    NextToken();
+    std::string text;
+    if (TokenType == tkString) {
+        text = StrValue;
+        NextToken();
+    } else if (TokenType == kwNULL) {
+        NextToken();
+    } else {
+        Error("Invalid comment text");
+        if (TokenType != tkTerminator && TokenType != tkEOF) NextToken();
+    }
+    Expect(tkTerminator);
+    if (TStatement* st = Emit(sqlDDL, "DATABASE", sotDatabase, saDescription))
+        st->Description = text;
     NextToken();
 }
 

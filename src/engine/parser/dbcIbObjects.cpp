@@ -179,7 +179,8 @@ void TIbParser::ParseAlter() {
     NextToken();
     if (Fb3()) {
         // alter (st_FireBird_3x) adds: ALTER {SEQUENCE | GENERATOR} ... RESTART, ALTER DOMAIN
-        //   clauses, ALTER [CURRENT] USER, ALTER ROLE, ALTER FUNCTION, ALTER PACKAGE
+        //   clauses, ALTER [CURRENT] USER, ALTER ROLE, ALTER FUNCTION, ALTER PACKAGE,
+        //   ALTER DATABASE
         if (TokenType == kwGENERATOR || IsWord("SEQUENCE")) {
             ParseAlterGenerator();
             return;
@@ -202,6 +203,10 @@ void TIbParser::ParseAlter() {
         }
         if (IsWord("PACKAGE")) {
             ParsePackage(saAlter);
+            return;
+        }
+        if (TokenType == kwDATABASE) {
+            ParseAlterDatabase();
             return;
         }
     }

@@ -87,6 +87,7 @@ protected:
     void ParseRevoke();
     void ParseGrant();
     void ParseComment();
+    void ParseCommentOnDatabase();
     void ParseDescribe();
     void ParseCreateGenerator();
     void ParseCreateRole();
@@ -113,6 +114,11 @@ protected:
     // ALTER forms of Firebird 3 (dbcIbAlter.cpp).
     void ParseAlterGenerator();
     void ParseAlterDomain();
+    // At st_FireBird_3x a current keyword that Firebird 3 does not reserve
+    // becomes a name (dbcIbFb3Names.cpp); a column's name is read after it.
+    void NonReservedAsName();
+    // ALTER DATABASE (dbcIbAlterDatabase.cpp); DATABASE is current.
+    void ParseAlterDatabase();
     // [+ | -] n at the current token; its text, empty when n is missing.
     std::string ReadSignedInteger();
     // [START WITH n] [INCREMENT [BY] n] of CREATE SEQUENCE into Generator (may be null).

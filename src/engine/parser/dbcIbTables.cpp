@@ -18,7 +18,9 @@ bool StartsWithIBE(const std::string& s) {
 void TIbParser::ReadColumnList(TFldList& List) {
     Expect(tkLParen);
     do {
-        NextExpect(tkIdent);
+        NextToken();
+        NonReservedAsName();
+        Expect(tkIdent);
         if (TokenType == tkIdent) {
             List.AddName(TokenText, Objs);
             NextToken();
@@ -268,6 +270,7 @@ void TIbParser::ReadCreateTable(bool Temporary) {
     NextToken();
     std::int32_t position = 0;
     for (;;) {
+        NonReservedAsName();
         switch (TokenType) {
         case tkIdent:
         case tkString: {

@@ -28,6 +28,7 @@ int YaffilTypeWord(const std::string& w) {
 
 // column: name type
 std::unique_ptr<TFldData> TIbParser::ReadColumn(TTblData* Table, const std::string& TableName) {
+    NonReservedAsName();
     Expect(tkIdent);
     auto item = std::make_unique<TFldData>(Objs);
     if (TokenType == tkIdent) item->SetName(TokenText);

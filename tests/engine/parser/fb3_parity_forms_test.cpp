@@ -1,0 +1,161 @@
+// Forms of Firebird 3 scripts met when running real scripts: EXCEPTION ...
+// USING, JOIN ... USING, COMMENT ON DATABASE, ALTER DATABASE and names that
+// are keywords of the grammar but no reserved words of Firebird 3; older
+// levels keep their reading.
+#include "ExParseHelper.h"
+
+#include "engine/model/IbKeywords.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using namespace engine::extest;
+
+namespace {
+
+const char* const kTable = "CREATE TABLE T (A INTEGER, B INTEGER);\n"
+                           "CREATE EXCEPTION E 'bad @1';\n";
+
+std::string Procedure(const std::string& body) {
+    return std::string(kTable) +
+           "SET TERM ^ ;\nCREATE PROCEDURE P (X INTEGER) AS\n"
+           "DECLARE Y INTEGER;\nBEGIN\n" +
+           body + "\nEND^\nSET TERM ; ^\n";
+}
+
+struct BodyCase {
+    const char* Body;
+    bool Fb3Clean; // read without errors at st_FireBird_3x
+};
+
+} // namespace
+
+TEST(Fb3ParityForms, ExceptionUsing) {
+    const BodyCase cases[] = {
+        {"  EXCEPTION E USING (X);", true},
+        {"  EXCEPTION E USING (X + 1, 'two', :Y);", true},
+        {"  IF (X > 0) THEN EXCEPTION E USING (X); ELSE EXCEPTION E;", true},
+        {"  EXCEPTION E 'text';", true},
+        {"  EXCEPTION E USING X;", false},
+        {"  EXCEPTION E USING (X;", false},
+        {"  EXCEPTION E USING ();", false},
+    };
+    for (const auto& c : cases) {
+        ExParsed p(Procedure(c.Body), st_FireBird_3x);
+        EXPECT_EQ(p.Errors().empty(), c.Fb3Clean) << c.Body;
+        EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "P", saCreate, sotProcedure, ""})) << c.Body;
+        // The older level does not know the form.
+        if (c.Fb3Clean && std::string(c.Body).find("USING") != std::string::npos) {
+            ExParsed old(Procedure(c.Body), st_FireBird_2x);
+            EXPECT_FALSE(old.Errors().empty()) << c.Body;
+        }
+    }
+}
+
+TEST(Fb3ParityForms, JoinUsing) {
+    const char* const tables = "CREATE TABLE T (A INTEGER, B INTEGER);\n"
+                               "CREATE TABLE U (A INTEGER, B INTEGER, C INTEGER);\n";
+    const BodyCase cases[] = {
+        {"SELECT T.A, U.C FROM T JOIN U USING (A)", true},
+        {"SELECT A, C FROM T T1 LEFT JOIN U U1 USING (A, B) WHERE A = 1", true},
+        {"SELECT A FROM T JOIN U USING (A) JOIN T T2 ON T2.B = U.B", true},
+        {"SELECT A FROM T JOIN U USING A", false},
+        {"SELECT A FROM T JOIN U USING (A", false},
+    };
+    for (const auto& c : cases) {
+        const std::string script = std::string(tables) + "CREATE VIEW V AS " + c.Body + ";\n";
+        ExParsed p(script, st_FireBird_3x);
+        EXPECT_EQ(p.Errors().empty(), c.Fb3Clean) << c.Body;
+        if (c.Fb3Clean) {
+            EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "V", saCreate, sotView, ""})) << c.Body;
+            ExParsed old(script, st_FireBird_2x);
+            EXPECT_FALSE(old.Errors().empty()) << c.Body;
+        }
+    }
+}
+
+TEST(Fb3ParityForms, CommentOnDatabase) {
+    struct Case {
+        const char* Script;
+        std::vector<Rec> Records;
+        std::vector<std::string> Errors;
+    };
+    const Case cases[] = {
+        {"COMMENT ON DATABASE IS 'The shop';",
+         {{sqlDDL, "DATABASE", saDescription, sotDatabase, ""}},
+         {}},
+        {"COMMENT ON DATABASE IS NULL;",
+         {{sqlDDL, "DATABASE", saDescription, sotDatabase, ""}},
+         {}},
+        {"COMMENT ON DATABASE IS 5;",
+         {{sqlDDL, "DATABASE", saDescription, sotDatabase, ""}},
+         {"Invalid comment text"}},
+    };
+    for (const auto& c : cases) {
+        ExParsed p(c.Script, st_FireBird_3x);
+        EXPECT_EQ(p.Records(), c.Records) << c.Script;
+        EXPECT_EQ(p.Errors(), c.Errors) << c.Script;
+    }
+    ExParsed text("COMMENT ON DATABASE IS 'The shop';", st_FireBird_3x);
+    ASSERT_EQ(text.Statements.size(), 1u);
+    EXPECT_EQ(text.Statements[0]->Description, "The shop");
+    // The older level refuses the form as before.
+    ExParsed old("COMMENT ON DATABASE IS 'The shop';", st_FireBird_2x);
+    EXPECT_EQ(old.Errors(), std::vector<std::string>{"Unknown Comment-statement"});
+    EXPECT_TRUE(old.Records().empty());
+}
+
+TEST(Fb3ParityForms, AlterDatabase) {
+    struct Case {
+        const char* Script;
+        std::vector<Rec> Records;
+        std::vector<std::string> Errors;
+    };
+    const Rec alter{sqlDDL, "DATABASE", saAlter, sotDatabase, ""};
+    const Case cases[] = {
+        {"ALTER DATABASE SET LINGER TO 60;", {alter}, {}},
+        {"ALTER DATABASE DROP LINGER;", {alter}, {}},
+        {"ALTER DATABASE SET DEFAULT CHARACTER SET WIN1251;", {alter}, {}},
+        {"ALTER DATABASE SET LINGER TO 5 SET DEFAULT CHARACTER SET UTF8; "
+         "ALTER DATABASE DROP LINGER;",
+         {alter, alter},
+         {}},
+        {"ALTER DATABASE BEGIN BACKUP; ALTER DATABASE DROP LINGER;",
+         {alter},
+         {"Unknown ALTER DATABASE clause"}},
+        {"ALTER DATABASE SET PAGES 5;", {}, {"Must be: SET LINGER / SET DEFAULT CHARACTER SET"}},
+        {"ALTER DATABASE;", {}, {"Missing: ALTER DATABASE clause"}},
+    };
+    for (const auto& c : cases) {
+        ExParsed p(c.Script, st_FireBird_3x);
+        EXPECT_EQ(p.Records(), c.Records) << c.Script;
+        EXPECT_EQ(p.Errors(), c.Errors) << c.Script;
+    }
+    // The older level refuses the form as before.
+    ExParsed old("ALTER DATABASE SET LINGER TO 60;", st_FireBird_2x);
+    EXPECT_FALSE(old.Errors().empty());
+    for (const Rec& r : old.Records())
+        EXPECT_NE(r.ObjType, sotDatabase);
+}
+
+TEST(Fb3ParityForms, NonReservedWordsNameColumns) {
+    const char* scripts[] = {
+        "CREATE TABLE T (ID INTEGER, ACTIVE BOOLEAN DEFAULT TRUE NOT NULL, TYPE INTEGER, "
+        "KEY VARCHAR(10), PRIMARY KEY (ID));",
+        "CREATE TABLE T (ACTIVE INTEGER, INACTIVE INTEGER); CREATE INDEX IX ON T (ACTIVE, TYPE);",
+    };
+    for (const char* s : scripts) {
+        ExParsed p(s, st_FireBird_3x);
+        EXPECT_TRUE(p.Errors().empty()) << s << "\n" << p.Errors()[0];
+        ExParsed old(s, st_FireBird_2x);
+        EXPECT_FALSE(old.Errors().empty()) << s;
+    }
+    const std::pair<const char*, bool> reserved[] = {
+        {"ACTIVE", false}, {"TYPE", false},  {"KEY", false},    {"SELECT", true},
+        {"USING", true},   {"RETURN", true}, {"BOOLEAN", true},
+    };
+    for (const auto& [w, r] : reserved)
+        EXPECT_EQ(IsFb3ReservedWord(w), r) << w;
+    ExParsed bad("CREATE TABLE T (SELECT INTEGER);", st_FireBird_3x);
+    EXPECT_FALSE(bad.Errors().empty());
+}
