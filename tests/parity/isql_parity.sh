@@ -151,7 +151,9 @@ where coalesce(r.rdb$system_flag, 0) = 0 and r.rdb$view_blr is null
 order by r.rdb$relation_name;
 EOF
   ) || return 1
-  # shellcheck disable=SC2086
+  # The queries go through a file: isql-fb reading its standard input drops
+  # the bytes of names outside ASCII (a code page 1251 table name arrives as "").
+  local file=$db.state.sql
   {
     echo "set sql dialect 3; set list on; set blob all;"
     cat <<'EOF'
@@ -163,7 +165,9 @@ select trim(rdb$trigger_name) as trg from rdb$triggers
   where coalesce(rdb$system_flag, 0) = 0 and rdb$trigger_inactive = 1 order by 1;
 EOF
     echo "$queries"
-  } | "$isql" -q $opts "$db" 2>&1 |
+  } >"$file"
+  # shellcheck disable=SC2086
+  "$isql" -q $opts -i "$file" "$db" 2>&1 |
     sed -E 's/^([^[:space:]]+[[:space:]]+)[0-9a-f]+:[0-9a-f]+$/\1<blob>/' | cat -s
 }
 

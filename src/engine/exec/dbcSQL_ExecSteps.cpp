@@ -78,11 +78,18 @@ bool TSQLExec::SetParams() {
 }
 
 std::string TSQLExec::ServerText() const {
-    const std::vector<std::string>& lines = CurrentStatement->SQL;
+    // The record's lines are joined with CR LF, and no line holds a line break
+    // of its own.
+    const std::string& joined = CurrentStatement->SQL.Joined();
+    if (ScriptLineBreak == "\r\n") return joined;
     std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) text += ScriptLineBreak;
-        text += lines[i];
+    text.reserve(joined.size());
+    for (std::size_t at = 0;;) {
+        const std::size_t end = joined.find("\r\n", at);
+        text.append(joined, at, end == std::string::npos ? std::string::npos : end - at);
+        if (end == std::string::npos) break;
+        text += ScriptLineBreak;
+        at = end + 2;
     }
     return text;
 }
