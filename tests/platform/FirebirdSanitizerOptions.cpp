@@ -16,7 +16,8 @@ extern "C" const char* __lsan_default_options() {
 // With thread-local storage unscanned, the per-thread error state that
 // OpenSSL sets up when libssl is loaded (through libcurl and cpp-httplib,
 // before main) looks leaked although OpenSSL still holds it. The stack ends
-// inside libcrypto (it has no frame pointers), hence the library name.
+// inside libcrypto (it has no frame pointers), hence the library name. The
+// same holds for GLib's per-thread data in the programs that load Qt.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libcrypto.so\n";
+    return "leak:libcrypto.so\nleak:libglib-2.0.so\n";
 }
