@@ -85,9 +85,7 @@ known=(
 # case still runs and its differences are shown, but it does not fail the
 # test; once it passes the run says so and it belongs in no list.
 # "case :: what it waits for".
-pending=(
-  "fb3_tables :: the executor: SEQ_BATCH ends at 50, not 51 (the SELECT GEN_ID record of line 130 is loaded but its call does not reach the sequence); every parse form loads"
-)
+pending=()
 
 # Users live in the security database, which the embedded engine shares with
 # every database and developer of the machine; the parity run must not change

@@ -64,6 +64,12 @@ bool TIBSQLExec::ExecuteStatement(TStatement* St) {
     case sqlCommit:
     case sqlRollback:
         return EndTransaction(St->StatementType == sqlCommit);
+    case sqlSelect:
+        // As in isql the query runs and its rows are fetched, so that what
+        // it calls happens; the rows themselves are not shown.
+        if (!DBCConnection() || !Query) return false;
+        if (!DBCConnection()->GetConnected()) DBCConnection()->SetConnected(true);
+        return ExecDML();
     default:
         return TSQLExec::ExecuteStatement(St);
     }

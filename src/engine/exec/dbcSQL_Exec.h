@@ -121,6 +121,8 @@ public:
     virtual bool ExecCreateDatabase();
     virtual bool ExecDescription();
     virtual bool ExecBlobFile();
+    // INSERT, UPDATE and DELETE; a SELECT too where it is run
+    // (st_FireBird_3x), every row fetched and none shown.
     virtual bool ExecDML();
     virtual bool ExecSQLStatement();
     // Null, then whatever OnGetParamValue sets.

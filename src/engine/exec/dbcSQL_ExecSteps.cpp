@@ -156,6 +156,8 @@ bool TSQLExec::ExecDML() {
             return false;
         }
         Query->ExecSQL();
+        // A SELECT (st_FireBird_3x) is read to its end, as isql reads it.
+        if (CurrentStatement->StatementType == sqlSelect) Query->FetchAll();
         Query->GetSQL()->Clear();
         // Data statements stay in the open transaction: the next definition
         // or the end of the run commits them.

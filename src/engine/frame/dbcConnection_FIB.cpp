@@ -75,6 +75,12 @@ void TDBCFIBQuery::ExecSQL() {
     FQuery.ExecQuery();
 }
 
+void TDBCFIBQuery::FetchAll() {
+    while (FQuery.Open() && !FQuery.Eof())
+        FQuery.Next();
+    if (FQuery.Open()) FQuery.Close();
+}
+
 TDBCParam* TDBCFIBQuery::ParamByName(const std::string& name) {
     if (FParams.Count() == 0) FParams.Fill(platform::ParseSqlParams(FSQL.Text()).Markers);
     return &FParams.ByName(name);

@@ -25,6 +25,7 @@ public:
     // Gives the SQL text to the query object, copies the parameter values
     // to it by position and runs it.
     void ExecSQL() override;
+    void FetchAll() override;
     // Parses the SQL text for parameters first when Params is empty.
     // Throws platform::FbError when there is no parameter of that name.
     TDBCParam* ParamByName(const std::string& name) override;

@@ -38,6 +38,9 @@ public:
     virtual void SetParamCheck(bool /*value*/) {}
     virtual TDBCParams* Params() { return nullptr; }
     virtual void ExecSQL() {}
+    // After ExecSQL of a statement that returns rows: fetches every row
+    // (what the statement calls happens row by row) and closes the result.
+    virtual void FetchAll() {}
     virtual TDBCParam* ParamByName(const std::string& /*name*/) { return nullptr; }
 };
 

@@ -94,3 +94,50 @@ TEST(StatementHead, FirstWordsOnOneLine) {
     longWord.SetText(std::string(70, 'X'));
     EXPECT_EQ(StatementHead(longWord), std::string(60, 'X') + "...");
 }
+
+// At st_FireBird_3x a SELECT runs as in isql: every row is fetched, so what
+// the query calls (a sequence, a selectable procedure that writes) happens,
+// and it stays in the open transaction. The older levels pass it over.
+TEST_F(ExecDb, SelectRunsAndFetchesEveryRowOnlyAtFirebird3) {
+    const std::string script = "SET TERM ^ ;\n"
+                               "CREATE PROCEDURE P RETURNS (N INTEGER) AS\n"
+                               "BEGIN\n"
+                               "  N = 0;\n"
+                               "  WHILE (N < 3) DO BEGIN\n"
+                               "    N = N + 1;\n"
+                               "    INSERT INTO L VALUES (:N);\n"
+                               "    SUSPEND;\n"
+                               "  END\n"
+                               "END^\n"
+                               "SET TERM ; ^\n"
+                               "SELECT GEN_ID(S, 1) FROM RDB$DATABASE;\n"
+                               "SELECT N FROM P;\n"
+                               "SELECT X FROM NO_SUCH_TABLE;\n";
+    const struct {
+        TIBSQLServerVersionType Level;
+        bool Ok;
+        const char* Sequence;
+        const char* Rows;
+        std::size_t Errors;
+    } cases[] = {
+        {st_FireBird_2x, true, "0", "0", 0},
+        {st_FireBird_3x, false, "1", "3", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ServerVersionName(c.Level));
+        const std::string file = dir.File(std::string(ServerVersionName(c.Level)) + ".fdb");
+        CreateDb(file);
+        database.DatabaseName = file;
+        exec.IBServerOptions->SQLServerVersion = c.Level;
+        ASSERT_TRUE(Run("CREATE SEQUENCE S;\nCREATE TABLE L (X INTEGER);\n"));
+        EXPECT_EQ(Run(script), c.Ok);
+        ASSERT_EQ(rec.errors.size(), c.Errors);
+        if (c.Errors) {
+            EXPECT_NE(rec.errors[0].find("Statement at line 14: SELECT X FROM NO_SUCH_TABLE"),
+                      std::string::npos)
+                << rec.errors[0];
+        }
+        EXPECT_EQ(Select("SELECT GEN_ID(S, 0) FROM RDB$DATABASE", file), (Lines{c.Sequence}));
+        EXPECT_EQ(Select("SELECT COUNT(*) FROM L", file), (Lines{c.Rows}));
+    }
+}
