@@ -95,6 +95,11 @@ private:
     // client library and the server are Firebird 3 or later, else the level
     // chosen at creation.
     engine::TIBSQLServerVersionType LevelForDatabase(const TRunState& Run);
+    // The dialect of the database just attached at its level: at
+    // st_FireBird_3x the connection speaks the database's own dialect, as
+    // isql does, and scripts are read from it unless they set one; the older
+    // levels keep the connection's dialect 3 and read scripts from dialect 1.
+    void UseDatabaseDialect();
     void Disconnect();
 
     platform::FbDatabase SQLDatabase;
@@ -137,6 +142,16 @@ engine::TIBSQLServerVersionType TDatabaseUpgrade::LevelForDatabase(const TRunSta
     }
     if (ServerVersionFor(client, server) == engine::st_FireBird_3x) return engine::st_FireBird_3x;
     return Run.ServerVersion;
+}
+
+void TDatabaseUpgrade::UseDatabaseDialect() {
+    if (Level == engine::st_FireBird_3x) {
+        const int own = SQLDatabase.DatabaseSQLDialect();
+        if (own >= 1 && own <= 3) SQLDatabase.SQLDialect = own;
+        DBCConnectionFIB.EngineOptions().SQLDialect =
+            static_cast<engine::TIBSQLDialectType>(SQLDatabase.SQLDialect);
+    }
+    IBSQLExec.LoadDialect = engine::LoadDialectFor(Level, 0, SQLDatabase.SQLDialect);
 }
 
 void TDatabaseUpgrade::ExecutorOptions() {
@@ -259,6 +274,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             SQLDatabase.Connect();
             Level = LevelForDatabase(run);
             Host.AddLog(std::string("ServerVersion:") + engine::ServerVersionName(Level), false);
+            UseDatabaseDialect();
 
             if (!run.BeforeScript.empty()) {
                 Host.AddLog("406", false);

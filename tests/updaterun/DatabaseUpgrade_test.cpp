@@ -409,3 +409,54 @@ TEST_F(UpgradeOnServer, TheServersVersionChoosesTheStatementLevel) {
         }
     }
 }
+
+// At st_FireBird_3x the metadata scripts are read and run in the dialect of
+// the database they upgrade, as isql runs them: on a dialect 1 database a
+// double-quoted text is a string and NUMERIC(15,2) is stored as a double; on
+// a dialect 3 database a double-quoted text is a name.
+TEST_F(UpgradeOnServer, ScriptsRunInTheDatabasesDialect) {
+    const struct {
+        int dialect;
+        const char* script;
+        const char* check;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {1,
+         "CREATE TABLE D1 (A NUMERIC(15,2), B VARCHAR(10) DEFAULT \"one\");\n"
+         "INSERT INTO D1 (A) VALUES (1.5);\n",
+         "SELECT F.RDB$FIELD_TYPE || ':' || D.B FROM D1 D, RDB$RELATION_FIELDS R "
+         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+         "WHERE R.RDB$RELATION_NAME = 'D1' AND R.RDB$FIELD_NAME = 'A'",
+         {"27:one"}},
+        {3,
+         "CREATE TABLE \"D3\" (\"A\" NUMERIC(15,2));\n"
+         "INSERT INTO D3 (A) VALUES (1.5);\n",
+         "SELECT F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R "
+         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+         "WHERE R.RDB$RELATION_NAME = 'D3' AND R.RDB$FIELD_NAME = 'A'",
+         {"16"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialect);
+        host.run.memVers.Rows.clear();
+        host.run.MetaScripts.clear();
+        const std::string path = dbs.File("dialect" + std::to_string(c.dialect) + ".fdb");
+        {
+            platform::FbDatabase db;
+            db.DatabaseName = "127.0.0.1:" + path;
+            db.SQLDialect = c.dialect;
+            db.Params.Lines = {"USER 'SYSDBA'", "PASSWORD '" + fbtest::ServerPassword() + "'",
+                               "DEFAULT CHARACTER SET WIN1251"};
+            db.CreateDatabase();
+        }
+        AddRow("Firm", kModule, "1.0.0.0", path);
+        AddScript("s.sql", c.script);
+
+        RunStep();
+
+        ASSERT_EQ(host.OnlyPost(), std::make_pair(Step::Done, Failure::None))
+            << VisibleText() << host.run.LastError;
+        EXPECT_TRUE(host.Logged("ServerVersion:st_FireBird_3x"));
+        EXPECT_EQ(Select(path, c.check), c.rows);
+    }
+}

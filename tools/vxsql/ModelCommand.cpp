@@ -3,7 +3,6 @@
 #include "ModelDescribe.h"
 #include "ModelWriters.h"
 #include "VxsqlList.h"
-#include "VxsqlTarget.h"
 
 #include "engine/exec/dbcIBSQLExec.h"
 #include "engine/model/dbcModel.h"
@@ -65,8 +64,7 @@ int RunModel(const ModelOptions& Options, std::istream& In, std::ostream& Out, s
 
     TModelExec exec;
     exec.IBServerOptions->SQLServerVersion = Options.ServerVersion;
-    exec.LoadDialect = static_cast<engine::TIBSQLDialectType>(
-        StartDialect(Options.ServerVersion, Options.Dialect, 0));
+    exec.LoadDialect = engine::LoadDialectFor(Options.ServerVersion, Options.Dialect, 0);
     // Every message is printed from the message list after the load.
     exec.OnErrorMessage = [](engine::TEngineComponent*, const std::string&) {};
     exec.LoadFromStream(*script);

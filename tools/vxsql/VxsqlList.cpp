@@ -1,7 +1,5 @@
 #include "VxsqlList.h"
 
-#include "VxsqlTarget.h"
-
 #include "engine/exec/dbcIBSQLExec.h"
 
 #include <cerrno>
@@ -57,8 +55,7 @@ int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std
 
     engine::TIBSQLExec exec;
     exec.IBServerOptions->SQLServerVersion = Options.ServerVersion;
-    exec.LoadDialect = static_cast<engine::TIBSQLDialectType>(
-        StartDialect(Options.ServerVersion, Options.Dialect, 0));
+    exec.LoadDialect = engine::LoadDialectFor(Options.ServerVersion, Options.Dialect, 0);
     // Every message is printed from the message list after the load.
     exec.OnErrorMessage = [](engine::TEngineComponent*, const std::string&) {};
     if (Options.Verbose) {

@@ -190,8 +190,7 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
 
     const auto load = [&] {
         exec.IBServerOptions->SQLServerVersion = level;
-        exec.LoadDialect = static_cast<engine::TIBSQLDialectType>(
-            StartDialect(level, o.Dialect, connectionDialect));
+        exec.LoadDialect = engine::LoadDialectFor(level, o.Dialect, connectionDialect);
         listingLoad = level == engine::st_FireBird_3x;
         // Loaded from the text itself, so that statements reach the server
         // with the script's own line breaks.

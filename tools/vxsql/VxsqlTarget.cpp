@@ -41,10 +41,4 @@ engine::TIBSQLServerVersionType LevelForServer(const std::string& VersionText) {
     return ServerMajorVersion(VersionText) >= 3 ? engine::st_FireBird_3x : engine::st_FireBird_2x;
 }
 
-int StartDialect(engine::TIBSQLServerVersionType Level, int Dialect, int ConnectionDialect) {
-    if (Dialect >= 1 && Dialect <= 3) return Dialect;
-    if (Level != engine::st_FireBird_3x) return 1;
-    return ConnectionDialect >= 1 && ConnectionDialect <= 3 ? ConnectionDialect : 3;
-}
-
 } // namespace vxsql

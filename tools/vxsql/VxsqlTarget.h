@@ -36,9 +36,4 @@ int ServerMajorVersion(const std::string& VersionText);
 // else st_FireBird_2x.
 engine::TIBSQLServerVersionType LevelForServer(const std::string& VersionText);
 
-// The parser's first dialect on the command line: Dialect when given (1 to
-// 3), else the connection's at st_FireBird_3x (isql's default 3 when none
-// is known), else 1 as the engine reads scripts.
-int StartDialect(engine::TIBSQLServerVersionType Level, int Dialect, int ConnectionDialect);
-
 } // namespace vxsql

@@ -13,6 +13,14 @@ TIBSQLExec::TIBSQLExec() {
 
 TIBSQLExec::~TIBSQLExec() = default;
 
+TIBSQLDialectType LoadDialectFor(TIBSQLServerVersionType Level, int Dialect,
+                                 int ConnectionDialect) {
+    const auto known = [](int d) { return d >= 1 && d <= 3; };
+    if (known(Dialect)) return static_cast<TIBSQLDialectType>(Dialect);
+    if (Level != st_FireBird_3x) return 1;
+    return static_cast<TIBSQLDialectType>(known(ConnectionDialect) ? ConnectionDialect : 3);
+}
+
 std::int32_t TIBSQLExec::CountedLoadErrors() const {
     if (IBServerOptions->SQLServerVersion != st_FireBird_3x) return 0;
     std::int32_t n = 0;

@@ -67,4 +67,10 @@ private:
                         const std::vector<std::pair<std::string, std::string>>& Params);
 };
 
+// The dialect a load starts at (TIBSQLExec::LoadDialect): Dialect when one
+// is asked for (1 to 3); else, at st_FireBird_3x, the dialect of the
+// connection the script runs on (isql's 3 when none is known); else 1, as
+// the engine reads scripts at the older levels.
+TIBSQLDialectType LoadDialectFor(TIBSQLServerVersionType Level, int Dialect, int ConnectionDialect);
+
 } // namespace engine
