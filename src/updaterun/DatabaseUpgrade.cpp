@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <memory>
-#include <sstream>
 
 namespace updaterun {
 
@@ -180,9 +179,11 @@ bool TDatabaseUpgrade::RunMetaScripts(TRunHost& Host, int& Stage) {
     TRunState& run = Host.Run();
     for (const support::ScriptStreamEntry& item : run.MetaScripts) {
         Host.ProcessMessages();
-        std::istringstream stream(item.Stream ? *item.Stream : std::string());
         ExecutorOptions();
-        IBSQLExec.LoadFromStream(stream);
+        // The script's text as the package holds it (a copy: every database
+        // of the module loads it), so that its statements reach the server
+        // with the script's own line breaks.
+        IBSQLExec.LoadFromText(item.Stream ? *item.Stream : std::string());
         ExecutorOptions();
         Host.ProcessMessages();
         Stage = 6;

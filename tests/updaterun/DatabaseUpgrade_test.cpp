@@ -460,3 +460,35 @@ TEST_F(UpgradeOnServer, ScriptsRunInTheDatabasesDialect) {
         EXPECT_EQ(Select(path, c.check), c.rows);
     }
 }
+
+// A metadata script reaches the server with its own line breaks: the stored
+// source of a procedure is the script's text as isql stores it, LF for a
+// script written with LF, CR LF for one written with CR LF.
+TEST_F(UpgradeOnServer, StoredSourcesKeepTheScriptsLineBreaks) {
+    const struct {
+        const char* name;
+        const char* lineBreak;
+    } cases[] = {{"LF", "\n"}, {"CRLF", "\r\n"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.run.memVers.Rows.clear();
+        host.run.MetaScripts.clear();
+        const std::string path = CreateDb("breaks" + std::to_string(n++) + ".fdb");
+        AddRow("Firm", kModule, "1.0.0.0", path);
+        std::string script;
+        for (const char* line : {"SET TERM ^ ;", "CREATE PROCEDURE P_SRC AS", "BEGIN", "  EXIT;",
+                                 "END ^", "SET TERM ; ^"})
+            script += std::string(line) + c.lineBreak;
+        AddScript("s.sql", script);
+
+        RunStep();
+
+        ASSERT_EQ(host.OnlyPost(), std::make_pair(Step::Done, Failure::None))
+            << VisibleText() << host.run.LastError;
+        const std::string br = c.lineBreak;
+        EXPECT_EQ(Select(path, "SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
+                               "WHERE RDB$PROCEDURE_NAME = 'P_SRC'"),
+                  std::vector<std::string>{"BEGIN" + br + "  EXIT;" + br + "END"});
+    }
+}
