@@ -46,6 +46,13 @@ Value Item(const TFldData& f) {
                   {"dependsOn", Dependencies(f)}};
 }
 
+Value Strings(const std::vector<std::string>& List) {
+    Array a;
+    for (const std::string& s : List)
+        a.emplace_back(s);
+    return a;
+}
+
 Value Items(const TFldList& List) {
     Array a;
     for (const TFldData* f : List)
@@ -208,6 +215,16 @@ Value DescribeObjects(const TObjs& Objs) {
         o.emplace_back("inputs", Items(p->InParams));
         o.emplace_back("outputs", Items(p->OutParams));
         o.emplace_back("source", p->Source);
+        Finish(out, std::move(o), *p);
+    }
+    for (const TPkgData* p : Objs.Packages) {
+        Object o = Head(*p);
+        o.emplace_back("functions", Strings(p->Functions));
+        o.emplace_back("procedures", Strings(p->Procedures));
+        o.emplace_back("header", p->HasHeader);
+        o.emplace_back("body", p->HasBody);
+        o.emplace_back("source", p->Source);
+        o.emplace_back("bodySource", p->BodySource);
         Finish(out, std::move(o), *p);
     }
     for (const TTrgData* t : Objs.Triggers) {

@@ -8,7 +8,7 @@
 //   "script": file name ("-" for standard input),
 //   "serverVersion": "st_FireBird_2x", "sqlDialect": 3,
 //   "objects": [object, ...],   kinds in the order domain, function, generator,
-//                               exception, table, view, procedure, trigger,
+//                               exception, table, view, procedure, package, trigger,
 //                               constraint, index, role, grant; each kind in
 //                               the structure's key order
 //   "messages": [{"kind": "error" | "warning", "line", "column" (0-based), "text"}]
@@ -22,6 +22,10 @@
 //   table:      "columns": [item], "externalFile", "temporary"
 //   view:       "columns": [name], "source"
 //   procedure:  "inputs": [item], "outputs": [item], "source"
+//   package:    "functions": [name], "procedures": [name] (the routines its header
+//               and body declare), "header", "body" (whether the script holds
+//               each part), "source" (the header's text), "bodySource"; what
+//               either part uses is in its "dependsOn"
 //   trigger:    "table", "active", "phase" ("BEFORE" | "AFTER" | ""), "events"
 //               (["INSERT", "UPDATE", "DELETE"] as set), "typeCode", "position",
 //               "databaseEvent", "source"

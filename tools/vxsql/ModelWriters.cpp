@@ -103,6 +103,14 @@ void WriteObjectText(std::ostream& Out, const Value& O) {
     } else if (kind == "procedure") {
         WriteItems(Out, O["inputs"], "input");
         WriteItems(Out, O["outputs"], "output");
+    } else if (kind == "package") {
+        for (const Value& f : O["functions"].AsArray())
+            Out << "  function " << Str(f) << "\n";
+        for (const Value& p : O["procedures"].AsArray())
+            Out << "  procedure " << Str(p) << "\n";
+        const bool header = O["header"].AsBool(), body = O["body"].AsBool();
+        if (header || body)
+            Out << "  " << (header && body ? "header, body" : header ? "header" : "body") << "\n";
     } else if (kind == "trigger") {
         Out << "  on " << Str(O["table"]);
         if (!Str(O["databaseEvent"]).empty()) {
@@ -162,6 +170,7 @@ const char* DotShape(const std::string& Kind) {
     if (Kind == "table") return "box";
     if (Kind == "view") return "box, style=rounded";
     if (Kind == "procedure") return "ellipse";
+    if (Kind == "package") return "tab";
     if (Kind == "trigger") return "hexagon";
     if (Kind == "generator") return "diamond";
     if (Kind == "exception") return "octagon";
@@ -204,7 +213,7 @@ void WriteModelDot(std::ostream& Out, const Value& Model) {
         if (added) order.push_back(key);
         if (!column.empty()) it->second.insert(Via.empty() ? column : Via + " -> " + column);
     };
-    // Tables, views, procedures and triggers are always drawn; other objects
+    // Tables, views, procedures, packages and triggers are always drawn; other objects
     // only when an edge touches them.
     std::vector<std::pair<std::string, std::string>> nodes; // id, attributes
     std::set<std::string> alwaysDrawn;
@@ -225,7 +234,8 @@ void WriteModelDot(std::ostream& Out, const Value& Model) {
         const std::string name = DotLabel(Str(o["name"]));
         const std::string label = kind == "table" || kind == "view" ? name : kind + "\\n" + name;
         nodes.emplace_back(id, "[label=\"" + label + "\", shape=" + DotShape(kind) + "]");
-        if (kind == "table" || kind == "view" || kind == "procedure" || kind == "trigger")
+        if (kind == "table" || kind == "view" || kind == "procedure" || kind == "package" ||
+            kind == "trigger")
             alwaysDrawn.insert(id);
         for (const Value& d : o["dependsOn"].AsArray())
             addEdge(id, d, "");

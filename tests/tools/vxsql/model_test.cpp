@@ -282,6 +282,8 @@ TEST_F(VxsqlModel, ModelsTheCorpus) {
         {"fb25_msgs_msg_ddl.sql", 0, "  -> generator CHANGE_NUM at 180:"},
         // Its closing EXIT ends the script at st_FireBird_3x.
         {"qa_core_1291_win1251_db_script.sql", 0, "  -> procedure PRC_EXPSUMM_8_10 at 628:"},
+        // Packages with their headers and bodies at st_FireBird_3x.
+        {"fb3_routines.sql", 0, "package INVENTORY\n  description: Stock across warehouses\n"},
     };
     for (const auto& c : cases) {
         for (const char* format : {"", "--json ", "--dot "}) {
@@ -295,6 +297,54 @@ TEST_F(VxsqlModel, ModelsTheCorpus) {
             }
         }
     }
+}
+
+// A package is one object: the routines its header and body declare, which
+// of the two the script holds, and what either of them uses.
+TEST_F(VxsqlModel, PackagesWithHeaderAndBody) {
+    const std::string script =
+        ShellQuote(Write("p.sql", "CREATE TABLE T (A INTEGER);\n"
+                                  "SET TERM ^ ;\n"
+                                  "CREATE PACKAGE P AS\n"
+                                  "BEGIN\n"
+                                  "  FUNCTION PF (X INTEGER) RETURNS INTEGER;\n"
+                                  "  PROCEDURE PP;\n"
+                                  "END^\n"
+                                  "CREATE PACKAGE BODY P AS\n"
+                                  "BEGIN\n"
+                                  "  FUNCTION PF (X INTEGER) RETURNS INTEGER AS\n"
+                                  "  BEGIN RETURN (SELECT COUNT(*) FROM T) + X; END\n"
+                                  "  PROCEDURE PP AS BEGIN INSERT INTO T VALUES (1); END\n"
+                                  "END^\n"
+                                  "CREATE PACKAGE H AS BEGIN PROCEDURE HP; END^\n"
+                                  "SET TERM ; ^\n"
+                                  "COMMENT ON PACKAGE P IS 'Counting';\n"));
+    const ModelRun text = Run("model " + script);
+    EXPECT_EQ(text.Exit, 0) << text.Err;
+    EXPECT_EQ(text.Out, "table T\n"
+                        "  column A INTEGER\n"
+                        "\n"
+                        "package H\n"
+                        "  procedure HP\n"
+                        "  header\n"
+                        "\n"
+                        "package P\n"
+                        "  description: Counting\n"
+                        "  function PF\n"
+                        "  procedure PP\n"
+                        "  header, body\n"
+                        "  -> table T at 11:39\n");
+
+    const ModelRun json = Run("model --json " + script);
+    EXPECT_EQ(json.Exit, 0) << json.Err;
+    for (const char* member :
+         {"\"kind\": \"package\"", "\"functions\": [\n        \"PF\"\n      ]", "\"header\": true",
+          "\"body\": true", "\"bodySource\": \"BEGIN\\r\\n  FUNCTION PF"})
+        EXPECT_NE(json.Out.find(member), std::string::npos) << member << json.Out;
+
+    const ModelRun dot = Run("model --dot " + script);
+    EXPECT_NE(dot.Out.find("\"package:P\" -> \"table:T\""), std::string::npos) << dot.Out;
+    EXPECT_NE(dot.Out.find("\"package:H\" [label="), std::string::npos) << dot.Out;
 }
 
 } // namespace
