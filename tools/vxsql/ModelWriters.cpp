@@ -87,8 +87,10 @@ void WriteObjectText(std::ostream& Out, const Value& O) {
         if (!Str(O["check"]).empty()) Out << " CHECK " << OneLine(Str(O["check"]));
         Out << "\n";
     } else if (kind == "function") {
-        Out << "  entry point '" << Str(O["entryPoint"]) << "' in module '" << Str(O["module"])
-            << "'\n";
+        // A PSQL function has a body, not an entry point in a module.
+        if (!Str(O["entryPoint"]).empty() || !Str(O["module"]).empty())
+            Out << "  entry point '" << Str(O["entryPoint"]) << "' in module '"
+                << Str(O["module"]) << "'\n";
         WriteItems(Out, O["arguments"], "argument");
         if (O["returnsArgument"].AsInt() != 0)
             Out << "  returns argument " << O["returnsArgument"].AsInt() << "\n";

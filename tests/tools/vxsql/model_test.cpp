@@ -284,6 +284,9 @@ TEST_F(VxsqlModel, ModelsTheCorpus) {
         {"qa_core_1291_win1251_db_script.sql", 0, "  -> procedure PRC_EXPSUMM_8_10 at 628:"},
         // Packages with their headers and bodies at st_FireBird_3x.
         {"fb3_routines.sql", 0, "package INVENTORY\n  description: Stock across warehouses\n"},
+        // A PSQL function has no entry point nor module to show.
+        {"fb3_routines.sql", 0,
+         "function ROUND_QTY\n  description: Rounds a quantity\n  argument Q NUMERIC(12,3)\n"},
     };
     for (const auto& c : cases) {
         for (const char* format : {"", "--json ", "--dot "}) {
