@@ -14,27 +14,34 @@ namespace fbtest {
 
 using Row = std::vector<std::string>;
 
+// A transaction of its own on a database and a query in it.
+struct TransactionQuery {
+    explicit TransactionQuery(platform::FbDatabase& Db) {
+        t.SetDefaultDatabase(&Db);
+        t.StartTransaction();
+        q.SetDatabase(&Db);
+        q.SetTransaction(&t);
+    }
+    platform::FbTransaction t;
+    platform::FbQuery q;
+};
+
 // Every row of Sql on Db (attached here when it is not yet), each as its
 // columns' texts, "<null>" for null.
 inline std::vector<Row> SelectRows(platform::FbDatabase& Db, const std::string& Sql) {
     if (!Db.Connected()) Db.Connect();
-    platform::FbTransaction t;
-    t.SetDefaultDatabase(&Db);
-    t.StartTransaction();
-    platform::FbQuery q;
-    q.SetDatabase(&Db);
-    q.SetTransaction(&t);
-    q.SetSQL(Sql);
-    q.ExecQuery();
+    TransactionQuery s(Db);
+    s.q.SetSQL(Sql);
+    s.q.ExecQuery();
     std::vector<Row> rows;
-    for (; !q.Eof(); q.Next()) {
+    for (; !s.q.Eof(); s.q.Next()) {
         Row row;
-        for (std::size_t i = 0; i < q.FieldCount(); ++i)
-            row.push_back(q.Field(i).IsNull() ? "<null>" : q.Field(i).AsString());
+        for (std::size_t i = 0; i < s.q.FieldCount(); ++i)
+            row.push_back(s.q.Field(i).IsNull() ? "<null>" : s.q.Field(i).AsString());
         rows.push_back(std::move(row));
     }
-    q.Close();
-    t.Commit();
+    s.q.Close();
+    s.t.Commit();
     return rows;
 }
 
@@ -79,16 +86,11 @@ inline std::string Joined(const std::vector<std::string>& Texts, const std::stri
 // reach the server as written, as in PSQL bodies.
 inline void ExecuteEach(platform::FbDatabase& Db, const std::vector<std::string>& Statements) {
     for (const std::string& sql : Statements) {
-        platform::FbTransaction t;
-        t.SetDefaultDatabase(&Db);
-        t.StartTransaction();
-        platform::FbQuery q;
-        q.SetDatabase(&Db);
-        q.SetTransaction(&t);
-        q.SetParamCheck(false);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        t.Commit();
+        TransactionQuery s(Db);
+        s.q.SetParamCheck(false);
+        s.q.SetSQL(sql);
+        s.q.ExecQuery();
+        s.t.Commit();
     }
 }
 
