@@ -59,31 +59,6 @@ COMMENT ON TABLE T_{n} IS 'Table {n}';
 INSERT INTO T_{n} (ID, NAME, CODE) VALUES (1, 'first; row', 'C{n}');
 )";
 
-inline void AppendBlock(std::string& out, int i) {
-    for (const char* c = kBlock; *c; ++c) {
-        if (c[0] == '{' && c[1] && c[2] == '}') {
-            const int v = c[1] == 'n' ? i : c[1] == 'p' ? (i > 0 ? i - 1 : 0) : i % 50;
-            out += std::to_string(v);
-            c += 2;
-        } else {
-            out += *c;
-        }
-    }
-}
-
-inline const std::string& Script(int blocks) {
-    static std::string cached;
-    static int cachedBlocks = -1;
-    if (cachedBlocks != blocks) {
-        cached.clear();
-        cached += "SET SQL DIALECT 3;\nSET NAMES WIN1251;\n";
-        for (int i = 0; i < blocks; ++i)
-            AppendBlock(cached, i);
-        cachedBlocks = blocks;
-    }
-    return cached;
-}
-
 // ---------------------------------------------------------------------------
 // Bodies: procedures, triggers and views of realistic size, read by the
 // extended parser (joins, subqueries, CASE, nested blocks). One body block
@@ -176,6 +151,7 @@ CREATE VIEW V_REPORT_{n} (ID, NAME, PARENT_NAME, KIND, CHILDREN) AS
   WHERE T.AMOUNT > 0;
 )";
 
+// Appends Text with the numbers of block I filled in (as in kBlock).
 inline void AppendTemplate(std::string& out, const char* text, int i) {
     for (const char* c = text; *c; ++c) {
         if (c[0] == '{' && c[1] && c[2] == '}') {
@@ -188,20 +164,32 @@ inline void AppendTemplate(std::string& out, const char* text, int i) {
     }
 }
 
+// The script of Blocks table blocks, each followed by its body block when
+// Bodies is set. Each kind keeps the last script it made.
+inline const std::string& CachedScript(int blocks, bool bodies) {
+    static std::string cached[2];
+    static int cachedBlocks[2] = {-1, -1};
+    std::string& text = cached[bodies];
+    if (cachedBlocks[bodies] != blocks) {
+        text.clear();
+        text += "SET SQL DIALECT 3;\nSET NAMES WIN1251;\n";
+        for (int i = 0; i < blocks; ++i) {
+            AppendTemplate(text, kBlock, i);
+            if (bodies) AppendTemplate(text, kBodyBlock, i);
+        }
+        cachedBlocks[bodies] = blocks;
+    }
+    return text;
+}
+
+// The table blocks alone.
+inline const std::string& Script(int blocks) {
+    return CachedScript(blocks, false);
+}
+
 // The table blocks, each followed by its body block.
 inline const std::string& ScriptWithBodies(int blocks) {
-    static std::string cached;
-    static int cachedBlocks = -1;
-    if (cachedBlocks != blocks) {
-        cached.clear();
-        cached += "SET SQL DIALECT 3;\nSET NAMES WIN1251;\n";
-        for (int i = 0; i < blocks; ++i) {
-            AppendBlock(cached, i);
-            AppendTemplate(cached, kBodyBlock, i);
-        }
-        cachedBlocks = blocks;
-    }
-    return cached;
+    return CachedScript(blocks, true);
 }
 
 } // namespace benchscript

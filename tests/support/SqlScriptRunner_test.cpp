@@ -3,6 +3,7 @@
 
 #include "platform/FbQuery.h"
 
+#include "FbQueries.h"
 #include "platform/FirebirdTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -43,24 +44,15 @@ protected:
         creator.DatabaseName = dir.File("r.fdb");
         creator.Params.Lines = {"USER 'SYSDBA'", "DEFAULT CHARACTER SET WIN1251"};
         creator.CreateDatabase();
-        for (const char* ddl : {
-                 "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20))",
-                 "CREATE PROCEDURE P_ADD (N INTEGER) AS BEGIN INSERT INTO T (ID) VALUES (:N); END",
-                 "CREATE PROCEDURE P_ADD2 (A INTEGER, B INTEGER) AS BEGIN "
-                 "INSERT INTO T (ID) VALUES (:A + :B); END",
-                 "CREATE PROCEDURE P_TEN AS BEGIN INSERT INTO T (ID) VALUES (10); END",
-             }) {
-            platform::FbTransaction tr;
-            tr.SetDefaultDatabase(&creator);
-            tr.StartTransaction();
-            platform::FbQuery q;
-            q.SetDatabase(&creator);
-            q.SetTransaction(&tr);
-            q.SetParamCheck(false);
-            q.SetSQL(ddl);
-            q.ExecQuery();
-            tr.Commit();
-        }
+        fbtest::ExecuteEach(
+            creator,
+            {
+                "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20))",
+                "CREATE PROCEDURE P_ADD (N INTEGER) AS BEGIN INSERT INTO T (ID) VALUES (:N); END",
+                "CREATE PROCEDURE P_ADD2 (A INTEGER, B INTEGER) AS BEGIN "
+                "INSERT INTO T (ID) VALUES (:A + :B); END",
+                "CREATE PROCEDURE P_TEN AS BEGIN INSERT INTO T (ID) VALUES (10); END",
+            });
         creator.Disconnect();
 
         db.DatabaseName = dir.File("r.fdb");

@@ -7,6 +7,7 @@
 #include "platform/FbTransaction.h"
 #include "updaterun/RunSteps.h"
 
+#include "FbQueries.h"
 #include "TestHost.h"
 #include "platform/FirebirdTestEnv.h"
 
@@ -51,15 +52,7 @@ protected:
         db.Params.Lines = {"USER 'SYSDBA'", "PASSWORD '" + fbtest::ServerPassword() + "'",
                            "DEFAULT CHARACTER SET WIN1251"};
         db.CreateDatabase();
-        platform::FbTransaction tr;
-        tr.SetDefaultDatabase(&db);
-        tr.StartTransaction();
-        platform::FbQuery q;
-        q.SetDatabase(&db);
-        q.SetTransaction(&tr);
-        q.SetSQL("CREATE TABLE INFO (ID INTEGER NOT NULL, NOTE VARCHAR(40))");
-        q.ExecQuery();
-        tr.Commit();
+        fbtest::ExecuteEach(db, {"CREATE TABLE INFO (ID INTEGER NOT NULL, NOTE VARCHAR(40))"});
         return path;
     }
 
@@ -81,23 +74,9 @@ protected:
 
     // The rows of a one-column query, as text ("<null>" for null).
     std::vector<std::string> Select(const std::string& Path, const std::string& Sql) {
-        platform::FbDatabase db;
-        db.DatabaseName = "127.0.0.1:" + Path;
-        db.Params.Lines = {"user_name=SYSDBA", "password=" + fbtest::ServerPassword(),
-                           "lc_ctype=WIN1251"};
-        db.Connect();
-        platform::FbTransaction tr;
-        tr.SetDefaultDatabase(&db);
-        tr.StartTransaction();
-        platform::FbQuery q;
-        q.SetDatabase(&db);
-        q.SetTransaction(&tr);
-        q.SetSQL(Sql);
-        q.ExecQuery();
-        std::vector<std::string> rows;
-        for (; !q.Eof(); q.Next())
-            rows.push_back(q.Field(0).IsNull() ? "<null>" : q.Field(0).AsString());
-        return rows;
+        return fbtest::SelectColumn(
+            "127.0.0.1:" + Path,
+            {"user_name=SYSDBA", "password=" + fbtest::ServerPassword(), "lc_ctype=WIN1251"}, Sql);
     }
 
     std::vector<std::string> BackupFiles() const {

@@ -2,13 +2,12 @@
 // 127.0.0.1 (scripts/firebird-server start).
 #include "updaterun/Inventory.h"
 
+#include "FbQueries.h"
 #include "TempDir.h"
 #include "TestHost.h"
 #include "TestInstallation.h"
 #include "platform/CodePage.h"
 #include "platform/FbDatabase.h"
-#include "platform/FbQuery.h"
-#include "platform/FbTransaction.h"
 #include "platform/FirebirdTestEnv.h"
 #include "updaterun/RunSteps.h"
 
@@ -40,20 +39,7 @@ void Execute(const std::string& file, const std::vector<std::string>& statements
     updaterun::ApplyConnectionSettings(
         {"SYSDBA", fbtest::ServerPassword(), "WIN1251", 3, "", false}, db);
     db.Connect();
-    platform::FbTransaction tr;
-    tr.SetDefaultDatabase(&db);
-    tr.StartTransaction();
-    for (const std::string& sql : statements) {
-        platform::FbQuery q;
-        q.SetDatabase(&db);
-        q.SetTransaction(&tr);
-        q.SetParamCheck(false);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        tr.Commit();
-        tr.StartTransaction();
-    }
-    tr.Commit();
+    fbtest::ExecuteEach(db, statements);
 }
 
 bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text) {
@@ -147,17 +133,9 @@ TEST(Inventory, RowsArriveIntact) {
     updaterun::ApplyConnectionSettings(updaterun::InventoryConnectionSettings(run.host.run),
                                        upgrade);
     upgrade.DatabaseName = "127.0.0.1:" + memVers.Rows[3].Directory;
-    upgrade.Connect();
-    platform::FbTransaction tr;
-    tr.SetDefaultDatabase(&upgrade);
-    tr.StartTransaction();
-    platform::FbQuery q;
-    q.SetDatabase(&upgrade);
-    q.SetTransaction(&tr);
-    q.SetSQL("select NAME from FIRM");
-    q.ExecQuery();
-    ASSERT_FALSE(q.Eof());
-    EXPECT_EQ(platform::Cp1251ToUtf8(q.FieldByName("NAME").AsString()), "Гама и синове АД");
+    const std::vector<std::string> names = fbtest::SelectColumn(upgrade, "select NAME from FIRM");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(platform::Cp1251ToUtf8(names[0]), "Гама и синове АД");
 }
 
 // A refused login (12), a failing procedure (13) and an empty result (the

@@ -6,6 +6,7 @@
 #include "engine/frame/dbcConnection_FIB.h"
 #include "platform/FbQuery.h"
 
+#include "FbQueries.h"
 #include "platform/FirebirdTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -86,29 +87,10 @@ protected:
     // Rows of a query through a fresh attachment, each as its columns'
     // texts joined with "|" ("<null>" for null).
     std::vector<std::string> Select(const std::string& sql, const std::string& file = {}) {
-        platform::FbDatabase d;
-        d.DatabaseName = file.empty() ? path : file;
-        d.Params.Lines = {"user_name=SYSDBA", "lc_ctype=WIN1251"};
-        d.Connect();
-        platform::FbTransaction t;
-        t.SetDefaultDatabase(&d);
-        t.StartTransaction();
-        platform::FbQuery q;
-        q.SetDatabase(&d);
-        q.SetTransaction(&t);
-        q.SetSQL(sql);
-        q.ExecQuery();
         std::vector<std::string> rows;
-        for (; !q.Eof(); q.Next()) {
-            std::string row;
-            for (std::size_t i = 0; i < q.FieldCount(); ++i) {
-                if (i) row += "|";
-                row += q.Field(i).IsNull() ? "<null>" : q.Field(i).AsString();
-            }
-            rows.push_back(row);
-        }
-        q.Close();
-        t.Commit();
+        for (const fbtest::Row& row : fbtest::SelectRows(
+                 file.empty() ? path : file, {"user_name=SYSDBA", "lc_ctype=WIN1251"}, sql))
+            rows.push_back(fbtest::Joined(row, "|"));
         return rows;
     }
 

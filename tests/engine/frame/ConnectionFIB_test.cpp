@@ -3,6 +3,7 @@
 #include "engine/frame/EngineHooks.h"
 #include "engine/frame/dbcConnection_FIB.h"
 
+#include "FbQueries.h"
 #include "platform/FirebirdTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,6 @@
 
 using namespace engine;
 using platform::FbDatabase;
-using platform::FbQuery;
-using platform::FbTransaction;
 
 namespace {
 
@@ -48,19 +47,8 @@ protected:
 
     // Number of rows of table T seen by a fresh attachment.
     long long CountRows(const std::string& path) {
-        FbDatabase d;
-        d.DatabaseName = path;
-        d.Params.Lines = {"user_name=SYSDBA"};
-        d.Connect();
-        FbTransaction t;
-        t.SetDefaultDatabase(&d);
-        t.StartTransaction();
-        FbQuery q;
-        q.SetDatabase(&d);
-        q.SetTransaction(&t);
-        q.SetSQL("select count(*) from T");
-        q.ExecQuery();
-        return q.Field(0).AsInt64();
+        return std::stoll(
+            fbtest::SelectColumn(path, {"user_name=SYSDBA"}, "select count(*) from T").at(0));
     }
 
     void Exec(TDBCQuery& query, const std::string& sql) {

@@ -1,16 +1,22 @@
-// Runs the Firebird parser over a script and keeps what it produced: the
-// statement records, messages, log lines, reported errors and the structure.
+// Runs the Firebird parser (or the extended parser) over a script and keeps
+// what it produced: the statement records, messages, log lines, reported
+// errors and the structure; and checks tables of forms against the records
+// and errors they make.
 #pragma once
 
 #include "engine/model/dbcModel.h"
 #include "engine/parser/dbcIbParser.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace engine::test {
 
+// A statement record's codes: type, object name, action, object type, sub-name.
 struct Rec {
     TStatementType Type;
     std::string Name;
@@ -25,9 +31,10 @@ inline std::ostream& operator<<(std::ostream& os, const Rec& r) {
               << int(r.ObjType) << ", \"" << r.SubName << "\"}";
 }
 
-struct Parsed {
-    explicit Parsed(const std::string& script, TIBSQLServerVersionType version = st_FireBird_2x)
-        : Objs(std::make_unique<TObjs>()), Parser(std::make_unique<TIbParser>(Objs.get())) {
+template <class ParserT> struct BasicParsed {
+    explicit BasicParsed(const std::string& script,
+                         TIBSQLServerVersionType version = st_FireBird_2x)
+        : Objs(std::make_unique<TObjs>()), Parser(std::make_unique<ParserT>(Objs.get())) {
         Parser->IBServerOptions->SQLServerVersion = version;
         Parser->OnErrorMessage = [this](TEngineComponent*, const std::string& t) {
             Reported.push_back(t);
@@ -83,10 +90,31 @@ struct Parsed {
     }
 
     std::unique_ptr<TObjs> Objs;
-    std::unique_ptr<TIbParser> Parser;
+    std::unique_ptr<ParserT> Parser;
     std::vector<std::unique_ptr<TStatement>> Statements;
     std::vector<std::string> Reported;
     std::vector<std::string> Log;
 };
+
+using Parsed = BasicParsed<TIbParser>;
+
+// One row of a table of forms: a script, the records it makes and the
+// errors it reports.
+struct FormCase {
+    const char* Script;
+    std::vector<Rec> Records;
+    std::vector<std::string> Errors;
+};
+
+// Parses each script with P at Version and compares its records and errors.
+template <class P = Parsed>
+void CheckForms(const std::vector<FormCase>& cases,
+                TIBSQLServerVersionType version = st_FireBird_2x) {
+    for (const auto& c : cases) {
+        P p(c.Script, version);
+        EXPECT_EQ(p.Records(), c.Records) << c.Script;
+        EXPECT_EQ(p.Errors(), c.Errors) << c.Script;
+    }
+}
 
 } // namespace engine::test

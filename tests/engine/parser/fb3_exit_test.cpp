@@ -8,12 +8,7 @@ using namespace engine;
 using namespace engine::test;
 
 TEST(Fb3Exit, EndsTheScript) {
-    struct Case {
-        const char* Script;
-        std::vector<Rec> Records;
-        std::vector<std::string> Errors;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<FormCase> cases = {
         // The text after EXIT is not read, broken or not.
         {"CREATE GENERATOR G;\nEXIT;\nCREATE GENERATOR H;\nthis is no SQL 'at all",
          {{sqlDDL, "G", saCreate, sotGenerator, ""}},
@@ -31,11 +26,7 @@ TEST(Fb3Exit, EndsTheScript) {
          {{sqlDDL, "P", saCreate, sotProcedure, ""}, {sqlDDL, "G", saCreate, sotGenerator, ""}},
          {}},
     };
-    for (const auto& c : cases) {
-        Parsed p(c.Script, st_FireBird_3x);
-        EXPECT_EQ(p.Records(), c.Records) << c.Script;
-        EXPECT_EQ(p.Errors(), c.Errors) << c.Script;
-    }
+    CheckForms(cases, st_FireBird_3x);
     Parsed logged("EXIT;", st_FireBird_3x);
     EXPECT_TRUE(logged.Logged("isql command ends the script: EXIT"));
 }

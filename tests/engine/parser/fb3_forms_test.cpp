@@ -13,18 +13,11 @@ using namespace engine::extest;
 
 namespace {
 
-struct FormCase {
-    const char* Script;
-    std::vector<Rec> Records;
-    std::vector<std::string> Errors;
-};
+using engine::test::FormCase;
 
+// The forms at st_FireBird_3x, read by the extended parser.
 void CheckForms(const std::vector<FormCase>& cases) {
-    for (const auto& c : cases) {
-        ExParsed p(c.Script, st_FireBird_3x);
-        EXPECT_EQ(p.Records(), c.Records) << c.Script;
-        EXPECT_EQ(p.Errors(), c.Errors) << c.Script;
-    }
+    engine::test::CheckForms<ExParsed>(cases, st_FireBird_3x);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 using namespace engine;
 using namespace engine::extest;
+using engine::test::CheckForms;
+using engine::test::FormCase;
 
 namespace {
 
@@ -75,12 +77,7 @@ TEST(Fb3ParityForms, JoinUsing) {
 }
 
 TEST(Fb3ParityForms, CommentOnDatabase) {
-    struct Case {
-        const char* Script;
-        std::vector<Rec> Records;
-        std::vector<std::string> Errors;
-    };
-    const Case cases[] = {
+    const std::vector<FormCase> cases = {
         {"COMMENT ON DATABASE IS 'The shop';",
          {{sqlDDL, "DATABASE", saDescription, sotDatabase, ""}},
          {}},
@@ -91,11 +88,7 @@ TEST(Fb3ParityForms, CommentOnDatabase) {
          {{sqlDDL, "DATABASE", saDescription, sotDatabase, ""}},
          {"Invalid comment text"}},
     };
-    for (const auto& c : cases) {
-        ExParsed p(c.Script, st_FireBird_3x);
-        EXPECT_EQ(p.Records(), c.Records) << c.Script;
-        EXPECT_EQ(p.Errors(), c.Errors) << c.Script;
-    }
+    CheckForms<ExParsed>(cases, st_FireBird_3x);
     ExParsed text("COMMENT ON DATABASE IS 'The shop';", st_FireBird_3x);
     ASSERT_EQ(text.Statements.size(), 1u);
     EXPECT_EQ(text.Statements[0]->Description, "The shop");
@@ -106,13 +99,8 @@ TEST(Fb3ParityForms, CommentOnDatabase) {
 }
 
 TEST(Fb3ParityForms, AlterDatabase) {
-    struct Case {
-        const char* Script;
-        std::vector<Rec> Records;
-        std::vector<std::string> Errors;
-    };
     const Rec alter{sqlDDL, "DATABASE", saAlter, sotDatabase, ""};
-    const Case cases[] = {
+    const std::vector<FormCase> cases = {
         {"ALTER DATABASE SET LINGER TO 60;", {alter}, {}},
         {"ALTER DATABASE DROP LINGER;", {alter}, {}},
         {"ALTER DATABASE SET DEFAULT CHARACTER SET WIN1251;", {alter}, {}},
@@ -126,11 +114,7 @@ TEST(Fb3ParityForms, AlterDatabase) {
         {"ALTER DATABASE SET PAGES 5;", {}, {"Must be: SET LINGER / SET DEFAULT CHARACTER SET"}},
         {"ALTER DATABASE;", {}, {"Missing: ALTER DATABASE clause"}},
     };
-    for (const auto& c : cases) {
-        ExParsed p(c.Script, st_FireBird_3x);
-        EXPECT_EQ(p.Records(), c.Records) << c.Script;
-        EXPECT_EQ(p.Errors(), c.Errors) << c.Script;
-    }
+    CheckForms<ExParsed>(cases, st_FireBird_3x);
     // The older level refuses the form as before.
     ExParsed old("ALTER DATABASE SET LINGER TO 60;", st_FireBird_2x);
     EXPECT_FALSE(old.Errors().empty());

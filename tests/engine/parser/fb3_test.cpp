@@ -7,24 +7,6 @@
 using namespace engine;
 using namespace engine::test;
 
-namespace {
-
-struct FormCase {
-    const char* Script;
-    std::vector<Rec> Records;
-    std::vector<std::string> Errors;
-};
-
-void CheckForms(const std::vector<FormCase>& cases, TIBSQLServerVersionType version) {
-    for (const auto& c : cases) {
-        Parsed p(c.Script, version);
-        EXPECT_EQ(p.Records(), c.Records) << c.Script;
-        EXPECT_EQ(p.Errors(), c.Errors) << c.Script;
-    }
-}
-
-} // namespace
-
 TEST(Fb3, NewFormsBecomeRecords) {
     CheckForms(
         {

@@ -1,66 +1,15 @@
 // "vxsql model", run as a child process.
+#include "VxsqlChild.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
+using namespace vxsqltest;
 
 namespace {
 
-struct ModelRun {
-    int Exit = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string ShellQuote(const std::string& s) {
-    std::string r = "'";
-    for (char c : s)
-        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class VxsqlModel : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vxsql_model_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(Dir); }
-
-    fs::path Write(const std::string& name, const std::string& text) {
-        const fs::path p = Dir / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-
-    ModelRun Run(const std::string& args) {
-        const std::string cmd = ShellQuote(VXSQL_PATH) + " " + args + " </dev/null >" +
-                                ShellQuote(Dir / "out") + " 2>" + ShellQuote(Dir / "err");
-        const int status = std::system(cmd.c_str());
-        ModelRun r;
-        r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.Out = Slurp(Dir / "out");
-        r.Err = Slurp(Dir / "err");
-        return r;
-    }
-
-    fs::path Dir;
-};
+class VxsqlModel : public VxsqlChild {};
 
 const char* const kScript = "CREATE GENERATOR G_ID;\n"
                             "CREATE TABLE ITEMS (ID INTEGER NOT NULL, PRICE NUMERIC(15,2),\n"
@@ -72,7 +21,7 @@ const char* const kScript = "CREATE GENERATOR G_ID;\n"
                             "END;\n";
 
 TEST_F(VxsqlModel, ListsObjectsWithKeyFieldsAndDependencies) {
-    const ModelRun r = Run("model " + ShellQuote(Write("s.sql", kScript)));
+    const Result r = Exec("model " + Shell(Write("s.sql", kScript)));
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out, "generator G_ID\n"
@@ -92,9 +41,9 @@ TEST_F(VxsqlModel, ListsObjectsWithKeyFieldsAndDependencies) {
 }
 
 TEST_F(VxsqlModel, JsonHasTheDocumentedShape) {
-    const ModelRun r = Run("model --json " + ShellQuote(Write("s.sql", kScript)));
+    const Result r = Exec("model --json " + Shell(Write("s.sql", kScript)));
     EXPECT_EQ(r.Exit, 0) << r.Err;
-    const std::string script = (Dir / "s.sql").string();
+    const std::string script = dir.File("s.sql");
     const std::string expected = R"json({
   "format": "vxsql-model",
   "version": 1,
@@ -207,7 +156,7 @@ TEST_F(VxsqlModel, JsonHasTheDocumentedShape) {
 }
 
 TEST_F(VxsqlModel, DotDrawsWhatObjectsUse) {
-    const ModelRun r = Run("model --dot " + ShellQuote(Write("s.sql", kScript)));
+    const Result r = Exec("model --dot " + Shell(Write("s.sql", kScript)));
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Out.rfind("digraph model {\n", 0), 0u);
     EXPECT_NE(r.Out.find("\"table:ITEMS\" [label=\"ITEMS\", shape=box];"), std::string::npos);
@@ -221,21 +170,20 @@ TEST_F(VxsqlModel, DotDrawsWhatObjectsUse) {
 
 TEST_F(VxsqlModel, ExitStatusesFollowList) {
     // Errors: the model is still printed, the messages go to standard error.
-    const ModelRun bad = Run("model " + ShellQuote(Write("bad.sql", "CREATE GENERATOR G;\n"
-                                                                    "CREATE PROCEDURE P AS\n"
-                                                                    "BEGIN NEW.X = 1; END;\n")));
+    const Result bad = Exec("model " + Shell(Write("bad.sql", "CREATE GENERATOR G;\n"
+                                                              "CREATE PROCEDURE P AS\n"
+                                                              "BEGIN NEW.X = 1; END;\n")));
     EXPECT_EQ(bad.Exit, 1);
     EXPECT_NE(bad.Out.find("generator G\n"), std::string::npos);
     EXPECT_NE(bad.Out.find("procedure P\n"), std::string::npos);
     EXPECT_EQ(bad.Err, "error\t3\t12\tProcedure P: NEW./OLD. context variable is not into "
                        "trigger body.\n");
 
-    EXPECT_EQ(Run("model " + ShellQuote(Dir / "missing.sql")).Exit, 2);
-    EXPECT_EQ(Run("model --json --dot " + ShellQuote(Write("s.sql", kScript))).Exit, 2);
-    EXPECT_EQ(Run("model --server-version st_Nothing " + ShellQuote(Write("s.sql", kScript))).Exit,
-              2);
-    EXPECT_EQ(Run("model").Exit, 2);
-    const ModelRun help = Run("model --help");
+    EXPECT_EQ(Exec("model " + Shell(dir.File("missing.sql"))).Exit, 2);
+    EXPECT_EQ(Exec("model --json --dot " + Shell(Write("s.sql", kScript))).Exit, 2);
+    EXPECT_EQ(Exec("model --server-version st_Nothing " + Shell(Write("s.sql", kScript))).Exit, 2);
+    EXPECT_EQ(Exec("model").Exit, 2);
+    const Result help = Exec("model --help");
     EXPECT_EQ(help.Exit, 0);
     EXPECT_NE(help.Out.find("--json"), std::string::npos);
 }
@@ -243,7 +191,7 @@ TEST_F(VxsqlModel, ExitStatusesFollowList) {
 // The level and the first dialect: st_FireBird_3x and dialect 3 unless
 // given; the older levels start at dialect 1 as the engine does.
 TEST_F(VxsqlModel, ServerVersionAndDialectOptions) {
-    const std::string script = ShellQuote(Write("d.sql", "CREATE GENERATOR G;\n"));
+    const std::string script = Shell(Write("d.sql", "CREATE GENERATOR G;\n"));
     const struct {
         const char* Args;
         const char* Version;
@@ -255,7 +203,7 @@ TEST_F(VxsqlModel, ServerVersionAndDialectOptions) {
         {"--server-version st_FireBird_2x --dialect 3 ", "\"st_FireBird_2x\"", "3"},
     };
     for (const auto& c : cases) {
-        const ModelRun r = Run(std::string("model --json ") + c.Args + script);
+        const Result r = Exec(std::string("model --json ") + c.Args + script);
         EXPECT_EQ(r.Exit, 0) << c.Args << r.Err;
         EXPECT_NE(r.Out.find(std::string("\"serverVersion\": ") + c.Version + ","),
                   std::string::npos)
@@ -263,7 +211,7 @@ TEST_F(VxsqlModel, ServerVersionAndDialectOptions) {
         EXPECT_NE(r.Out.find(std::string("\"sqlDialect\": ") + c.Dialect + ","), std::string::npos)
             << c.Args << r.Out;
     }
-    EXPECT_EQ(Run("model --dialect 4 " + script).Exit, 2);
+    EXPECT_EQ(Exec("model --dialect 4 " + script).Exit, 2);
 }
 
 TEST_F(VxsqlModel, ModelsTheCorpus) {
@@ -290,7 +238,7 @@ TEST_F(VxsqlModel, ModelsTheCorpus) {
     };
     for (const auto& c : cases) {
         for (const char* format : {"", "--json ", "--dot "}) {
-            const ModelRun r = Run(std::string("model ") + format + ShellQuote(corpus + c.File));
+            const Result r = Exec(std::string("model ") + format + Shell(corpus + c.File));
             EXPECT_EQ(r.Exit, c.Exit) << c.File << " " << format << r.Err;
             if (*format == '\0') {
                 // The data script files no objects: its listing is empty.

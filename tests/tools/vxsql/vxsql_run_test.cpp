@@ -2,108 +2,46 @@
 // loopback server for the password).
 #include "platform/FbQuery.h"
 
-#include "platform/FirebirdTestEnv.h"
+#include "FbQueries.h"
+#include "VxsqlChild.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
+
+using namespace vxsqltest;
 
 namespace {
 
-struct Result {
-    int Exit = -1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Shell(const std::string& s) {
-    std::string r = "'";
-    for (char c : s)
-        r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
-
-std::string Slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class VxsqlRun : public ::testing::Test {
+class VxsqlRun : public VxsqlChild {
 protected:
     void SetUp() override { fbtest::UseOwnLockFolder(); }
 
     std::string Script(const std::string& text, const std::string& name = "s.sql") {
-        const std::string p = dir.File(name);
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
+        return Write(name, text);
     }
 
     // Runs "vxsql run" with Args (already quoted for the shell).
     Result Run(const std::string& args, const std::string& env = "") {
-        const std::string cmd = env + " " + Shell(VXSQL_PATH) + " run " + args + " </dev/null >" +
-                                Shell(dir.File("out")) + " 2>" + Shell(dir.File("err"));
-        const int status = std::system(cmd.c_str());
-        Result r;
-        r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.Out = Slurp(dir.File("out"));
-        r.Err = Slurp(dir.File("err"));
-        return r;
+        return Exec("run " + args, "", env);
     }
 
     // Names of the user tables of a database, sorted, joined with ",".
     static std::string Tables(const std::string& database, const std::string& password = "") {
-        platform::FbDatabase d;
-        d.DatabaseName = database;
-        d.Params.Lines = {"user_name=SYSDBA"};
-        if (!password.empty()) d.Params.Add("password=" + password);
-        d.Connect();
-        platform::FbTransaction t;
-        t.SetDefaultDatabase(&d);
-        t.StartTransaction();
-        platform::FbQuery q;
-        q.SetDatabase(&d);
-        q.SetTransaction(&t);
-        q.SetSQL("select trim(rdb$relation_name) from rdb$relations "
-                 "where rdb$system_flag = 0 order by 1");
-        q.ExecQuery();
-        std::string names;
-        for (; !q.Eof(); q.Next())
-            names += (names.empty() ? "" : ",") + q.Field(0).AsString();
-        q.Close();
-        t.Commit();
-        return names;
+        std::vector<std::string> params = {"user_name=SYSDBA"};
+        if (!password.empty()) params.push_back("password=" + password);
+        return fbtest::Joined(fbtest::SelectColumn(database, params,
+                                                   "select trim(rdb$relation_name) from "
+                                                   "rdb$relations where rdb$system_flag = 0 "
+                                                   "order by 1"),
+                              ",");
     }
 
     // The first column of the rows of Sql on an embedded database, joined with ",".
     static std::string Values(const std::string& database, const std::string& sql) {
-        platform::FbDatabase d;
-        d.DatabaseName = database;
-        d.Params.Lines = {"user_name=SYSDBA"};
-        d.Connect();
-        platform::FbTransaction t;
-        t.SetDefaultDatabase(&d);
-        t.StartTransaction();
-        platform::FbQuery q;
-        q.SetDatabase(&d);
-        q.SetTransaction(&t);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        std::string values;
-        for (; !q.Eof(); q.Next())
-            values += (values.empty() ? "" : ",") + q.Field(0).AsString();
-        q.Close();
-        t.Commit();
-        return values;
+        return fbtest::Joined(fbtest::SelectColumn(database, {"user_name=SYSDBA"}, sql), ",");
     }
-
-    fbtest::TempFolder dir;
 };
 
 } // namespace
@@ -379,20 +317,8 @@ TEST_F(VxsqlRun, SetNamesSetsTheConnectionsCharacterSet) {
                                  "INSERT INTO T VALUES ('\xCF\xF0\xE8\xEC\xE5\xF0');\n");
     const Result r = Run(Shell(s) + " -d " + Shell(db));
     EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
-    platform::FbDatabase d;
-    d.DatabaseName = db;
-    d.Params.Lines = {"user_name=SYSDBA", "lc_ctype=UTF8"};
-    d.Connect();
-    platform::FbTransaction t;
-    t.SetDefaultDatabase(&d);
-    t.StartTransaction();
-    platform::FbQuery q;
-    q.SetDatabase(&d);
-    q.SetTransaction(&t);
-    q.SetSQL("select s from t");
-    q.ExecQuery();
-    ASSERT_FALSE(q.Eof());
-    EXPECT_EQ(q.Field(0).AsString(), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80");
+    EXPECT_EQ(fbtest::SelectColumn(db, {"user_name=SYSDBA", "lc_ctype=UTF8"}, "select s from t"),
+              std::vector<std::string>{"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80"});
 }
 
 // COMMIT and ROLLBACK act on the open transaction; with AUTODDL off
@@ -515,26 +441,13 @@ TEST_F(VxsqlRun, SetNamesSetsTheCharacterSetOfTheCreatedDatabasesAttachment) {
         EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
         EXPECT_EQ(r.Err, "");
         // Read back in UTF8: "Фирми", "Пример".
-        platform::FbDatabase d;
-        d.DatabaseName = db;
-        d.Params.Lines = {"user_name=SYSDBA", "lc_ctype=UTF8"};
-        d.Connect();
-        platform::FbTransaction t;
-        t.SetDefaultDatabase(&d);
-        t.StartTransaction();
-        platform::FbQuery q;
-        q.SetDatabase(&d);
-        q.SetTransaction(&t);
-        q.SetSQL("select trim(rdb$relation_name) from rdb$relations where rdb$system_flag = 0");
-        q.ExecQuery();
-        ASSERT_FALSE(q.Eof());
-        EXPECT_EQ(q.Field(0).AsString(), "\xD0\xA4\xD0\xB8\xD1\x80\xD0\xBC\xD0\xB8");
-        q.Close();
-        q.SetSQL("select s from \"\xD0\xA4\xD0\xB8\xD1\x80\xD0\xBC\xD0\xB8\"");
-        q.ExecQuery();
-        ASSERT_FALSE(q.Eof());
-        EXPECT_EQ(q.Field(0).AsString(), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80");
-        q.Close();
-        t.Commit();
+        const std::vector<std::string> utf8 = {"user_name=SYSDBA", "lc_ctype=UTF8"};
+        EXPECT_EQ(fbtest::SelectColumn(db, utf8,
+                                       "select trim(rdb$relation_name) from rdb$relations "
+                                       "where rdb$system_flag = 0"),
+                  std::vector<std::string>{"\xD0\xA4\xD0\xB8\xD1\x80\xD0\xBC\xD0\xB8"});
+        EXPECT_EQ(fbtest::SelectColumn(
+                      db, utf8, "select s from \"\xD0\xA4\xD0\xB8\xD1\x80\xD0\xBC\xD0\xB8\""),
+                  std::vector<std::string>{"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80"});
     }
 }
