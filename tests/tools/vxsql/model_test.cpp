@@ -254,7 +254,7 @@ TEST_F(VxsqlModel, ModelsTheCorpus) {
 // of the two the script holds, and what either of them uses.
 TEST_F(VxsqlModel, PackagesWithHeaderAndBody) {
     const std::string script =
-        ShellQuote(Write("p.sql", "CREATE TABLE T (A INTEGER);\n"
+        Shell(Write("p.sql", "CREATE TABLE T (A INTEGER);\n"
                                   "SET TERM ^ ;\n"
                                   "CREATE PACKAGE P AS\n"
                                   "BEGIN\n"
@@ -270,7 +270,7 @@ TEST_F(VxsqlModel, PackagesWithHeaderAndBody) {
                                   "CREATE PACKAGE H AS BEGIN PROCEDURE HP; END^\n"
                                   "SET TERM ; ^\n"
                                   "COMMENT ON PACKAGE P IS 'Counting';\n"));
-    const ModelRun text = Run("model " + script);
+    const Result text = Exec("model " + script);
     EXPECT_EQ(text.Exit, 0) << text.Err;
     EXPECT_EQ(text.Out, "table T\n"
                         "  column A INTEGER\n"
@@ -286,14 +286,14 @@ TEST_F(VxsqlModel, PackagesWithHeaderAndBody) {
                         "  header, body\n"
                         "  -> table T at 11:39\n");
 
-    const ModelRun json = Run("model --json " + script);
+    const Result json = Exec("model --json " + script);
     EXPECT_EQ(json.Exit, 0) << json.Err;
     for (const char* member :
          {"\"kind\": \"package\"", "\"functions\": [\n        \"PF\"\n      ]", "\"header\": true",
           "\"body\": true", "\"bodySource\": \"BEGIN\\r\\n  FUNCTION PF"})
         EXPECT_NE(json.Out.find(member), std::string::npos) << member << json.Out;
 
-    const ModelRun dot = Run("model --dot " + script);
+    const Result dot = Exec("model --dot " + script);
     EXPECT_NE(dot.Out.find("\"package:P\" -> \"table:T\""), std::string::npos) << dot.Out;
     EXPECT_NE(dot.Out.find("\"package:H\" [label="), std::string::npos) << dot.Out;
 }
