@@ -165,6 +165,7 @@ void TCustomObjs::RekeyGrants() {
         rekeyed.insert(std::move(node));
     }
     Grants.FItems.swap(rekeyed);
+    Grants.Reindex();
     RebuildGrantIndex();
 }
 
