@@ -4,7 +4,8 @@
 # bodies, about 4.8 KB a block), at three sizes, with hyperfine; then the
 # peak memory of each size from /usr/bin/time. Prints MB/s from the mean wall
 # time, the CPU time (user + system) and the peak memory as a multiple of
-# the script's size.
+# the script's size, and the load average before and after (the CPU time is
+# the steadier figure on a busy machine).
 #
 #   bench/load_speed.sh [-r RUNS] [-b "BLOCKS ..."] [BUILD_DIR]
 #
@@ -40,6 +41,7 @@ command -v hyperfine >/dev/null || { echo "load_speed: hyperfine is not installe
 dir=$(mktemp -d "${TMPDIR:-/tmp}/load-speed-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "%8s %9s %9s %9s %9s %10s %7s\n" blocks MB wall_s MB/s cpu_s peak_MB peak/x
 for n in $blocks; do
   script=$dir/script_$n.sql
@@ -58,3 +60,4 @@ print("%8s %9.1f %9.3f %9.1f %9.3f %10.1f %7.1f"
       % (sys.argv[4], mb, r["mean"], mb / r["mean"], cpu, peak, peak / mb))
 PY
 done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

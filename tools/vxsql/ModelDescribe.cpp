@@ -26,10 +26,12 @@ Value Dependencies(const TDbObj& Obj) {
             if (f->OwnerObject) ownerKind = KindName(*f->OwnerObject);
         }
         a.emplace_back(Object{{"kind", d->Obj ? KindName(*d->Obj) : std::string("object")},
-                              {"name", d->Name},
+                              {"name", d->GetName()},
                               {"owner", owner},
                               {"ownerKind", ownerKind},
-                              {"field", d->FieldName},
+                              // a record names no column: a reference
+                              // through one links the column itself
+                              {"field", std::string()},
                               {"line", int(d->Line)},
                               {"column", int(d->Column)}});
     }

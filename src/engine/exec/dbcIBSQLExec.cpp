@@ -38,7 +38,10 @@ void TIBSQLExec::LoadFromStrings(const std::vector<std::string>& Lines) {
 }
 
 void TIBSQLExec::LoadFromText(std::string Text) {
-    LoadScript(TScriptText::FromRaw(std::move(Text)));
+    // Its own statement, so that the raw text (FromRaw's parameter, which
+    // lives to the end of the full expression) is gone before the load.
+    TScriptText script = TScriptText::FromRaw(std::move(Text));
+    LoadScript(std::move(script));
 }
 
 void TIBSQLExec::LoadScript(TScriptText Script) {

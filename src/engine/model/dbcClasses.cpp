@@ -15,15 +15,16 @@ TDependList::~TDependList() {
 }
 
 TDependObj* TDependList::Find(const TDbObj* Obj, std::string_view FieldName) const {
+    if (!FieldName.empty()) return nullptr;
     for (TDependObj* rec : *this) {
-        if (rec->Obj == Obj && rec->FieldName == FieldName) return rec;
+        if (rec->Obj == Obj) return rec;
     }
     return nullptr;
 }
 
 TDependObj* TDependList::FindName(std::string_view Name) const {
     for (TDependObj* rec : *this) {
-        if (rec->Name == Name) return rec;
+        if (rec->GetName() == Name) return rec;
     }
     return nullptr;
 }
@@ -103,6 +104,11 @@ std::uint8_t TDbObj::GetServerType() const {
 }
 
 TDependObj::TDependObj(TObjs*) {}
+
+const std::string& TDependObj::GetName() const {
+    static const std::string kNone;
+    return Obj != nullptr ? Obj->Name : kNone;
+}
 
 // ---- codes and quoting ------------------------------------------------------
 

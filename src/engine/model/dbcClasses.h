@@ -132,7 +132,9 @@ public:
     TDependObj* First() const { return FHead.get(); }
     TDependObj* Last() const { return FTail; }
 
-    // The first record whose object is Obj and whose field name is FieldName.
+    // The first record whose object is Obj, when FieldName is empty (a
+    // record names no column: a reference through a column links the column
+    // itself); nullptr otherwise.
     TDependObj* Find(const TDbObj* Obj, std::string_view FieldName) const;
     // The first record filed under Name (the name of the object at the other end).
     TDependObj* FindName(std::string_view Name) const;
@@ -195,10 +197,11 @@ public:
 };
 
 // One direction of a dependency: the object at the other end (not owned) and
-// where the reference was found. Name and Kind are copies of Obj's; a record
-// made on its own (not through a link) has the kind okDependency. A record is
-// not a schema object: a load makes two of them for every link, so it holds
-// only what a link needs.
+// where the reference was found. Kind is a copy of Obj's; a record made on its
+// own (not through a link) has the kind okDependency and no object. A record
+// is not a schema object: a load makes two of them for every link, so it
+// holds only what a link needs (48 bytes); its name is its object's, which
+// outlives it (an object takes its partners' records with it when it goes).
 class TDependObj {
 public:
     explicit TDependObj(TObjs* Objs = nullptr);
@@ -210,10 +213,9 @@ public:
     static void operator delete(void* P, std::size_t Size) noexcept { PoolRelease(P, Size); }
 
     const char* ClassName() const { return "TDependObj"; }
-    const std::string& GetName() const { return Name; }
+    // Obj's name (unquoted); empty without an object.
+    const std::string& GetName() const;
 
-    std::string Name;      // Obj's name, stored unquoted
-    std::string FieldName; // column through which the reference goes; empty for the whole object
     TDbObj* Obj = nullptr;
     std::int32_t Kind = okDependency; // Obj's kind
     std::int32_t Column = 0;

@@ -9,18 +9,14 @@ struct TDependLinker {
     static TDependObj* Link(TObjs* Objs, TDbObj* A, TDbObj* B, std::int32_t Line,
                             std::int32_t Column, const std::string& FieldName) {
         auto forward = std::make_unique<TDependObj>(Objs);
-        forward->Name = B->Name;
         forward->Kind = B->Kind;
         forward->Obj = B;
-        forward->FieldName = FieldName;
         forward->Line = Line;
         forward->Column = Column;
 
         auto backward = std::make_unique<TDependObj>(Objs);
-        backward->Name = A->Name;
         backward->Kind = A->Kind;
         backward->Obj = A;
-        backward->FieldName = FieldName;
         backward->Line = Line;
         backward->Column = Column;
 

@@ -34,4 +34,16 @@ int CompareNames(std::string_view a, std::string_view b, bool IgnoreCase) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+std::size_t HashName(std::string_view s, bool IgnoreCase) {
+    // FNV-1a over the (folded) bytes.
+    std::size_t h = 14695981039346656037ull;
+    for (const char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (IgnoreCase) c = Fold(c);
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 } // namespace engine

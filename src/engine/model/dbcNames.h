@@ -2,6 +2,7 @@
 // server types whose identifiers are case-insensitive (ASA, MS SQL, ASE).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,11 +19,27 @@ inline bool SameName(std::string_view a, std::string_view b, bool IgnoreCase) {
     return IgnoreCase ? CompareNames(a, b, true) == 0 : a == b;
 }
 
-// Ordering of the sorted collections.
+// A hash of a name that two names equal by CompareNames share.
+std::size_t HashName(std::string_view s, bool IgnoreCase);
+
+// Ordering of the sorted collections. Exact comparison is a byte-wise
+// comparison of unsigned bytes, the same order as CompareNames.
 struct TNameLess {
     bool IgnoreCase = false;
     bool operator()(std::string_view a, std::string_view b) const {
-        return CompareNames(a, b, IgnoreCase) < 0;
+        return IgnoreCase ? CompareNames(a, b, true) < 0 : a < b;
+    }
+};
+
+// Hashing and equality of names for the collections' hash indexes.
+struct TNameHash {
+    bool IgnoreCase = false;
+    std::size_t operator()(std::string_view s) const { return HashName(s, IgnoreCase); }
+};
+struct TNameEqual {
+    bool IgnoreCase = false;
+    bool operator()(std::string_view a, std::string_view b) const {
+        return SameName(a, b, IgnoreCase);
     }
 };
 

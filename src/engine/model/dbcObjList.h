@@ -2,6 +2,8 @@
 // object's GetKeyName. Owns its objects. Duplicates are ignored when filing
 // (the first object of a key stays); only a change of the name comparison
 // can leave two objects under one key, and lookups then find the first.
+// Lookups by key go through a hash index of the filed keys (a load looks
+// names up far more often than it files objects).
 #pragma once
 
 #include "engine/model/dbcNames.h"
@@ -10,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace engine {
 
@@ -63,9 +67,8 @@ public:
     // The object filed under Key (exact or ignoring case, by the structure's
     // server type); nullptr when none.
     T* Find(const std::string& Key) const {
-        auto it = FItems.lower_bound(Key);
-        if (it == FItems.end() || FItems.key_comp()(Key, it->first)) return nullptr;
-        return it->second.get();
+        auto it = FIndex.find(std::string_view(Key));
+        return it == FIndex.end() ? nullptr : it->second;
     }
     bool Contains(const std::string& Key) const { return Find(Key) != nullptr; }
 
@@ -77,13 +80,37 @@ private:
     typename Map::iterator Add(const std::string& Key, std::unique_ptr<T>& Obj) {
         auto it = FItems.lower_bound(Key);
         if (it != FItems.end() && !FItems.key_comp()(Key, it->first)) return FItems.end();
-        return FItems.emplace_hint(it, Key, std::move(Obj));
+        it = FItems.emplace_hint(it, Key, std::move(Obj));
+        FIndex.emplace(std::string_view(it->first), it->second.get());
+        return it;
     }
 
     // Destroys every object in key order.
+    // Destroys every object in key order; an object's destructor still finds
+    // the objects after it.
     void Clear() {
-        while (!FItems.empty())
-            FItems.erase(FItems.begin());
+        while (!FItems.empty()) {
+            auto first = FItems.begin();
+            auto entry = FIndex.find(std::string_view(first->first));
+            if (entry != FIndex.end() && entry->second == first->second.get()) {
+                FIndex.erase(entry);
+                // A second object under the same key is found from now on.
+                auto next = std::next(first);
+                if (next != FItems.end() && !FItems.key_comp()(first->first, next->first))
+                    FIndex.emplace(std::string_view(next->first), next->second.get());
+            }
+            FItems.erase(first);
+        }
+    }
+
+    // Rebuilds the hash index from the filed keys (after the keys or the
+    // name comparison changed); the first object of a key in key order wins.
+    void Reindex() {
+        const bool ignoreCase = FItems.key_comp().IgnoreCase;
+        Index index(FItems.size(), TNameHash{ignoreCase}, TNameEqual{ignoreCase});
+        for (auto& [key, obj] : FItems)
+            index.emplace(std::string_view(key), obj.get());
+        FIndex.swap(index);
     }
 
     // Re-sorts the objects for a new name comparison.
@@ -93,9 +120,14 @@ private:
         while (!FItems.empty())
             sorted.insert(FItems.extract(FItems.begin()));
         FItems.swap(sorted);
+        Reindex();
     }
 
+    // Keys view the keys of FItems' nodes, which do not move.
+    using Index = std::unordered_map<std::string_view, T*, TNameHash, TNameEqual>;
+
     Map FItems;
+    Index FIndex;
 };
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/model/dbcObjPool.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -122,6 +123,19 @@ void PoolRelease(void* P, std::size_t Size) noexcept {
     }
 #endif
     ::operator delete(P);
+}
+
+void AdviseHugePages(void* P, std::size_t Size) noexcept {
+#ifdef MADV_HUGEPAGE
+    const auto begin = reinterpret_cast<std::uintptr_t>(P);
+    const std::uintptr_t first = (begin + kBlockSize - 1) & ~(kBlockSize - 1);
+    const std::uintptr_t last = (begin + Size) & ~(kBlockSize - 1);
+    if (P == nullptr || last <= first) return;
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)P;
+    (void)Size;
+#endif
 }
 
 std::size_t PoolBlockCount() noexcept {

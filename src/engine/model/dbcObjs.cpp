@@ -85,12 +85,50 @@ bool TCustomObjs::TryFile(TObjList<T>& List, std::unique_ptr<TDbObj>& Obj, TDbOb
 TDbObj* TCustomObjs::AddObject(std::unique_ptr<TDbObj> Obj, bool FreeIfRejected) {
     if (!Obj) return nullptr;
     TDbObj* filed = nullptr;
+    // Every family derives straight from TDbObj, so at most one collection
+    // takes an object: its kind names the one to try first.
+    auto tryByKind = [this, &Obj, &filed]() -> bool {
+        switch (Obj->Kind) {
+        case okDomain:
+            return TryFile(Domains, Obj, filed);
+        case okTable:
+            return TryFile(Tables, Obj, filed);
+        case okView:
+            return TryFile(Views, Obj, filed);
+        case okIndex:
+            return TryFile(Indices, Obj, filed);
+        case okProcedure:
+            return TryFile(Procedures, Obj, filed);
+        case okTrigger:
+            return TryFile(Triggers, Obj, filed);
+        case okGenerator:
+            return TryFile(Generators, Obj, filed);
+        case okException:
+            return TryFile(Exceptions, Obj, filed);
+        case okFunction:
+            return TryFile(Functions, Obj, filed);
+        case okRole:
+            return TryFile(Roles, Obj, filed);
+        case okPackage:
+            return TryFile(Packages, Obj, filed);
+        case okPrimaryKey:
+        case okForeignKey:
+        case okUnique:
+        case okCheck:
+        case okDefaultCtr:
+        case okConstraint:
+        case okReference:
+            return TryFile(Constraints, Obj, filed);
+        default:
+            return false;
+        }
+    };
     if (auto* grant = dynamic_cast<TGntData*>(Obj.get())) {
         std::unique_ptr<TGntData> owned(grant);
         Obj.release();
         filed = FileGrant(owned);
         if (owned) Obj.reset(owned.release());
-    } else {
+    } else if (!tryByKind()) {
         (void)(TryFile(Functions, Obj, filed) || TryFile(Domains, Obj, filed) ||
                TryFile(Tables, Obj, filed) || TryFile(Views, Obj, filed) ||
                TryFile(Procedures, Obj, filed) || TryFile(Triggers, Obj, filed) ||
@@ -165,6 +203,7 @@ void TCustomObjs::RekeyGrants() {
         rekeyed.insert(std::move(node));
     }
     Grants.FItems.swap(rekeyed);
+    Grants.Reindex();
     RebuildGrantIndex();
 }
 

@@ -4,8 +4,7 @@
 #include "engine/parser/dbcIbParser.h"
 
 #include "engine/model/dbcModel.h"
-
-#include <unordered_map>
+#include "engine/parser/dbcIbKeywordIndex.h"
 
 namespace engine {
 
@@ -31,23 +30,6 @@ void TIbParser::Parse(const std::vector<std::string>& Strings, TObjs* Structure)
     if (Objs) Objs->IBServerOptions.Assign(*IBServerOptions);
 }
 
-// A word is a keyword only for the server versions that reserve it.
-namespace {
-
-// The keyword table by word, for a lookup per identifier that costs no more
-// than a hash.
-const std::unordered_map<std::string_view, const TIbKeywordEntry*>& KeywordIndex() {
-    static const auto index = [] {
-        std::unordered_map<std::string_view, const TIbKeywordEntry*> m;
-        for (const TIbKeywordEntry& e : IbKeywordTable())
-            m.emplace(e.Word, &e);
-        return m;
-    }();
-    return index;
-}
-
-} // namespace
-
 std::uint8_t TIbParser::KeywordCode() {
     // No keyword is longer than this; longer words are identifiers.
     constexpr std::size_t kLongest = 32;
@@ -57,11 +39,11 @@ std::uint8_t TIbParser::KeywordCode() {
         const char c = TokenText[i];
         upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
     }
-    const auto& index = KeywordIndex();
-    const auto it = index.find(std::string_view(upper, TokenText.size()));
-    if (it == index.end() || !IsKeywordFor(*it->second, IBServerOptions->SQLServerVersion))
+    // A word is a keyword only for the server versions that reserve it.
+    const TIbKeywordEntry* entry = FindIbKeyword(std::string_view(upper, TokenText.size()));
+    if (entry == nullptr || !IsKeywordFor(*entry, IBServerOptions->SQLServerVersion))
         return tkIdent;
-    return std::uint8_t(it->second->Code);
+    return std::uint8_t(entry->Code);
 }
 
 // token: "_" charset-name (the introducer of a string literal) | base token;

@@ -1,5 +1,7 @@
 #include "engine/parser/dbcScriptText.h"
 
+#include "engine/model/dbcObjPool.h"
+
 namespace engine {
 
 TScriptText TScriptText::FromLines(const std::vector<std::string>& Lines) {
@@ -44,6 +46,7 @@ TScriptText TScriptText::FromRaw(std::string Raw) {
         return r;
     }
     r.Text.reserve(n + bare + (open ? 2 : 0));
+    AdviseHugePages(r.Text.data(), r.Text.capacity());
     std::size_t start = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const char c = p[i];
@@ -69,7 +72,10 @@ std::string TScriptText::ReadAll(std::istream& Stream) {
     if (here != std::streampos(-1)) {
         const auto end = buf->pubseekoff(0, std::ios::end, std::ios::in);
         buf->pubseekpos(here, std::ios::in);
-        if (end != std::streampos(-1) && end > here) text.reserve(std::size_t(end - here));
+        if (end != std::streampos(-1) && end > here) {
+            text.reserve(std::size_t(end - here));
+            AdviseHugePages(text.data(), text.capacity());
+        }
     }
     char chunk[1 << 16];
     for (;;) {

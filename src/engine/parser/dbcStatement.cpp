@@ -17,6 +17,26 @@ std::vector<std::string> SplitScriptLines(std::string_view Text) {
 }
 
 TStatementLines::TStatementLines(std::string_view Text) {
+    // A text whose every line ends with CR LF (a script's statements are cut
+    // from such a buffer) is already the joined form: taken over whole.
+    std::size_t breaks = 0;
+    bool joined = true;
+    for (std::size_t i = 0; i < Text.size() && joined; ++i) {
+        const char c = Text[i];
+        if (c == '\r') {
+            joined = i + 1 < Text.size() && Text[i + 1] == '\n';
+            ++breaks;
+            ++i;
+        } else if (c == '\n') {
+            joined = false;
+        }
+    }
+    if (joined) {
+        const bool closed = Text.size() >= 2 && Text.substr(Text.size() - 2) == "\r\n";
+        FText.assign(closed ? Text.substr(0, Text.size() - 2) : Text);
+        FCount = Text.empty() ? 0 : breaks + (closed ? 0 : 1);
+        return;
+    }
     FText.reserve(Text.size());
     std::size_t start = 0;
     for (std::size_t i = 0; i < Text.size(); ++i) {

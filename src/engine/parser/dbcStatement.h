@@ -86,6 +86,11 @@ public:
     TStatement(const TStatement&) = delete;
     TStatement& operator=(const TStatement&) = delete;
 
+    // A script makes tens of thousands of records: they live in the object
+    // pool, next to the schema objects of the load.
+    static void* operator new(std::size_t Size) { return PoolAllocate(Size); }
+    static void operator delete(void* P, std::size_t Size) noexcept { PoolRelease(P, Size); }
+
     // Replaces SQL by the lines of Text (CR LF, CR or LF end a line).
     void SetText(std::string_view Text);
     // The lines joined with CR LF.

@@ -72,15 +72,14 @@ TEST(Dependency, ColumnNameResolvesToTheColumn) {
         }
         ASSERT_NE(rec, nullptr) << c.target << "." << c.field;
         EXPECT_EQ(rec->Obj->Name, c.expectObj);
-        EXPECT_EQ(rec->Name, c.expectObj);
+        EXPECT_EQ(rec->GetName(), c.expectObj);
         EXPECT_EQ(rec->Kind, rec->Obj->Kind);
-        EXPECT_EQ(rec->FieldName, "");
         EXPECT_EQ(rec->Line, 7);
         EXPECT_EQ(rec->Column, 3);
         ASSERT_EQ(rec->Obj->UsedBy.Count(), 1u);
         TDependObj* back = rec->Obj->UsedBy.First();
         EXPECT_EQ(back->Obj, f.W);
-        EXPECT_EQ(back->Name, "W");
+        EXPECT_EQ(back->GetName(), "W");
         EXPECT_EQ(back->Kind, okView);
     }
 }
@@ -102,7 +101,7 @@ TEST(Dependency, TableToDomainThroughItsOwnColumn) {
     ASSERT_EQ(f.D->UsedBy.Count(), 2u);
     std::string users;
     for (TDependObj* r : f.D->UsedBy)
-        users += r->Name + ",";
+        users += r->GetName() + ",";
     EXPECT_EQ(users, "T,ID,");
     EXPECT_EQ(f.T->DependsOn.Count(), 1u);
     EXPECT_EQ(f.Id->DependsOn.Count(), 1u);

@@ -20,12 +20,11 @@ inline std::vector<std::string> Deps(const TDbObj* Obj) {
     std::vector<std::string> r;
     if (!Obj) return r;
     for (const TDependObj* d : Obj->DependsOn) {
-        std::string s = d->Name;
+        std::string s = d->GetName();
         if (d->Obj && d->Obj->Kind == okField) {
             const auto* f = static_cast<const TFldData*>(d->Obj);
             s = f->TableName + "." + f->Name;
         }
-        if (!d->FieldName.empty()) s += "(" + d->FieldName + ")";
         r.push_back(s);
     }
     return r;
