@@ -32,6 +32,9 @@ public:
     void Parse(const std::vector<std::string>& Strings, TObjs* Structure) override;
     void ParseStatements() override;
     void ScanToken() override;
+    // Expecting a name at st_FireBird_3x takes a word Firebird 3 does not
+    // reserve as that name (dbcIbFb3Names.cpp).
+    void Expect(std::uint8_t Code) override;
     std::uint8_t KeywordCode() override;
     std::string QuoteCurrentName(const std::string& S) const override;
     void EmitStatement(TStatementType StatementType, const std::string& ObjName,
@@ -117,6 +120,15 @@ protected:
     // At st_FireBird_3x a current keyword that Firebird 3 does not reserve
     // becomes a name (dbcIbFb3Names.cpp); a column's name is read after it.
     void NonReservedAsName();
+    // True at st_FireBird_3x when the current token is a keyword that
+    // Firebird 3 does not reserve, so that it may stand for a name.
+    bool AtNonReserved() const;
+    // True when the current token is a name; a word Firebird 3 does not
+    // reserve becomes one first (st_FireBird_3x).
+    bool AtName() {
+        NonReservedAsName();
+        return TokenType == tkIdent;
+    }
     // ALTER DATABASE (dbcIbAlterDatabase.cpp); DATABASE is current.
     void ParseAlterDatabase();
     // [+ | -] n at the current token; its text, empty when n is missing.
