@@ -284,18 +284,7 @@ void TIbParser::ParseComment() {
         NextExpect(tkIdent);
         name = TokenType == tkIdent ? TokenText : "";
     }
-    NextExpect(kwIS);
-    NextToken();
-    std::string text;
-    if (TokenType == tkString) {
-        text = StrValue;
-        NextToken();
-    } else if (TokenType == kwNULL) {
-        NextToken();
-    } else {
-        Error("Invalid comment text");
-        if (TokenType != tkTerminator && TokenType != tkEOF) NextToken();
-    }
+    const std::string text = ReadCommentText();
     if (TDbObj* obj = FindDescribed(type, owner, name, TColumnOwner::Either))
         obj->SetDescription(text);
     Expect(tkTerminator);
@@ -307,8 +296,9 @@ void TIbParser::ParseComment() {
     NextToken();
 }
 
-// After COMMENT ON DATABASE: IS {'text' | NULL} terminator.
-void TIbParser::ParseCommentOnDatabase() {
+// comment text: IS {'text' | NULL}, IS being the next token; the text, empty
+// for NULL.
+std::string TIbParser::ReadCommentText() {
     NextExpect(kwIS);
     NextToken();
     std::string text;
@@ -321,6 +311,12 @@ void TIbParser::ParseCommentOnDatabase() {
         Error("Invalid comment text");
         if (TokenType != tkTerminator && TokenType != tkEOF) NextToken();
     }
+    return text;
+}
+
+// After COMMENT ON DATABASE: IS {'text' | NULL} terminator.
+void TIbParser::ParseCommentOnDatabase() {
+    const std::string text = ReadCommentText();
     Expect(tkTerminator);
     if (TStatement* st = Emit(sqlDDL, "DATABASE", sotDatabase, saDescription))
         st->Description = text;

@@ -91,6 +91,9 @@ protected:
     void ParseGrant();
     void ParseComment();
     void ParseCommentOnDatabase();
+    // IS {'text' | NULL} of COMMENT ON (IS is the next token): the text,
+    // empty for NULL.
+    std::string ReadCommentText();
     void ParseDescribe();
     void ParseCreateGenerator();
     void ParseCreateRole();
