@@ -25,7 +25,8 @@ void TIbParser::ParseRevoke() {
 // grant: GRANT privilege [, privilege ...] ON [TABLE | VIEW | PROCEDURE | TRIGGER] name
 //          TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH GRANT OPTION] terminator
 //        (st_FireBird_3x adds the privilege USAGE, ON FUNCTION | PACKAGE | EXCEPTION
-//         | SEQUENCE | GENERATOR, and TO FUNCTION | PACKAGE | ROLE)
+//         | SEQUENCE | GENERATOR | DOMAIN | CHARACTER SET | COLLATION, and TO FUNCTION
+//         | PACKAGE | ROLE)
 //      | GRANT role TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH ADMIN OPTION] terminator
 // privilege: ALL [PRIVILEGES] | SELECT | INSERT | DELETE | EXECUTE
 //          | {UPDATE | REFERENCES} ["(" column, ... ")"]
@@ -118,9 +119,20 @@ void TIbParser::ParseGrant() {
         case kwGENERATOR:
             if (Fb3()) objectType = gtGenerator;
             break;
+        case kwDOMAIN:
+            if (Fb3()) objectType = gtDomain;
+            break;
+        case kwCHAR:
+            // CHARACTER SET: the name follows SET.
+            if (Fb3()) {
+                NextExpect(kwSET);
+                objectType = gtCharset;
+            }
+            break;
         default:
             if (Fb3() && IsWord("PACKAGE")) objectType = gtPackage;
             if (Fb3() && IsWord("SEQUENCE")) objectType = gtGenerator;
+            if (Fb3() && IsWord("COLLATION")) objectType = gtCollation;
             break;
         }
         if (objectType != gtUnknown) NextToken();
