@@ -24,7 +24,7 @@ void TIbParser::ParseUser(TStatementAction Action) {
     } else {
         NextToken();
         // The name may be quoted or a word the server does not reserve.
-        if (TokenType == tkIdent) {
+        if (AtName()) {
             name = TokenText;
             NextToken();
         } else {
@@ -43,6 +43,18 @@ void TIbParser::ParseUser(TStatementAction Action) {
     }
     LogLine("User: " + name);
     EndStatement(sqlDDL, name, sotUser, Action);
+    FileUser(name);
+}
+
+// The structure holds each user a script creates or alters as a role object
+// of kind rkUser (the password is never read into it); ALTER CURRENT USER
+// names no user.
+void TIbParser::FileUser(const std::string& Name) {
+    if (!Objs || Name.empty() || Name == "CURRENT USER" || Objs->FindUser(Name)) return;
+    auto user = std::make_unique<TRolData>(Objs);
+    user->RoleKind = rkUser;
+    user->SetName(Name);
+    AddObject(std::move(user), true);
 }
 
 // drop user: DROP USER name [USING PLUGIN name] terminator (the USER token is current)
