@@ -105,6 +105,23 @@ TEST(Fb3Words, NonReservedWordsAreNames) {
          names({""}),
          nullptr,
          {}},
+        // CHECK and COMPUTED BY expressions; data statements and cursors of a
+        // trigger body.
+        {"CREATE TABLE K2 (ACTIVE INTEGER CHECK (ACTIVE > 0), SIZE COMPUTED BY (ACTIVE + 1),\n"
+         "  CONSTRAINT C1 CHECK (SIZE < 10));\n"
+         "CREATE TRIGGER TAI FOR T AFTER INSERT AS\n"
+         "DECLARE EXCEPTION CURSOR FOR (SELECT KEY FROM T);\n"
+         "BEGIN\n"
+         "  INSERT INTO K2 (ACTIVE) VALUES (NEW.ACTIVE);\n"
+         "  UPDATE T SET ACTIVE = 0, DESC = NEXT VALUE FOR STATISTICS WHERE KEY = NEW.KEY;\n"
+         "  DELETE FROM T K WHERE K.DESC = 1 AND SINGULAR (SELECT 1 FROM K2 WHERE ACTIVE = "
+         "K.ACTIVE);\n"
+         "  OPEN EXCEPTION; CLOSE EXCEPTION;\n"
+         "  WHEN EXCEPTION OPTION DO EXIT;\n"
+         "END;",
+         names({"K2", "TAI"}),
+         "T:TAI",
+         {"T", "T.KEY", "K2", "K2.ACTIVE", "T.ACTIVE", "T.DESC", "STATISTICS", "OPTION"}},
         // Indices, roles, grants, comments, ALTER TABLE and DROP.
         {"CREATE INDEX SORT ON T (KEY); ALTER INDEX SORT INACTIVE; CREATE ROLE CONDITIONAL;\n"
          "GRANT SELECT ON T TO CONDITIONAL; COMMENT ON COLUMN T.ACTIVE IS 'y';\n"
