@@ -17,7 +17,8 @@ namespace engine {
 // (the USER token is current; ALTER CURRENT USER starts at CURRENT)
 void TIbParser::ParseUser(TStatementAction Action) {
     std::string name;
-    if (TokenType == kwCURRENT) {
+    const bool current = TokenType == kwCURRENT;
+    if (current) {
         NextExpect(kwUSER);
         name = "CURRENT USER";
         NextToken();
@@ -43,14 +44,13 @@ void TIbParser::ParseUser(TStatementAction Action) {
     }
     LogLine("User: " + name);
     EndStatement(sqlDDL, name, sotUser, Action);
-    FileUser(name);
+    if (!current) FileUser(name);
 }
 
 // The structure holds each user a script creates or alters as a role object
-// of kind rkUser (the password is never read into it); ALTER CURRENT USER
-// names no user.
+// of kind rkUser (the password is never read into it).
 void TIbParser::FileUser(const std::string& Name) {
-    if (!Objs || Name.empty() || Name == "CURRENT USER" || Objs->FindUser(Name)) return;
+    if (!Objs || Name.empty() || Objs->FindUser(Name)) return;
     auto user = std::make_unique<TRolData>(Objs);
     user->RoleKind = rkUser;
     user->SetName(Name);
