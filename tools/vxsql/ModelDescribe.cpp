@@ -114,7 +114,7 @@ std::string KindName(const TDbObj& Obj) {
     case okFunction:
         return "function";
     case okRole:
-        return "role";
+        return static_cast<const TRolData&>(Obj).RoleKind == rkUser ? "user" : "role";
     case okGrant:
         return "grant";
     case okPrimaryKey:

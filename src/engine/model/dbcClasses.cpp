@@ -150,7 +150,7 @@ TStmtObjType ObjectTypeOf(const TDbObj* obj) {
     case okFunction:
         return sotFunction;
     case okRole:
-        return sotRole;
+        return static_cast<const TRolData*>(obj)->RoleKind == rkUser ? sotUser : sotRole;
     case okGrant:
         return sotGrant;
     case okRule:

@@ -4,6 +4,30 @@
 
 namespace engine {
 
+namespace {
+
+bool IsFb3GrantKind(std::int32_t Type) {
+    switch (Type) {
+    case gtException:
+    case gtDomain:
+    case gtCharset:
+    case gtGenerator:
+    case gtFunction:
+    case gtCollation:
+    case gtPackage:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool GrantKindsMerge(std::int32_t Type, std::int32_t Other) {
+    if (IsFb3GrantKind(Type) || IsFb3GrantKind(Other)) return Type == Other;
+    return true;
+}
+
 std::string TGntData::GetColumnsText() const {
     if (Columns.empty()) return {};
     std::string out = " (";
@@ -54,6 +78,9 @@ std::string TGntData::GetCreateSQL() const {
         if (ObjectType == gtPackage) out += "PACKAGE ";
         if (ObjectType == gtException) out += "EXCEPTION ";
         if (ObjectType == gtGenerator) out += "SEQUENCE ";
+        if (ObjectType == gtDomain) out += "DOMAIN ";
+        if (ObjectType == gtCharset) out += "CHARACTER SET ";
+        if (ObjectType == gtCollation) out += "COLLATION ";
         out += QuoteName(ObjectName);
     }
     out += " TO ";

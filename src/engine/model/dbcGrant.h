@@ -41,11 +41,20 @@ enum TGntObjectType : std::int32_t {
     gtProcedure = 5,
     gtException = 7, // (st_FireBird_3x)
     gtUser = 8,
+    gtDomain = 9,   // (st_FireBird_3x)
+    gtCharset = 11, // a character set (st_FireBird_3x)
     gtRole = 13,
     gtGenerator = 14, // (st_FireBird_3x)
     gtFunction = 15,  // a PSQL or external function (st_FireBird_3x)
+    gtCollation = 17, // (st_FireBird_3x)
     gtPackage = 18,   // (st_FireBird_3x)
 };
+
+// Whether a grant on an object of Type may take in a grant on an object of
+// the same name of type Other. Objects of the kinds Firebird 3 added to
+// grants may share a name with each other and with a procedure: their grants
+// stay apart. The other kinds keep merging as they always have.
+bool GrantKindsMerge(std::int32_t Type, std::int32_t Other);
 
 class TGntData : public TDbObj {
 public:

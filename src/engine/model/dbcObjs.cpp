@@ -163,6 +163,7 @@ TGntData* TCustomObjs::FindMergeTarget(const TGntData& Grant) const {
     const TGrantPos* best = nullptr;
     for (const TGrantPos& pos : group->second) {
         const TGntData& filed = *pos->second;
+        if (!GrantKindsMerge(filed.ObjectType, Grant.ObjectType)) continue;
         const bool noColumns = filed.Columns.empty() && Grant.Columns.empty();
         const bool sameColumnGrant = !filed.Columns.empty() && !Grant.Columns.empty() &&
                                      filed.Privileges == Grant.Privileges;

@@ -91,6 +91,12 @@ public:
     // Recomputes every grant's key (merging changes a grant's text) and
     // re-sorts the grants.
     void RekeyGrants();
+    // Gives a filed domain the name NewName (dbcRename.cpp): its key, the
+    // dependency records that name it, and the domain name of the columns of
+    // its type follow. False, and nothing changes, where the server refuses
+    // the rename: the domain is not filed, another domain has that name, or
+    // procedure parameters are of its type.
+    bool RenameDomain(TDmnData* Domain, const std::string& NewName);
 
     TConnectionOptions ConnectionOptions;
     TIBServerOptions IBServerOptions;
@@ -146,6 +152,8 @@ public:
     TCtrData* FindConstraint(const std::string& Key) const { return Constraints.Find(Key); }
     // The role of that name (role kind 0).
     TRolData* FindRole(const std::string& Name) const { return Roles.Find("Role: " + Name); }
+    // The user of that name (a TRolData of role kind rkUser, filed with the roles).
+    TRolData* FindUser(const std::string& Name) const { return Roles.Find("User: " + Name); }
 
     // A parameter of the procedure: the inputs first, then the outputs.
     TFldData* FindProcParam(const TPrcData* Procedure, const std::string& Name) const;

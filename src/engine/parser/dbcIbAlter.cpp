@@ -86,7 +86,8 @@ void TIbParser::ParseCollation(TStatementAction Action) {
 // alter domain (st_FireBird_3x): ALTER DOMAIN name clause [clause ...] terminator
 // clause: TO new-name | SET DEFAULT value | DROP DEFAULT | SET NOT NULL | DROP NOT NULL
 //       | ADD [CONSTRAINT] CHECK "(" condition ")" | DROP CONSTRAINT | TYPE type
-// The clauses change the filed domain (its name stays as filed).
+// The clauses change the filed domain; TO renames it in the structure once
+// the statement is read (the record keeps the name the statement starts with).
 void TIbParser::ParseAlterDomain() {
     const std::string name = TakeName();
     TDmnData* domain = Objs && !name.empty() ? Objs->FindDomain(name) : nullptr;
@@ -94,10 +95,14 @@ void TIbParser::ParseAlterDomain() {
     TFldData scratch(Objs);
     TFldData* item = domain ? domain->TypeItem.get() : &scratch;
     bool any = false;
+    std::string newName;
     while (TokenType != tkTerminator && TokenType != tkEOF) {
         if (TokenType == kwTO) {
             NextExpect(tkIdent);
-            if (TokenType == tkIdent) NextToken();
+            if (TokenType == tkIdent) {
+                newName = TokenText;
+                NextToken();
+            }
         } else if (TokenType == kwSET || TokenType == kwDROP) {
             const bool set = TokenType == kwSET;
             NextToken();
@@ -152,6 +157,7 @@ void TIbParser::ParseAlterDomain() {
         any = true;
     }
     if (!any) Error("Missing: ALTER DOMAIN clause");
+    if (domain && !newName.empty()) Objs->RenameDomain(domain, newName);
     LogLine("Domain: " + name);
     EndStatement(sqlDDL, name, sotDomain, saAlter);
 }

@@ -287,7 +287,10 @@ bool TIbExParser::AtStatementEnd() const {
            TokenType == kwEND;
 }
 
-bool TIbExParser::IsAliasToken() const {
+bool TIbExParser::IsAliasToken() {
+    // Every word Firebird 3 does not reserve may be an alias there (the words
+    // that follow a table reference are reserved).
+    NonReservedAsName();
     if (TokenType != tkIdent) return false;
     static const char* const kNotAliases[] = {"RETURNING", "MATCHING", "CROSS",
                                               "ROWS",      "NULLS",    "USING"};

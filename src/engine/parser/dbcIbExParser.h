@@ -205,8 +205,9 @@ protected:
     // True for a token that ends the current statement of a body or the body.
     bool AtStatementEnd() const;
     // An identifier that may serve as an alias (not a word with a meaning
-    // where aliases stand).
-    bool IsAliasToken() const;
+    // where aliases stand); at st_FireBird_3x a word Firebird 3 does not
+    // reserve becomes such an identifier first.
+    bool IsAliasToken();
     bool InTrigger() const;
     // A name after a qualifier: an identifier, or a word this parser takes as
     // keyword that the server lets stand for a column (TYPE, POSITION, ...).

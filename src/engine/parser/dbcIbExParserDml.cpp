@@ -304,7 +304,7 @@ void TIbExParser::ParseCommonTables() {
         if (TokenType == tkIdent) NextToken();
         if (TokenType == tkLParen) {
             NextToken();
-            while (TokenType == tkIdent) {
+            while (AtName()) {
                 NextToken();
                 if (TokenType != tkComma) break;
                 NextToken();

@@ -154,11 +154,14 @@ void TIbExParser::ParsePrimary() {
         NextToken();
         ParseExpression();
         return;
+    case kwSINGULAR:
+        // At st_FireBird_3x SINGULAR without "(" is a name.
+        if (Fb3() && PeekNonBlank() != '(') break;
+        [[fallthrough]];
     case kwALL:
     case kwANY:
     case kwEXISTS:
     case kwIN:
-    case kwSINGULAR:
     case kwSOME:
         NextToken();
         ParseParenthesizedList();
@@ -252,6 +255,12 @@ void TIbExParser::ParseFactor() {
         ExpectSkip(tkRParen);
         break;
     case kwGEN_ID:
+        // At st_FireBird_3x GEN_ID without "(" is a name.
+        if (Fb3() && PeekNonBlank() != '(') {
+            NonReservedAsName();
+            ParseNameFactor();
+            break;
+        }
         NextExpect(tkLParen);
         NextExpect(tkIdent);
         if (TokenType == tkIdent) {
@@ -319,7 +328,7 @@ void TIbExParser::ParseFactor() {
         }
         [[fallthrough]];
     default:
-        if (TokenType == tkIdent) {
+        if (AtName()) {
             ParseNameFactor();
             break;
         }
@@ -400,7 +409,7 @@ void TIbExParser::ParseNameFactor() {
         NextToken();
         NextExpect(kwFOR);
         NextToken();
-        if (TokenType == tkIdent && PeekNonBlank() != '(') {
+        if (AtName() && PeekNonBlank() != '(') {
             LinkName(TokenText, {14});
             NextToken();
         } else {

@@ -76,6 +76,9 @@ void TIbExParser::SkipStatement() {
 void TIbExParser::ParseStatement() {
     const TNesting nesting(*this);
     if (!nesting) return;
+    // A word Firebird 3 does not reserve (IF, EXCEPTION, EXIT ...) followed
+    // by "=" is a variable being assigned.
+    if (AtNonReserved() && PeekNonBlank() == '=') NonReservedAsName();
     switch (TokenType) {
     case kwBEGIN:
         ParseBlock();
@@ -367,7 +370,7 @@ void TIbExParser::ParseExecute() {
 // (USING only at st_FireBird_3x)
 void TIbExParser::ParseException() {
     NextToken();
-    if (TokenType == tkIdent) {
+    if (AtName()) {
         LinkName(TokenText, {7});
         NextToken();
     }

@@ -153,7 +153,7 @@ void TIbExParser::ParseTableReference() {
             }
             if (TokenType == tkLParen) {
                 NextToken();
-                while (TokenType == tkIdent) {
+                while (AtName()) {
                     NextToken();
                     if (TokenType != tkComma) break;
                     NextToken();
@@ -228,8 +228,9 @@ void TIbExParser::ParsePlanExpression() {
         if (TokenType == tkLParen || TokenType == kwJOIN || TokenType == kwSORT ||
             TokenType == kwMERGE) {
             ParsePlanExpression();
-        } else if (TokenType == tkIdent) {
-            while (TokenType == tkIdent)
+        } else if (AtName()) {
+            // table [alias]
+            while (AtName())
                 NextToken();
             if (TokenType == kwNATURAL) {
                 NextToken();
@@ -297,6 +298,9 @@ void TIbExParser::ParseValueList() {
     for (;;) {
         ParseExpression();
         if (TokenType == kwAS) NextToken();
+        // An alias may be a word Firebird 3 does not reserve, ASC and DESC
+        // excepted.
+        if (TokenType != kwASC && TokenType != kwDESC) NonReservedAsName();
         if (TokenType == tkIdent && !IsWord("NULLS") && !IsWord("ROWS")) NextToken();
         if (TokenType == kwASC || TokenType == kwDESC) NextToken();
         if (IsWord("ROWS")) {

@@ -1,18 +1,48 @@
 // Names at the Firebird 3 level: a word of the grammar that Firebird 3 does
-// not reserve (ACTIVE, TYPE, KEY ...) may name a column.
+// not reserve (ACTIVE, KEY, DESC, EXCEPTION, IF ...) keeps its keyword code
+// from the lexer, so that the grammar reads it where it has a meaning; where
+// a name stands the parser takes it as that name.
 #include "engine/model/IbKeywords.h"
 #include "engine/parser/dbcIbParser.h"
 
-#include <cctype>
+#include <bitset>
 
 namespace engine {
 
+namespace {
+
+// The keyword codes of st_FireBird_3x whose words Firebird 3 does not
+// reserve. Synonyms share a code and agree (ASC and ASCENDING are both free,
+// INT and INTEGER both reserved).
+const std::bitset<256>& Fb3NonReservedCodes() {
+    static const std::bitset<256> codes = [] {
+        std::bitset<256> b;
+        for (const TIbKeywordEntry& e : IbKeywordTable())
+            if (e.Code != kwCharsetIntroducer && IsKeywordFor(e, st_FireBird_3x) &&
+                !IsFb3ReservedWord(e.Word))
+                b.set(std::size_t(e.Code));
+        return b;
+    }();
+    return codes;
+}
+
+} // namespace
+
+bool TIbParser::AtNonReserved() const {
+    return Fb3() && TokenType >= kwAT && Fb3NonReservedCodes().test(TokenType);
+}
+
 void TIbParser::NonReservedAsName() {
-    if (!Fb3() || TokenType < kwAT || TokenType == kwCharsetIntroducer) return;
-    std::string upper = TokenText;
-    for (char& c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (!IsFb3ReservedWord(upper)) TokenType = tkIdent;
+    if (!AtNonReserved()) return;
+    // The lexer keeps a keyword as written; a name is stored upper-cased.
+    TokenType = tkIdent;
+    TokenText = UpperCase(TokenText);
+    TokenTypeName = TokenName(tkIdent);
+}
+
+void TIbParser::Expect(std::uint8_t Code) {
+    if (Code == tkIdent) NonReservedAsName();
+    TCustomSQLParser::Expect(Code);
 }
 
 } // namespace engine

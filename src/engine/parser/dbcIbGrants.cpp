@@ -25,7 +25,8 @@ void TIbParser::ParseRevoke() {
 // grant: GRANT privilege [, privilege ...] ON [TABLE | VIEW | PROCEDURE | TRIGGER] name
 //          TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH GRANT OPTION] terminator
 //        (st_FireBird_3x adds the privilege USAGE, ON FUNCTION | PACKAGE | EXCEPTION
-//         | SEQUENCE | GENERATOR, and TO FUNCTION | PACKAGE | ROLE)
+//         | SEQUENCE | GENERATOR | DOMAIN | CHARACTER SET | COLLATION, and TO FUNCTION
+//         | PACKAGE | ROLE)
 //      | GRANT role TO [USER | PROCEDURE | TRIGGER | VIEW] name [WITH ADMIN OPTION] terminator
 // privilege: ALL [PRIVILEGES] | SELECT | INSERT | DELETE | EXECUTE
 //          | {UPDATE | REFERENCES} ["(" column, ... ")"]
@@ -118,9 +119,20 @@ void TIbParser::ParseGrant() {
         case kwGENERATOR:
             if (Fb3()) objectType = gtGenerator;
             break;
+        case kwDOMAIN:
+            if (Fb3()) objectType = gtDomain;
+            break;
+        case kwCHAR:
+            // CHARACTER SET: the name follows SET.
+            if (Fb3()) {
+                NextExpect(kwSET);
+                objectType = gtCharset;
+            }
+            break;
         default:
             if (Fb3() && IsWord("PACKAGE")) objectType = gtPackage;
             if (Fb3() && IsWord("SEQUENCE")) objectType = gtGenerator;
+            if (Fb3() && IsWord("COLLATION")) objectType = gtCollation;
             break;
         }
         if (objectType != gtUnknown) NextToken();
@@ -284,18 +296,7 @@ void TIbParser::ParseComment() {
         NextExpect(tkIdent);
         name = TokenType == tkIdent ? TokenText : "";
     }
-    NextExpect(kwIS);
-    NextToken();
-    std::string text;
-    if (TokenType == tkString) {
-        text = StrValue;
-        NextToken();
-    } else if (TokenType == kwNULL) {
-        NextToken();
-    } else {
-        Error("Invalid comment text");
-        if (TokenType != tkTerminator && TokenType != tkEOF) NextToken();
-    }
+    const std::string text = ReadCommentText();
     if (TDbObj* obj = FindDescribed(type, owner, name, TColumnOwner::Either))
         obj->SetDescription(text);
     Expect(tkTerminator);
@@ -307,8 +308,9 @@ void TIbParser::ParseComment() {
     NextToken();
 }
 
-// After COMMENT ON DATABASE: IS {'text' | NULL} terminator.
-void TIbParser::ParseCommentOnDatabase() {
+// comment text: IS {'text' | NULL}, IS being the next token; the text, empty
+// for NULL.
+std::string TIbParser::ReadCommentText() {
     NextExpect(kwIS);
     NextToken();
     std::string text;
@@ -321,6 +323,12 @@ void TIbParser::ParseCommentOnDatabase() {
         Error("Invalid comment text");
         if (TokenType != tkTerminator && TokenType != tkEOF) NextToken();
     }
+    return text;
+}
+
+// After COMMENT ON DATABASE: IS {'text' | NULL} terminator.
+void TIbParser::ParseCommentOnDatabase() {
+    const std::string text = ReadCommentText();
     Expect(tkTerminator);
     if (TStatement* st = Emit(sqlDDL, "DATABASE", sotDatabase, saDescription))
         st->Description = text;

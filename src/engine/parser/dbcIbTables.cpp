@@ -347,7 +347,7 @@ void TIbParser::ReadAlterTable() {
         switch (TokenType) {
         case kwADD:
             NextToken();
-            if (TokenType == tkIdent) {
+            if (AtName()) {
                 std::unique_ptr<TFldData> column = ReadColumn(table, name);
                 const std::string columnName = column->Name;
                 if (table) {
@@ -382,7 +382,7 @@ void TIbParser::ReadAlterTable() {
         }
         case kwDROP:
             NextToken();
-            if (TokenType == tkIdent) {
+            if (AtName()) {
                 const std::string column = TokenText;
                 NextToken();
                 Emit(sqlDDL, column, sotColumn, saDrop, name);

@@ -70,6 +70,9 @@ void TIbParser::ReadType(TFldData* Item, TDmnData* Domain) {
         if (IBServerOptions->SQLServerVersion == st_Yaffil_1x && TokenType == tkIdent)
             if (const int code = YaffilTypeWord(TokenText)) TokenType = std::uint8_t(code);
         if (IsWord("TYPE")) TokenType = kwTYPE;
+        // A domain may be named by a word Firebird 3 does not reserve;
+        // COMPUTED and CSTRING keep their meaning here.
+        if (TokenType != kwCOMPUTED && TokenType != kwCSTRING) NonReservedAsName();
         switch (TokenType) {
         case tkIdent:
         case tkString:

@@ -17,14 +17,15 @@ namespace engine {
 // (the USER token is current; ALTER CURRENT USER starts at CURRENT)
 void TIbParser::ParseUser(TStatementAction Action) {
     std::string name;
-    if (TokenType == kwCURRENT) {
+    const bool current = TokenType == kwCURRENT;
+    if (current) {
         NextExpect(kwUSER);
         name = "CURRENT USER";
         NextToken();
     } else {
         NextToken();
         // The name may be quoted or a word the server does not reserve.
-        if (TokenType == tkIdent) {
+        if (AtName()) {
             name = TokenText;
             NextToken();
         } else {
@@ -43,6 +44,17 @@ void TIbParser::ParseUser(TStatementAction Action) {
     }
     LogLine("User: " + name);
     EndStatement(sqlDDL, name, sotUser, Action);
+    if (!current) FileUser(name);
+}
+
+// The structure holds each user a script creates or alters as a role object
+// of kind rkUser (the password is never read into it).
+void TIbParser::FileUser(const std::string& Name) {
+    if (!Objs || Name.empty() || Objs->FindUser(Name)) return;
+    auto user = std::make_unique<TRolData>(Objs);
+    user->RoleKind = rkUser;
+    user->SetName(Name);
+    AddObject(std::move(user), true);
 }
 
 // drop user: DROP USER name [USING PLUGIN name] terminator (the USER token is current)
