@@ -35,18 +35,10 @@ bool TCustomObjs::RenameDomain(TDmnData* Domain, const std::string& NewName) {
     Domain->SetName(NewName);
     node.key() = NewName;
     items.insert(std::move(node));
+    // The index views the keys; the renamed one is a new key. Dependency
+    // records name their object, so they follow by themselves.
+    Domains.Reindex();
 
-    // The dependency records at the other end of the domain's links name it.
-    for (const TDependObj* user : Domain->UsedBy) {
-        if (!user->Obj) continue;
-        for (TDependObj* d : user->Obj->DependsOn)
-            if (d->Obj == Domain) d->Name = NewName;
-    }
-    for (const TDependObj* used : Domain->DependsOn) {
-        if (!used->Obj) continue;
-        for (TDependObj* d : used->Obj->UsedBy)
-            if (d->Obj == Domain) d->Name = NewName;
-    }
     // Columns of the domain's type, linked or not.
     for (const TTblData* t : Tables)
         for (TFldData* f : t->Fields)
