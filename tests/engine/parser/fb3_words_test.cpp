@@ -20,9 +20,9 @@ struct WordCase {
     std::vector<std::string> Deps;
 };
 
-const TDbObj* FindObject(const TObjs& objs, const std::string& spec) {
-    const std::string name = spec.substr(2);
-    switch (spec[0]) {
+const TDbObj* FindObject(const TObjs& objs, const std::string& kindAndName) {
+    const std::string name = kindAndName.substr(2);
+    switch (kindAndName[0]) {
     case 'P':
         return objs.FindProcedure(name);
     case 'V':
