@@ -43,7 +43,7 @@ Value Item(const TFldData& f) {
                   {"type", TypeText(f)},
                   {"domain", f.DomainName},
                   {"nullable", f.Nullable},
-                  {"default", f.DefaultValue},
+                  {"default", f.DefaultValue.str()},
                   {"computed", f.Source},
                   {"dependsOn", Dependencies(f)}};
 }
@@ -175,11 +175,11 @@ Value DescribeObjects(const TObjs& Objs) {
         Object o = Head(*d);
         const TFldData& t = *d->TypeItem;
         o.emplace_back("type", TypeText(t));
-        o.emplace_back("default", t.DefaultValue);
+        o.emplace_back("default", t.DefaultValue.str());
         o.emplace_back("nullable", t.Nullable);
-        o.emplace_back("check", t.CheckConstraint);
-        o.emplace_back("collation", t.Collation);
-        o.emplace_back("charSet", t.CharSet);
+        o.emplace_back("check", t.CheckConstraint.str());
+        o.emplace_back("collation", t.Collation.str());
+        o.emplace_back("charSet", t.CharSet.str());
         Finish(out, std::move(o), *d);
     }
     for (const TUdfData* f : Objs.Functions) {

@@ -293,7 +293,9 @@ void TIbParser::ReadAttributes(TFldData* Item, bool IsDomain) {
         }
         if (TokenType == kwCHECK) {
             if (IsDomain) {
-                ReadParenthesized(Item->CheckConstraint);
+                std::string check;
+                ReadParenthesized(check);
+                Item->CheckConstraint = std::move(check);
                 NextToken();
             } else {
                 ReadConstraint(nullptr, Item, "", nullptr);
