@@ -4,6 +4,7 @@
 #include "ModelWriters.h"
 #include "VxsqlList.h"
 
+#include "HeapReserve.h"
 #include "engine/exec/dbcIBSQLExec.h"
 #include "engine/model/dbcModel.h"
 #include "engine/parser/dbcIbExParser.h"
@@ -60,6 +61,7 @@ int RunModel(const ModelOptions& Options, std::istream& In, std::ostream& Out, s
             return 2;
         }
         script = &file;
+        ReserveHeapFor(Options.Script);
     }
 
     TModelExec exec;

@@ -1,5 +1,6 @@
 #include "VxsqlList.h"
 
+#include "HeapReserve.h"
 #include "engine/exec/dbcIBSQLExec.h"
 
 #include <cerrno>
@@ -51,6 +52,7 @@ int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std
             return 2;
         }
         script = &file;
+        ReserveHeapFor(Options.Script);
     }
 
     engine::TIBSQLExec exec;

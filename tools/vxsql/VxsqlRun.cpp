@@ -1,5 +1,7 @@
 #include "VxsqlRun.h"
 
+#include "HeapReserve.h"
+
 #include "VxsqlTarget.h"
 
 #include "engine/exec/dbcIBSQLExec.h"
@@ -129,6 +131,7 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
             return 2;
         }
         script = &file;
+        ReserveHeapFor(o.Script);
     }
     const std::string text((std::istreambuf_iterator<char>(*script)),
                            std::istreambuf_iterator<char>());

@@ -1,0 +1,65 @@
+#include "HeapReserve.h"
+
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define RENOVAL_HEAP_RESERVE_OFF 1 // the sanitizer's allocator has no such heap
+#endif
+
+namespace vxsql {
+
+namespace {
+
+// Below this the default growth costs too little to matter.
+constexpr off_t kMinScript = off_t(1) << 20;
+// The heap part of a load is about five times the script (the schema
+// objects themselves live in the engine's pool, which has its own blocks).
+// A larger stretch costs resident memory: measured on the bench script, six
+// times adds about a tenth to the peak.
+constexpr std::size_t kHeapPerScriptByte = 5;
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+
+} // namespace
+
+void ReserveHeapFor(const std::string& Path) {
+#ifndef RENOVAL_HEAP_RESERVE_OFF
+    struct stat st {};
+    if (Path == "-" || stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (st.st_size < kMinScript) return;
+    const std::size_t pad =
+        std::min<std::size_t>(std::size_t(st.st_size) * kHeapPerScriptByte, INT_MAX / 2);
+    // Every later growth of the heap adds the pad too.
+    if (mallopt(M_TOP_PAD, int(pad)) == 0) return;
+
+    // Small blocks until the heap has to grow (blocks below the mapping
+    // threshold come from the heap itself); the growth takes the pad along.
+    constexpr std::size_t kProbe = 32 * 1024;
+    std::array<void*, 64> held{};
+    std::size_t n = 0;
+    void* const before = sbrk(0);
+    while (n < held.size() && sbrk(0) == before) {
+        held[n] = std::malloc(kProbe);
+        if (held[n] == nullptr) break;
+        ++n;
+    }
+    const auto first = n > 0 ? reinterpret_cast<std::uintptr_t>(held[0]) : 0;
+    for (std::size_t i = 0; i < n; ++i)
+        std::free(held[i]);
+    const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    const std::uintptr_t from = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to = end & ~(kHugePage - 1);
+    if (first != 0 && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)Path;
+#endif
+}
+
+} // namespace vxsql
