@@ -60,13 +60,14 @@ void TIBSQLExec::LoadScript(TScriptText Script) {
     // arrive in script order.
     std::int32_t countedTo = 1, countedLine = 1;
     parser->OnStatement = [this, &countedTo,
-                           &countedLine](TCustomParser* Parser, const std::string& SQL,
+                           &countedLine](TCustomParser* Parser, std::string_view SQL,
                                          TStatementType StatementType, const std::string& ObjName,
                                          TStmtObjType ObjType, TStatementAction Action,
                                          const std::string& SubName, TStatement*& Statement) {
-        Statement = AddStatement(SQL, StatementType, ObjName, ObjType, Action, SubName);
+        Statement = AddStatement(SQL, StatementType, ObjName, ObjType, Action, SubName,
+                                 Parser ? Parser->SharedSource() : nullptr);
         if (!Statement || !Parser) return;
-        const std::string& source = Parser->SourceText();
+        const std::string_view source = Parser->SourceText();
         const std::int32_t start =
             std::clamp<std::int32_t>(Parser->StatementStart, 1, std::int32_t(source.size()) + 1);
         if (start < countedTo) countedTo = countedLine = 1;

@@ -51,12 +51,13 @@ void TCustomSQLExec::LoadFromText(std::string Text) {
     LoadFromStrings(SplitScriptLines(Text));
 }
 
-TStatement* TCustomSQLExec::AddStatement(const std::string& SQL, TStatementType StatementType,
+TStatement* TCustomSQLExec::AddStatement(std::string_view SQL, TStatementType StatementType,
                                          const std::string& ObjName, TStmtObjType ObjType,
-                                         TStatementAction Action, const std::string& SubName) {
+                                         TStatementAction Action, const std::string& SubName,
+                                         std::shared_ptr<const std::string> Source) {
     if (SQL.empty()) return nullptr;
     std::unique_ptr<TStatement> st = CreateStatement();
-    st->SetText(SQL);
+    st->SetText(SQL, std::move(Source));
     st->StatementType = StatementType;
     st->ObjName = ObjName;
     st->ObjType = ObjType;

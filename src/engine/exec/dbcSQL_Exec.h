@@ -51,10 +51,12 @@ public:
     // through LoadFromStrings.
     virtual void LoadFromText(std::string Text);
     // Makes a record of a statement and appends it unless OnStatementAdd
-    // refuses it; returns the record kept, or null.
-    virtual TStatement* AddStatement(const std::string& SQL, TStatementType StatementType,
+    // refuses it; returns the record kept, or null. A record whose text lies
+    // in Source (the parser's script text) shares it instead of a copy.
+    virtual TStatement* AddStatement(std::string_view SQL, TStatementType StatementType,
                                      const std::string& ObjName, TStmtObjType ObjType,
-                                     TStatementAction Action, const std::string& SubName);
+                                     TStatementAction Action, const std::string& SubName,
+                                     std::shared_ptr<const std::string> Source = nullptr);
 
     // Frees every record.
     virtual void ClearStatements();

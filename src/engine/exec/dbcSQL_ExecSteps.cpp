@@ -80,14 +80,15 @@ bool TSQLExec::SetParams() {
 std::string TSQLExec::ServerText() const {
     // The record's lines are joined with CR LF, and no line holds a line break
     // of its own.
-    const std::string& joined = CurrentStatement->SQL.Joined();
-    if (ScriptLineBreak == "\r\n") return joined;
+    const std::string_view joined = CurrentStatement->SQL.Joined();
+    if (ScriptLineBreak == "\r\n") return std::string(joined);
     std::string text;
     text.reserve(joined.size());
     for (std::size_t at = 0;;) {
         const std::size_t end = joined.find("\r\n", at);
-        text.append(joined, at, end == std::string::npos ? std::string::npos : end - at);
-        if (end == std::string::npos) break;
+        text.append(
+            joined.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos) break;
         text += ScriptLineBreak;
         at = end + 2;
     }
@@ -183,7 +184,8 @@ bool TSQLExec::ExecDescription() {
 bool TSQLExec::ExecConnect() {
     try {
         if (FDBCConnection->GetConnected()) FDBCConnection->SetConnected(false);
-        if (CurrentStatement->StatementType == sqlConnect) ParseConnect(CurrentStatement->Text());
+        if (CurrentStatement->StatementType == sqlConnect)
+            ParseConnect(std::string(CurrentStatement->Text()));
         AssignConnectionOptions();
         // The connection reports why a connect failed; the run counts the
         // failure, so that it never ends as a success.

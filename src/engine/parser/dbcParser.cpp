@@ -10,13 +10,17 @@
 namespace engine {
 
 std::string TrimText(std::string_view s) {
+    return std::string(TrimView(s));
+}
+
+std::string_view TrimView(std::string_view s) {
     std::size_t b = 0;
     std::size_t e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
         ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
         --e;
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
 }
 
 std::string UpperCase(std::string_view s) {
@@ -118,7 +122,8 @@ void TCustomParser::SetTerminator(const std::string& S) {
 }
 
 void TCustomParser::SetSource(std::string Text) {
-    FSource = std::move(Text);
+    FSourceText = std::make_shared<const std::string>(std::move(Text));
+    FSource = *FSourceText;
     Pos = 1;
     Line = 1;
     Col = 1;
@@ -126,8 +131,8 @@ void TCustomParser::SetSource(std::string Text) {
 }
 
 void TCustomParser::FreeSource() {
-    FSource.clear();
-    FSource.shrink_to_fit();
+    FSource = {};
+    FSourceText.reset();
 }
 
 void TCustomParser::Parse(const std::vector<std::string>& Strings, TObjs* Structure) {
@@ -187,7 +192,7 @@ void TCustomParser::ErrorMessage(const std::string& Text) {
         ShowEngineMessage("Error: " + Text);
 }
 
-void TCustomParser::AddStatementText(const std::string& SQL, TStatementType StatementType,
+void TCustomParser::AddStatementText(std::string_view SQL, TStatementType StatementType,
                                      const std::string& ObjName, TStmtObjType ObjType,
                                      TStatementAction Action, const std::string& SubName,
                                      TStatement*& Statement) {
@@ -200,8 +205,8 @@ void TCustomParser::EmitStatement(TStatementType StatementType, const std::strin
                                   const std::string& SubName, TStatement*& Statement) {
     Statement = nullptr;
     if (!OnStatement) return;
-    const std::string sql = TrimmedSource(StatementStart, TokenStart - StatementStart);
-    AddStatementText(sql, StatementType, ObjName, ObjType, Action, SubName, Statement);
+    AddStatementText(TrimmedSourceView(StatementStart, TokenStart - StatementStart), StatementType,
+                     ObjName, ObjType, Action, SubName, Statement);
 }
 
 std::string TCustomParser::TokenName(std::uint8_t Code) const {
@@ -552,13 +557,17 @@ std::string TCustomParser::PositionText() const {
 }
 
 std::string TCustomParser::TrimmedSource(std::int32_t From, std::int32_t Count) const {
+    return std::string(TrimmedSourceView(From, Count));
+}
+
+std::string_view TCustomParser::TrimmedSourceView(std::int32_t From, std::int32_t Count) const {
     if (Count <= 0) return {};
     // What CopySource adds beyond the text is #0, which the trim removes.
     const std::int64_t from = std::int64_t(From) - 1;
     const std::int64_t lo = std::max<std::int64_t>(from, 0);
     const std::int64_t hi = std::min<std::int64_t>(from + Count, std::int64_t(FSource.size()));
     if (hi <= lo) return {};
-    return TrimText(std::string_view(FSource).substr(std::size_t(lo), std::size_t(hi - lo)));
+    return TrimView(FSource.substr(std::size_t(lo), std::size_t(hi - lo)));
 }
 
 std::string TCustomParser::CopySource(std::int32_t From, std::int32_t Count) const {

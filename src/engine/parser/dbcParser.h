@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -61,9 +62,11 @@ enum TTokenCode : std::uint8_t {
 };
 
 // Receives each finished statement; the executor returns the record it made
-// (or null when it refused the statement).
+// (or null when it refused the statement). SQL lies in the parser's source
+// text (SharedSource) when the statement is the script's own text, and is
+// valid only during the call.
 using TStatementCallback =
-    std::function<void(TCustomParser* Parser, const std::string& SQL, TStatementType StatementType,
+    std::function<void(TCustomParser* Parser, std::string_view SQL, TStatementType StatementType,
                        const std::string& ObjName, TStmtObjType ObjType, TStatementAction Action,
                        const std::string& SubName, TStatement*& Statement)>;
 
@@ -88,7 +91,7 @@ public:
     virtual void Progress();
     virtual void LogLine(const std::string& Text);
     virtual void ErrorMessage(const std::string& Text);
-    virtual void AddStatementText(const std::string& SQL, TStatementType StatementType,
+    virtual void AddStatementText(std::string_view SQL, TStatementType StatementType,
                                   const std::string& ObjName, TStmtObjType ObjType,
                                   TStatementAction Action, const std::string& SubName,
                                   TStatement*& Statement);
@@ -166,6 +169,9 @@ public:
     std::string CopySource(std::int32_t From, std::int32_t Count) const;
     // TrimText (CopySource (From, Count)) without the intermediate copy.
     std::string TrimmedSource(std::int32_t From, std::int32_t Count) const;
+    // The same text as a view into the source (no #0 padding is needed: the
+    // trim would remove it).
+    std::string_view TrimmedSourceView(std::int32_t From, std::int32_t Count) const;
     void AddWarning(const std::string& Msg);
 
     // Obj references Other (through the column FieldName when not empty).
@@ -179,7 +185,10 @@ public:
     bool AtEnd() const { return Ch == '\0' && Pos > std::int32_t(FSource.size()); }
     // 1-based position of Ch (one past the text at the end).
     std::int32_t CharPos() const { return AtEnd() ? Pos : Pos - 1; }
-    const std::string& SourceText() const { return FSource; }
+    std::string_view SourceText() const { return FSource; }
+    // The source text itself, shared: statement records keep their text as a
+    // part of it instead of a copy. Nil when no text is loaded.
+    const std::shared_ptr<const std::string>& SharedSource() const { return FSourceText; }
 
     std::string Terminator;
     std::int32_t TermLen = 0;
@@ -216,7 +225,9 @@ protected:
     void FreeSource();
     bool IsIdentChar(char c) const { return IdentChars.test(static_cast<unsigned char>(c)); }
 
-    std::string FSource;
+    // The text being parsed (SetSource), and a view of it for the reading code.
+    std::shared_ptr<const std::string> FSourceText;
+    std::string_view FSource;
     // The script ParseScript hands to Parse.
     std::unique_ptr<TScriptText> FPendingScript;
     // An error has been recorded (saves scanning the messages every time).
@@ -227,6 +238,8 @@ protected:
 
 // Trims characters up to and including the blank from both ends.
 std::string TrimText(std::string_view s);
+// The same, as a view of s.
+std::string_view TrimView(std::string_view s);
 // ASCII upper case.
 std::string UpperCase(std::string_view s);
 bool SameText(std::string_view a, std::string_view b);

@@ -1,5 +1,7 @@
 #include "engine/parser/dbcStatement.h"
 
+#include <cstdint>
+
 namespace engine {
 
 std::vector<std::string> SplitScriptLines(std::string_view Text) {
@@ -16,7 +18,7 @@ std::vector<std::string> SplitScriptLines(std::string_view Text) {
     return lines;
 }
 
-TStatementLines::TStatementLines(std::string_view Text) {
+TStatementLines::TStatementLines(std::string_view Text, std::shared_ptr<const std::string> Source) {
     // A text whose every line ends with CR LF (a script's statements are cut
     // from such a buffer) is already the joined form: taken over whole.
     std::size_t breaks = 0;
@@ -33,8 +35,18 @@ TStatementLines::TStatementLines(std::string_view Text) {
     }
     if (joined) {
         const bool closed = Text.size() >= 2 && Text.substr(Text.size() - 2) == "\r\n";
-        FText.assign(closed ? Text.substr(0, Text.size() - 2) : Text);
+        const std::string_view joined = closed ? Text.substr(0, Text.size() - 2) : Text;
         FCount = Text.empty() ? 0 : breaks + (closed ? 0 : 1);
+        // Pointer comparison through integers: Text need not lie in Source.
+        const auto at = reinterpret_cast<std::uintptr_t>(joined.data());
+        const auto from = Source ? reinterpret_cast<std::uintptr_t>(Source->data()) : 0;
+        if (Source && at >= from && at + joined.size() <= from + Source->size()) {
+            FSource = std::move(Source);
+            FOffset = at - from;
+            FLength = joined.size();
+        } else {
+            FText.assign(joined);
+        }
         return;
     }
     FText.reserve(Text.size());
@@ -54,30 +66,33 @@ TStatementLines::TStatementLines(std::string_view Text) {
 }
 
 std::string TStatementLines::operator[](std::size_t I) const {
+    const std::string_view joined = Joined();
     std::size_t start = 0;
     for (; I > 0; --I)
-        start = FText.find("\r\n", start) + 2;
-    const std::size_t end = FText.find("\r\n", start);
-    return FText.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = joined.find("\r\n", start) + 2;
+    const std::size_t end = joined.find("\r\n", start);
+    return std::string(
+        joined.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
 std::vector<std::string> TStatementLines::ToVector() const {
+    const std::string_view joined = Joined();
     std::vector<std::string> lines;
     lines.reserve(FCount);
     for (std::size_t start = 0; lines.size() < FCount;) {
-        const std::size_t end = FText.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(FText.substr(start));
+        const std::size_t end = joined.find("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(joined.substr(start));
             break;
         }
-        lines.push_back(FText.substr(start, end - start));
+        lines.emplace_back(joined.substr(start, end - start));
         start = end + 2;
     }
     return lines;
 }
 
-void TStatement::SetText(std::string_view Text) {
-    SQL = TStatementLines(Text);
+void TStatement::SetText(std::string_view Text, std::shared_ptr<const std::string> Source) {
+    SQL = TStatementLines(Text, std::move(Source));
 }
 
 } // namespace engine

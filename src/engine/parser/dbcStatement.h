@@ -5,6 +5,7 @@
 #include "engine/model/dbcClasses.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,12 +52,15 @@ std::vector<std::string> SplitScriptLines(std::string_view Text);
 // The lines of a statement's text, kept as one text: the lines joined with
 // CR LF (a script has tens of thousands of statements with bodies of many
 // lines, and a string per line costs more than the text itself). Reads like
-// the list of lines it replaces.
+// the list of lines it replaces. A text that is already in that form and
+// lies in a shared script text is kept as a part of it, without a copy.
 class TStatementLines {
 public:
     TStatementLines() = default;
     // The lines of Text (CR LF, CR or LF end a line; see SplitScriptLines).
-    explicit TStatementLines(std::string_view Text);
+    // When Source is given and holds Text, the record shares Source.
+    explicit TStatementLines(std::string_view Text,
+                             std::shared_ptr<const std::string> Source = nullptr);
 
     bool empty() const { return FCount == 0; }
     std::size_t size() const { return FCount; }
@@ -65,18 +69,24 @@ public:
     std::string front() const { return (*this)[0]; }
     std::string back() const { return (*this)[FCount - 1]; }
     // The lines joined with CR LF.
-    const std::string& Joined() const { return FText; }
+    std::string_view Joined() const {
+        return FSource ? std::string_view(*FSource).substr(FOffset, FLength)
+                       : std::string_view(FText);
+    }
     std::vector<std::string> ToVector() const;
 
     friend bool operator==(const TStatementLines& A, const TStatementLines& B) {
-        return A.FCount == B.FCount && A.FText == B.FText;
+        return A.FCount == B.FCount && A.Joined() == B.Joined();
     }
     friend bool operator==(const TStatementLines& A, const std::vector<std::string>& B) {
         return A.ToVector() == B;
     }
 
 private:
-    std::string FText;
+    std::string FText;                          // the text, when it is not shared
+    std::shared_ptr<const std::string> FSource; // the script text it is a part of
+    std::size_t FOffset = 0;                    // where in FSource
+    std::size_t FLength = 0;
     std::size_t FCount = 0;
 };
 
@@ -91,10 +101,11 @@ public:
     static void* operator new(std::size_t Size) { return PoolAllocate(Size); }
     static void operator delete(void* P, std::size_t Size) noexcept { PoolRelease(P, Size); }
 
-    // Replaces SQL by the lines of Text (CR LF, CR or LF end a line).
-    void SetText(std::string_view Text);
+    // Replaces SQL by the lines of Text (CR LF, CR or LF end a line); shares
+    // Source when Text lies in it (see TStatementLines).
+    void SetText(std::string_view Text, std::shared_ptr<const std::string> Source = nullptr);
     // The lines joined with CR LF.
-    const std::string& Text() const { return SQL.Joined(); }
+    std::string_view Text() const { return SQL.Joined(); }
 
     TStatementLines SQL;
     TStatementType StatementType = sqlConnect; // 0 until the record is classified

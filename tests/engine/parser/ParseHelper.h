@@ -42,7 +42,7 @@ template <class ParserT> struct BasicParsed {
         Parser->OnLogNextLine = [this](TEngineComponent*, const std::string& t) {
             Log.push_back(t);
         };
-        Parser->OnStatement = [this](TCustomParser*, const std::string& sql, TStatementType type,
+        Parser->OnStatement = [this](TCustomParser*, std::string_view sql, TStatementType type,
                                      const std::string& name, TStmtObjType objType,
                                      TStatementAction action, const std::string& sub,
                                      TStatement*& st) {
@@ -68,7 +68,7 @@ template <class ParserT> struct BasicParsed {
     std::vector<std::string> Texts() const {
         std::vector<std::string> r;
         for (const auto& s : Statements)
-            r.push_back(s->Text());
+            r.emplace_back(s->Text());
         return r;
     }
     std::vector<std::string> Errors() const {

@@ -1,12 +1,13 @@
 // The script as one buffer: the same text and line count as the lines of the
 // string-list reading joined with CR LF, whatever the line ends; a stream
 // read whole from its current position. A statement's lines kept as one text
-// read as the same lines.
+// read as the same lines, whether copied or kept as a part of the script.
 #include "engine/parser/dbcScriptText.h"
 #include "engine/parser/dbcStatement.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 using namespace engine;
@@ -43,6 +44,14 @@ TEST(ScriptText, RawReadsAsTheJoinedLines) {
             EXPECT_EQ(kept.front(), lines.front());
             EXPECT_EQ(kept.back(), lines.back());
         }
+
+        // The same text as a part of a shared script text reads the same,
+        // also once the record is the text's last owner.
+        auto source = std::make_shared<const std::string>("head\r\n" + raw + "tail");
+        const TStatementLines shared(std::string_view(*source).substr(6, raw.size()), source);
+        source.reset();
+        EXPECT_EQ(shared.ToVector(), lines);
+        EXPECT_EQ(shared, kept);
     }
 }
 
