@@ -96,7 +96,7 @@ int RunModel(const ModelOptions& Options, std::istream& In, std::ostream& Out, s
     }
     for (const auto& m : exec.Messages.Items) {
         Err << (m->Kind == engine::mkError ? "error" : "warning") << '\t' << m->Line << '\t'
-            << m->Column << '\t' << EscapeField(m->Text) << '\n';
+            << m->Column << '\t' << EscapeField{m->Text} << '\n';
     }
     Out.flush();
     return exec.Messages.HasErrors() ? 1 : 0;

@@ -89,8 +89,8 @@ void WriteObjectText(std::ostream& Out, const Value& O) {
     } else if (kind == "function") {
         // A PSQL function has a body, not an entry point in a module.
         if (!Str(O["entryPoint"]).empty() || !Str(O["module"]).empty())
-            Out << "  entry point '" << Str(O["entryPoint"]) << "' in module '"
-                << Str(O["module"]) << "'\n";
+            Out << "  entry point '" << Str(O["entryPoint"]) << "' in module '" << Str(O["module"])
+                << "'\n";
         WriteItems(Out, O["arguments"], "argument");
         if (O["returnsArgument"].AsInt() != 0)
             Out << "  returns argument " << O["returnsArgument"].AsInt() << "\n";

@@ -17,29 +17,28 @@ constexpr int kProgressMinLines = 5000;
 
 } // namespace
 
-std::string EscapeField(const std::string& S) {
-    std::string r;
-    r.reserve(S.size());
-    for (const char c : S) {
-        switch (c) {
+std::ostream& operator<<(std::ostream& Out, EscapeField Field) {
+    std::string_view rest = Field.Text;
+    for (;;) {
+        const std::size_t special = rest.find_first_of("\\\t\r\n");
+        Out.write(rest.data(), std::streamsize(std::min(special, rest.size())));
+        if (special == std::string_view::npos) return Out;
+        switch (rest[special]) {
         case '\\':
-            r += "\\\\";
+            Out << "\\\\";
             break;
         case '\t':
-            r += "\\t";
+            Out << "\\t";
             break;
         case '\r':
-            r += "\\r";
-            break;
-        case '\n':
-            r += "\\n";
+            Out << "\\r";
             break;
         default:
-            r += c;
+            Out << "\\n";
             break;
         }
+        rest.remove_prefix(special + 1);
     }
-    return r;
 }
 
 int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std::ostream& Err) {
@@ -62,7 +61,7 @@ int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std
     exec.OnErrorMessage = [](engine::TEngineComponent*, const std::string&) {};
     if (Options.Verbose) {
         exec.OnLogNextLine = [&Err](engine::TEngineComponent*, const std::string& text) {
-            Err << "log\t" << EscapeField(text) << "\n";
+            Err << "log\t" << EscapeField{text} << "\n";
         };
     }
     int shownPercent = -1;
@@ -87,12 +86,12 @@ int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std
     for (std::size_t i = 0; i < exec.Statements.size(); ++i) {
         const engine::TStatement& st = *exec.Statements[i];
         Out << i << '\t' << int(st.StatementType) << '\t' << int(st.Action) << '\t'
-            << int(st.ObjType) << '\t' << EscapeField(st.ObjName) << '\t' << EscapeField(st.SubName)
-            << '\t' << EscapeField(engine::DescribeStatement(st)) << '\n';
+            << int(st.ObjType) << '\t' << EscapeField{st.ObjName} << '\t' << EscapeField{st.SubName}
+            << '\t' << EscapeField{engine::DescribeStatement(st)} << '\n';
     }
     for (const auto& m : exec.Messages.Items) {
         Err << (m->Kind == engine::mkError ? "error" : "warning") << '\t' << m->Line << '\t'
-            << m->Column << '\t' << EscapeField(m->Text) << '\n';
+            << m->Column << '\t' << EscapeField{m->Text} << '\n';
     }
     Out.flush();
     return exec.Messages.HasErrors() ? 1 : 0;

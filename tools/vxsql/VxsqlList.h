@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace vxsql {
 
@@ -22,8 +23,11 @@ struct ListOptions {
 // script cannot be read.
 int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std::ostream& Err);
 
-// A field of a tab-separated line: backslash, tab, CR and LF are written as
-// \\, \t, \r and \n; every other byte passes unchanged.
-std::string EscapeField(const std::string& S);
+// A field of a tab-separated line, written to a stream: backslash, tab, CR
+// and LF are written as \\, \t, \r and \n; every other byte passes unchanged.
+struct EscapeField {
+    std::string_view Text;
+};
+std::ostream& operator<<(std::ostream& Out, EscapeField Field);
 
 } // namespace vxsql

@@ -72,6 +72,9 @@ void AddRunOptions(CLI::App& cmd, vxsql::RunOptions& run, std::string& version) 
 #endif
 
 int main(int argc, char** argv) {
+    // Nothing here writes through C stdio: the streams keep their own buffers
+    // (a listing of a large script is hundreds of thousands of small writes).
+    std::ios::sync_with_stdio(false);
     CLI::App app{"vxsql: load Firebird DDL scripts with the schema engine"};
     app.set_version_flag("--version", std::string("vxsql ") + RENOVAL_VERSION);
     app.require_subcommand(1);

@@ -323,9 +323,17 @@ void TCustomParser::ReadString(std::string& S) {
 
 void TCustomParser::ReadIdentifier() {
     const std::int32_t start = Pos - 1;
+    // The characters of a word hold no line end and no Ctrl-Z: the cursor
+    // moves over them at once, as NextChar would one by one, and reads the
+    // character after the word.
+    std::size_t next = std::size_t(Pos - 1);
+    while (next < FSource.size() && IsIdentChar(FSource[next]) && FSource[next] != '\n' &&
+           FSource[next] != '\x1A')
+        ++next;
+    const auto step = std::int32_t(next - std::size_t(Pos - 1));
+    Pos += step;
+    Col += step;
     NextChar();
-    while (IsIdentChar(Ch) && !AtEnd())
-        NextChar();
     const std::int32_t end = CharPos();
     TokenText.assign(FSource, std::size_t(start - 1), std::size_t(end - start));
 }
