@@ -13,6 +13,7 @@
 
 #include "engine/frame/dbcDBOptions.h"
 #include "engine/model/dbcObjPool.h"
+#include "engine/model/dbcRareText.h"
 
 #include <cstdint>
 #include <iterator>
@@ -187,12 +188,12 @@ public:
     // QuoteName of the object's name.
     std::string QuotedName() const { return QuoteName(Name); }
 
-    TObjs* Objs;             // the structure the object belongs to; may be nil
-    std::string Description; // COMMENT ON / DESCRIBE text
-    TDependList UsedBy;      // objects that reference this one, each under its name
-    TDependList DependsOn;   // objects this one references, each under its name
-    std::string Source;      // body, select, computed or check text as read
-    std::string Name;        // stored unquoted
+    TObjs* Objs;           // the structure the object belongs to; may be nil
+    TRareText Description; // COMMENT ON / DESCRIBE text
+    TDependList UsedBy;    // objects that reference this one, each under its name
+    TDependList DependsOn; // objects this one references, each under its name
+    TRareText Source;      // body, select, computed or check text as read
+    std::string Name;      // stored unquoted
     std::int32_t Kind = okObject;
 };
 
