@@ -31,27 +31,36 @@ TDependObj* TDependList::FindName(std::string_view Name) const {
 
 TDependObj* TDependList::Append(std::unique_ptr<TDependObj> rec) {
     TDependObj* raw = rec.get();
-    raw->FPrev = FTail;
-    if (FTail != nullptr) {
-        FTail->FNext = std::move(rec);
+    if (FHead) {
+        TDependObj* last = FHead->FPrev;
+        raw->FPrev = last;
+        FHead->FPrev = raw;
+        last->FNext = std::move(rec);
     } else {
+        raw->FPrev = raw;
         FHead = std::move(rec);
     }
-    FTail = raw;
     ++FCount;
     return raw;
 }
 
 void TDependList::Erase(TDependObj* rec) {
-    TDependObj* prev = rec->FPrev;
-    TDependObj* next = rec->FNext.get();
-    std::unique_ptr<TDependObj>& slot = prev != nullptr ? prev->FNext : FHead;
-    std::unique_ptr<TDependObj> victim = std::move(slot);
-    slot = std::move(victim->FNext);
-    if (next != nullptr) {
-        next->FPrev = prev;
+    TDependObj* first = FHead.get();
+    if (rec == first) {
+        TDependObj* last = rec->FPrev;
+        std::unique_ptr<TDependObj> victim = std::move(FHead);
+        FHead = std::move(victim->FNext);
+        if (FHead) FHead->FPrev = last;
     } else {
-        FTail = prev;
+        TDependObj* prev = rec->FPrev;
+        TDependObj* next = rec->FNext.get();
+        std::unique_ptr<TDependObj> victim = std::move(prev->FNext);
+        prev->FNext = std::move(victim->FNext);
+        if (next != nullptr) {
+            next->FPrev = prev;
+        } else {
+            first->FPrev = prev;
+        }
     }
     --FCount;
 }
@@ -61,7 +70,6 @@ void TDependList::Clear() {
         std::unique_ptr<TDependObj> next = std::move(FHead->FNext);
         FHead = std::move(next);
     }
-    FTail = nullptr;
     FCount = 0;
 }
 

@@ -135,7 +135,7 @@ public:
     const_iterator begin() const { return const_iterator(FHead.get()); }
     const_iterator end() const { return const_iterator(); }
     TDependObj* First() const { return FHead.get(); }
-    TDependObj* Last() const { return FTail; }
+    TDependObj* Last() const;
 
     // The first record whose object is Obj, when FieldName is empty (a
     // record names no column: a reference through a column links the column
@@ -153,9 +153,10 @@ private:
     // Destroys every record, front to back, without recursion.
     void Clear();
 
+    // Every object has two lists: they hold no pointer to the last record,
+    // the first record's back link points at it instead.
     std::unique_ptr<TDependObj> FHead;
-    TDependObj* FTail = nullptr;
-    std::size_t FCount = 0;
+    std::uint32_t FCount = 0;
 };
 
 // Base of every schema object.
@@ -234,7 +235,7 @@ private:
     bool FSameObjs = false;            // both ends had the same structure when linked
     TDependObj* FMirror = nullptr;     // the paired record in Obj's opposite list
     std::unique_ptr<TDependObj> FNext; // the owning list's chain
-    TDependObj* FPrev = nullptr;
+    TDependObj* FPrev = nullptr;       // the record before; the first one's: the last
 };
 
 // Marks a structure as destroying all of its objects for the life of the
@@ -258,6 +259,10 @@ private:
 inline TDependList::const_iterator& TDependList::const_iterator::operator++() {
     FRec = FRec->FNext.get();
     return *this;
+}
+
+inline TDependObj* TDependList::Last() const {
+    return FHead ? FHead->FPrev : nullptr;
 }
 
 // S in double quotes when ServerType is 1, Dialect is 3 and the name needs
