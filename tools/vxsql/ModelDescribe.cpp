@@ -44,7 +44,7 @@ Value Item(const TFldData& f) {
                   {"domain", f.DomainName},
                   {"nullable", f.Nullable},
                   {"default", f.DefaultValue.str()},
-                  {"computed", f.Source},
+                  {"computed", f.Source.str()},
                   {"dependsOn", Dependencies(f)}};
 }
 
@@ -64,7 +64,8 @@ Value Items(const TFldList& List) {
 
 // The common head of an object: kind, name, description.
 Object Head(const TDbObj& Obj) {
-    return Object{{"kind", KindName(Obj)}, {"name", Obj.Name}, {"description", Obj.Description}};
+    return Object{
+        {"kind", KindName(Obj)}, {"name", Obj.Name}, {"description", Obj.Description.str()}};
 }
 
 void Finish(Array& Out, Object O, const TDbObj& Obj) {
@@ -243,7 +244,7 @@ Value DescribeObjects(const TObjs& Objs) {
         o.emplace_back("events", std::move(events));
         o.emplace_back("typeCode", int(t->TriggerType));
         o.emplace_back("position", int(t->Position));
-        o.emplace_back("databaseEvent", t->DatabaseEvent);
+        o.emplace_back("databaseEvent", t->DatabaseEvent.str());
         o.emplace_back("source", t->Source);
         Finish(out, std::move(o), *t);
     }

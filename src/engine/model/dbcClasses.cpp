@@ -31,27 +31,36 @@ TDependObj* TDependList::FindName(std::string_view Name) const {
 
 TDependObj* TDependList::Append(std::unique_ptr<TDependObj> rec) {
     TDependObj* raw = rec.get();
-    raw->FPrev = FTail;
-    if (FTail != nullptr) {
-        FTail->FNext = std::move(rec);
+    if (FHead) {
+        TDependObj* last = FHead->FPrev;
+        raw->FPrev = last;
+        FHead->FPrev = raw;
+        last->FNext = std::move(rec);
     } else {
+        raw->FPrev = raw;
         FHead = std::move(rec);
     }
-    FTail = raw;
     ++FCount;
     return raw;
 }
 
 void TDependList::Erase(TDependObj* rec) {
-    TDependObj* prev = rec->FPrev;
-    TDependObj* next = rec->FNext.get();
-    std::unique_ptr<TDependObj>& slot = prev != nullptr ? prev->FNext : FHead;
-    std::unique_ptr<TDependObj> victim = std::move(slot);
-    slot = std::move(victim->FNext);
-    if (next != nullptr) {
-        next->FPrev = prev;
+    TDependObj* first = FHead.get();
+    if (rec == first) {
+        TDependObj* last = rec->FPrev;
+        std::unique_ptr<TDependObj> victim = std::move(FHead);
+        FHead = std::move(victim->FNext);
+        if (FHead) FHead->FPrev = last;
     } else {
-        FTail = prev;
+        TDependObj* prev = rec->FPrev;
+        TDependObj* next = rec->FNext.get();
+        std::unique_ptr<TDependObj> victim = std::move(prev->FNext);
+        prev->FNext = std::move(victim->FNext);
+        if (next != nullptr) {
+            next->FPrev = prev;
+        } else {
+            first->FPrev = prev;
+        }
     }
     --FCount;
 }
@@ -61,11 +70,26 @@ void TDependList::Clear() {
         std::unique_ptr<TDependObj> next = std::move(FHead->FNext);
         FHead = std::move(next);
     }
-    FTail = nullptr;
     FCount = 0;
 }
 
 // ---- objects ----------------------------------------------------------------
+
+namespace {
+
+// The structure that is destroying all of its objects on this thread; only
+// compared, never followed.
+thread_local const TCustomObjs* tTearingDown = nullptr;
+
+} // namespace
+
+TTeardownScope::TTeardownScope(const TCustomObjs* Objs) : FSaved(tTearingDown) {
+    tTearingDown = Objs;
+}
+
+TTeardownScope::~TTeardownScope() {
+    tTearingDown = FSaved;
+}
 
 TDbObj::TDbObj(TObjs* Objs) : Objs(Objs) {}
 
@@ -73,13 +97,20 @@ TDbObj::~TDbObj() {
     // Take the partner record of every own record out of the object at the
     // other end, so that no record is left pointing at this object. A link of
     // the object to itself has both records here; the first loop removes the
-    // partner from UsedBy before the second loop sees it.
+    // partner from UsedBy before the second loop sees it. While the
+    // structure destroys all of its objects, a partner in an object of the
+    // same structure is left to that object, which goes in the same pass
+    // (the partner itself is not touched: it may be gone already).
+    const TCustomObjs* structure = Objs;
+    const bool bulk = structure != nullptr && structure == tTearingDown;
     for (TDependObj* rec : DependsOn) {
-        if (rec->FMirror != nullptr) rec->Obj->UsedBy.Erase(rec->FMirror);
+        if (rec->FMirror != nullptr && !(bulk && rec->FSameObjs))
+            rec->Obj->UsedBy.Erase(rec->FMirror);
     }
     DependsOn.Clear();
     for (TDependObj* rec : UsedBy) {
-        if (rec->FMirror != nullptr) rec->Obj->DependsOn.Erase(rec->FMirror);
+        if (rec->FMirror != nullptr && !(bulk && rec->FSameObjs))
+            rec->Obj->DependsOn.Erase(rec->FMirror);
     }
     UsedBy.Clear();
     Name.clear();

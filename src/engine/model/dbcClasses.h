@@ -9,10 +9,14 @@
 // Links are kept in pairs (A.DependsOn -> B, B.UsedBy -> A); when an object is
 // destroyed it removes the partner record of each of its own records from the
 // object at the other end, so no record ever points at a destroyed object.
+// When a structure destroys all of its objects at once (TTeardownScope), a
+// link between two objects of that structure is not undone record by record:
+// both ends go in the same pass.
 #pragma once
 
 #include "engine/frame/dbcDBOptions.h"
 #include "engine/model/dbcObjPool.h"
+#include "engine/model/dbcRareText.h"
 
 #include <cstdint>
 #include <iterator>
@@ -23,6 +27,7 @@
 namespace engine {
 
 class TObjs;
+class TCustomObjs;
 class TDbObj;
 class TDependObj;
 
@@ -130,7 +135,7 @@ public:
     const_iterator begin() const { return const_iterator(FHead.get()); }
     const_iterator end() const { return const_iterator(); }
     TDependObj* First() const { return FHead.get(); }
-    TDependObj* Last() const { return FTail; }
+    TDependObj* Last() const;
 
     // The first record whose object is Obj, when FieldName is empty (a
     // record names no column: a reference through a column links the column
@@ -148,9 +153,10 @@ private:
     // Destroys every record, front to back, without recursion.
     void Clear();
 
+    // Every object has two lists: they hold no pointer to the last record,
+    // the first record's back link points at it instead.
     std::unique_ptr<TDependObj> FHead;
-    TDependObj* FTail = nullptr;
-    std::size_t FCount = 0;
+    std::uint32_t FCount = 0;
 };
 
 // Base of every schema object.
@@ -187,12 +193,12 @@ public:
     // QuoteName of the object's name.
     std::string QuotedName() const { return QuoteName(Name); }
 
-    TObjs* Objs;             // the structure the object belongs to; may be nil
-    std::string Description; // COMMENT ON / DESCRIBE text
-    TDependList UsedBy;      // objects that reference this one, each under its name
-    TDependList DependsOn;   // objects this one references, each under its name
-    std::string Source;      // body, select, computed or check text as read
-    std::string Name;        // stored unquoted
+    TObjs* Objs;           // the structure the object belongs to; may be nil
+    TRareText Description; // COMMENT ON / DESCRIBE text
+    TDependList UsedBy;    // objects that reference this one, each under its name
+    TDependList DependsOn; // objects this one references, each under its name
+    TRareText Source;      // body, select, computed or check text as read
+    std::string Name;      // stored unquoted
     std::int32_t Kind = okObject;
 };
 
@@ -226,14 +232,37 @@ private:
     friend class TDbObj;
     friend struct TDependLinker;
 
+    bool FSameObjs = false;            // both ends had the same structure when linked
     TDependObj* FMirror = nullptr;     // the paired record in Obj's opposite list
     std::unique_ptr<TDependObj> FNext; // the owning list's chain
-    TDependObj* FPrev = nullptr;
+    TDependObj* FPrev = nullptr;       // the record before; the first one's: the last
+};
+
+// Marks a structure as destroying all of its objects for the life of the
+// scope (TCustomObjs::Clear and its destructor). Meanwhile an object of that
+// structure leaves alone, when it is destroyed, the records it shares with
+// another object of the same structure: that object goes in the same pass and
+// takes its records with it, so nobody is left to read them. Objects made
+// for the structure that it does not own (a parser's own items) must be gone
+// before it is cleared or destroyed. Scopes on one thread nest.
+class TTeardownScope {
+public:
+    explicit TTeardownScope(const TCustomObjs* Objs);
+    ~TTeardownScope();
+    TTeardownScope(const TTeardownScope&) = delete;
+    TTeardownScope& operator=(const TTeardownScope&) = delete;
+
+private:
+    const TCustomObjs* FSaved;
 };
 
 inline TDependList::const_iterator& TDependList::const_iterator::operator++() {
     FRec = FRec->FNext.get();
     return *this;
+}
+
+inline TDependObj* TDependList::Last() const {
+    return FHead ? FHead->FPrev : nullptr;
 }
 
 // S in double quotes when ServerType is 1, Dialect is 3 and the name needs

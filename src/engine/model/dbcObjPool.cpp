@@ -1,9 +1,11 @@
 #include "engine/model/dbcObjPool.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -31,11 +33,27 @@ struct FreeNode {
     FreeNode* Next;
 };
 
+// A lock held for a few instructions at a time: a load takes it twice for
+// every object it makes and frees, almost never with a second thread about.
+class SpinLock {
+public:
+    void lock() noexcept {
+        while (FHeld.exchange(true, std::memory_order_acquire)) {
+            while (FHeld.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+        }
+    }
+    void unlock() noexcept { FHeld.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> FHeld{false};
+};
+
 class Pool {
 public:
     void* Allocate(std::size_t size) {
         const std::size_t c = (size + kStep - 1) / kStep;
-        std::lock_guard<std::mutex> lock(FMutex);
+        std::lock_guard<SpinLock> lock(FLock);
         void* p;
         if (FreeNode* n = FFree[c]) {
             FFree[c] = n->Next;
@@ -52,7 +70,7 @@ public:
 
     void Release(void* p, std::size_t size) noexcept {
         const std::size_t c = (size + kStep - 1) / kStep;
-        std::lock_guard<std::mutex> lock(FMutex);
+        std::lock_guard<SpinLock> lock(FLock);
         auto* n = static_cast<FreeNode*>(p);
         n->Next = FFree[c];
         FFree[c] = n;
@@ -60,7 +78,7 @@ public:
     }
 
     std::size_t BlockCount() noexcept {
-        std::lock_guard<std::mutex> lock(FMutex);
+        std::lock_guard<SpinLock> lock(FLock);
         return FBlocks.size();
     }
 
@@ -91,7 +109,7 @@ private:
         FNext = FEnd = nullptr;
     }
 
-    std::mutex FMutex;
+    SpinLock FLock;
     FreeNode* FFree[kClasses + 1] = {};
     std::vector<void*> FBlocks;
     char* FNext = nullptr;

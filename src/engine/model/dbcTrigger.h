@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/model/dbcClasses.h"
+#include "engine/model/dbcRareText.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -55,14 +56,14 @@ public:
     // nil. Tables are searched first.
     void SetTableName(const std::string& Value);
 
-    std::string TableName;      // "DATABASE" for a database trigger
-    TDbObj* TableObj = nullptr; // the table or view; not owned
     bool Active = true;
     std::uint8_t Phase = tpNone;
     std::uint8_t Events = 0; // TTrgEventBit set
     std::int32_t Position = 0;
     std::int32_t TriggerType = 0;
-    std::string DatabaseEvent; // "CONNECT", "TRANSACTION START", ...
+    std::string TableName;      // "DATABASE" for a database trigger
+    TDbObj* TableObj = nullptr; // the table or view; not owned
+    TRareText DatabaseEvent;    // "CONNECT", "TRANSACTION START", ...
 };
 
 } // namespace engine

@@ -162,3 +162,54 @@ TEST(Dependency, LongRecordListsAreFreedWithoutRecursion) {
     lone.reset(); // the domain goes first: every column loses its record
     EXPECT_TRUE(user->Columns[0]->DependsOn.Empty());
 }
+
+TEST(Dependency, StructureTeardownLeavesNoRecordOutside) {
+    // A structure going as a whole: links between its own objects (columns,
+    // a self reference, a rejected object it keeps, an object filed without
+    // a structure pointer) go with it; objects it does not own (of another
+    // structure, of none) lose their records and can be destroyed after it.
+    TObjs other;
+    auto outsider = std::make_unique<TViwData>(&other);
+    auto loose = std::make_unique<TPrcData>(nullptr);
+    for (int round = 0; round < 2; ++round) {
+        auto objs = std::make_unique<TObjs>();
+        auto t = std::make_unique<TTblData>(objs.get());
+        t->SetName("T");
+        TFldData* id = t->Fields.AddName("ID", objs.get());
+        TTblData* table = objs->AddObject(std::move(t));
+        auto d = std::make_unique<TDmnData>(objs.get());
+        d->SetName("D");
+        TDmnData* domain = objs->AddObject(std::move(d));
+        auto n = std::make_unique<TViwData>(nullptr);
+        n->SetName("N");
+        TViwData* unbound = objs->AddObject(std::move(n));
+        auto dup = std::make_unique<TTblData>(objs.get());
+        dup->SetName("T");
+        TTblData* rejected = dup.get();
+        EXPECT_EQ(objs->AddObject(std::move(dup), false), nullptr);
+
+        LinkDependency(objs.get(), table, domain, 1, 1, "ID");
+        LinkDependency(objs.get(), table, table, 1, 1);
+        LinkDependency(objs.get(), rejected, table, 1, 1, "ID");
+        LinkDependency(objs.get(), unbound, table, 1, 1);
+        LinkDependency(objs.get(), domain, unbound, 1, 1);
+        LinkDependency(objs.get(), outsider.get(), table, 1, 1, "ID");
+        LinkDependency(objs.get(), domain, outsider.get(), 1, 1);
+        LinkDependency(objs.get(), loose.get(), domain, 1, 1);
+        LinkDependency(objs.get(), id, loose.get(), 1, 1);
+        EXPECT_EQ(outsider->DependsOn.Count(), 1u);
+        EXPECT_EQ(loose->UsedBy.Count(), 1u);
+
+        if (round == 0) {
+            objs->Clear();
+        } else {
+            objs.reset();
+        }
+        EXPECT_TRUE(outsider->DependsOn.Empty());
+        EXPECT_TRUE(outsider->UsedBy.Empty());
+        EXPECT_TRUE(loose->DependsOn.Empty());
+        EXPECT_TRUE(loose->UsedBy.Empty());
+    }
+    outsider.reset();
+    loose.reset();
+}

@@ -46,8 +46,8 @@ TEST(ExBody, BodiesUnderSetTermAndTriggerSourceStartsWithAs) {
     EXPECT_EQ(p.Texts()[3], "CREATE VIEW V AS SELECT ID FROM ITEMS");
     const TTrgData* t = p.Objs->FindTrigger("T1");
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->Source.substr(0, 3), "AS\r");
-    EXPECT_EQ(t->Source.substr(t->Source.size() - 3), "END");
+    EXPECT_EQ(t->Source.str().substr(0, 3), "AS\r");
+    EXPECT_EQ(t->Source.str().substr(t->Source.size() - 3), "END");
     EXPECT_EQ(p.Objs->FindView("V")->Source, "SELECT ID FROM ITEMS");
 }
 

@@ -59,7 +59,7 @@ TEST(ExCorpus, EmployeeSchemaBodies) {
               (Strings{"SALARY_HISTORY.OLD_SALARY", "SALARY_HISTORY.PERCENT_CHANGE"}));
     // The records cover the bodies up to their two-character terminator.
     const TPrcData* all = p.Objs->FindProcedure("ALL_LANGS");
-    EXPECT_EQ(all->Source.substr(all->Source.size() - 3), "END");
+    EXPECT_EQ(all->Source.str().substr(all->Source.size() - 3), "END");
 }
 
 TEST(ExCorpus, MessageDatabaseTriggersAndProcedure) {

@@ -269,7 +269,7 @@ TEST(Fb3Forms, RoutineDependencies) {
     EXPECT_EQ(pkg->Functions, (std::vector<std::string>{"PF"}));
     EXPECT_EQ(pkg->Procedures, (std::vector<std::string>{"SP"}));
     EXPECT_NE(pkg->BodySource.find("FOR SELECT ID FROM T"), std::string::npos);
-    EXPECT_NE(pkg->Source.find("FUNCTION PF RETURNS INT;"), std::string::npos);
+    EXPECT_NE(pkg->Source.str().find("FUNCTION PF RETURNS INT;"), std::string::npos);
     EXPECT_EQ(Deps(pkg), (std::vector<std::string>{"T", "T.ID", "F"}));
     EXPECT_EQ(Deps(p.Objs->FindProcedure("Q")), (std::vector<std::string>{"F", "P"}));
 }

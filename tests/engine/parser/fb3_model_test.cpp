@@ -118,7 +118,7 @@ TEST(Fb3Model, UsersAreObjects) {
     // No password reaches the structure, a message or a record's description.
     for (const TRolData* r : p.Objs->Roles) {
         EXPECT_EQ(r->Name.find("Secret"), std::string::npos);
-        EXPECT_EQ(r->Description.find("Secret"), std::string::npos);
+        EXPECT_EQ(r->Description.str().find("Secret"), std::string::npos);
     }
     for (const auto& s : p.Statements)
         EXPECT_EQ(s->Description.find("Secret"), std::string::npos);
