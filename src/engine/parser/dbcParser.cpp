@@ -330,10 +330,7 @@ void TCustomParser::ReadIdentifier() {
     while (next < FSource.size() && IsIdentChar(FSource[next]) && FSource[next] != '\n' &&
            FSource[next] != '\x1A')
         ++next;
-    const auto step = std::int32_t(next - std::size_t(Pos - 1));
-    Pos += step;
-    Col += step;
-    NextChar();
+    JumpTo(next);
     const std::int32_t end = CharPos();
     TokenText.assign(FSource, std::size_t(start - 1), std::size_t(end - start));
 }
@@ -362,17 +359,26 @@ char TCustomParser::SkipToLineEnd() {
 
 void TCustomParser::SkipBlanks() {
     TokenText.clear();
-    while (!AtEnd() && IsBlank(Ch))
-        NextChar();
+    MoveOverBlanks();
+}
+
+bool TCustomParser::MoveOverBlanks() {
+    bool moved = false;
+    while (!AtEnd() && IsBlank(Ch)) {
+        // The spaces, tabs and CRs after Ch leave the line count alone: the
+        // cursor moves over them at once.
+        std::size_t next = std::size_t(Pos - 1);
+        while (next < FSource.size() &&
+               (FSource[next] == ' ' || FSource[next] == '\t' || FSource[next] == '\r'))
+            ++next;
+        JumpTo(next);
+        moved = true;
+    }
+    return moved;
 }
 
 bool TCustomParser::SkipWhitespace() {
-    bool skipped = false;
-    while (!AtEnd() && IsBlank(Ch)) {
-        NextChar();
-        skipped = true;
-    }
-    return skipped;
+    return MoveOverBlanks();
 }
 
 void TCustomParser::NextToken() {

@@ -129,6 +129,15 @@ public:
         Ch = c;
         return c;
     }
+    // Moves the cursor to the 0-based index Next as NextChar would one
+    // character at a time, for characters that are neither a line end nor
+    // Ctrl-Z, and reads the character at Next into Ch.
+    void JumpTo(std::size_t Next) {
+        const auto step = std::int32_t(Next - std::size_t(Pos - 1));
+        Pos += step;
+        Col += step;
+        NextChar();
+    }
     // The character after Ch, and the one after that (#0 beyond the end).
     char PeekChar() const {
         return Pos >= 1 && Pos <= std::int32_t(FSource.size()) ? FSource[std::size_t(Pos - 1)]
@@ -223,6 +232,8 @@ public:
 
 protected:
     void FreeSource();
+    // Skips blanks (line ends included); true when there were any.
+    bool MoveOverBlanks();
     bool IsIdentChar(char c) const { return IdentChars.test(static_cast<unsigned char>(c)); }
 
     // The text being parsed (SetSource), and a view of it for the reading code.

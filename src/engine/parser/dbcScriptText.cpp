@@ -2,6 +2,9 @@
 
 #include "engine/model/dbcObjPool.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace engine {
 
 TScriptText TScriptText::FromLines(const std::vector<std::string>& Lines) {
@@ -26,15 +29,23 @@ TScriptText TScriptText::FromRaw(std::string Raw) {
     std::size_t lines = 0;
     std::size_t bare = 0;
     std::size_t bareLf = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c != '\r' && c != '\n') continue;
-        ++lines;
-        if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
-            ++i;
-        else {
-            ++bare;
-            if (c == '\n') ++bareLf;
+    // A text without CR (the usual script on this system) has a line end at
+    // every LF, and every one of them is bare: counted and copied by the
+    // library's searches instead of byte by byte.
+    const bool lfOnly = std::memchr(p, '\r', n) == nullptr;
+    if (lfOnly) {
+        lines = bare = bareLf = std::size_t(std::count(p, p + n, '\n'));
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = p[i];
+            if (c != '\r' && c != '\n') continue;
+            ++lines;
+            if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+                ++i;
+            else {
+                ++bare;
+                if (c == '\n') ++bareLf;
+            }
         }
     }
     const bool open = n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n';
@@ -48,13 +59,22 @@ TScriptText TScriptText::FromRaw(std::string Raw) {
     r.Text.reserve(n + bare + (open ? 2 : 0));
     AdviseHugePages(r.Text.data(), r.Text.capacity());
     std::size_t start = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c != '\r' && c != '\n') continue;
-        r.Text.append(p + start, i - start);
-        r.Text += "\r\n";
-        if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
-        start = i + 1;
+    if (lfOnly) {
+        while (const void* lf = std::memchr(p + start, '\n', n - start)) {
+            const std::size_t i = std::size_t(static_cast<const char*>(lf) - p);
+            r.Text.append(p + start, i - start);
+            r.Text += "\r\n";
+            start = i + 1;
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = p[i];
+            if (c != '\r' && c != '\n') continue;
+            r.Text.append(p + start, i - start);
+            r.Text += "\r\n";
+            if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
     }
     if (open) {
         r.Text.append(p + start, n - start);
