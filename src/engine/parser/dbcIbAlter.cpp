@@ -151,7 +151,7 @@ void TIbParser::ParseAlterDomain() {
             item->Collation = type.Collation;
             item->Dimensions = type.Dimensions;
         } else {
-            Error("Unknown ALTER DOMAIN clause: " + TokenTypeName);
+            Error("Unknown ALTER DOMAIN clause: " + TokenTypeName());
             SkipToTerminator();
         }
         any = true;

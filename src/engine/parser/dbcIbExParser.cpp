@@ -62,10 +62,7 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
     if (FNesting == 0) FGivenUp = false;
 
     SetTerminator(saved);
-    if (TokenType == tkSemicolon) {
-        TokenType = tkTerminator;
-        TokenTypeName = TokenName(TokenType);
-    }
+    if (TokenType == tkSemicolon) TokenType = tkTerminator;
     if (Obj) Obj->SetSource(TrimmedSource(Start, TokenStart - Start));
 }
 
@@ -195,8 +192,8 @@ void TIbExParser::GetTerminatorText(std::string& S) const {
 // Reading state and contexts
 
 TIbExParser::TReadState TIbExParser::SaveState() const {
-    return TReadState{Ch,         Line,      Col,      Pos,      TokenType, TokenTypeName,
-                      TokenStart, TokenText, IntValue, StrValue, QuoteChar, FloatValue};
+    return TReadState{Ch,        Line,     Col,      Pos,       TokenType, TokenStart,
+                      TokenText, IntValue, StrValue, QuoteChar, FloatValue};
 }
 
 void TIbExParser::RestoreState(const TReadState& S) {
@@ -205,7 +202,6 @@ void TIbExParser::RestoreState(const TReadState& S) {
     Col = S.Col;
     Pos = S.Pos;
     TokenType = S.TokenType;
-    TokenTypeName = S.TokenTypeName;
     TokenStart = S.TokenStart;
     TokenText = S.TokenText;
     IntValue = S.IntValue;

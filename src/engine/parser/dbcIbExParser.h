@@ -81,7 +81,6 @@ protected:
         char Ch;
         std::int32_t Line, Col, Pos;
         std::uint8_t TokenType;
-        std::string TokenTypeName;
         std::int32_t TokenStart;
         std::string TokenText;
         std::int32_t IntValue;

@@ -323,7 +323,7 @@ void TIbExParser::ParseFactor() {
     case kwRIGHT:
     case kwPOSITION:
         if (PeekNonBlank() == '(') {
-            ParseFunctionFactor(TokenTypeName);
+            ParseFunctionFactor(TokenTypeName());
             break;
         }
         [[fallthrough]];
@@ -332,7 +332,7 @@ void TIbExParser::ParseFactor() {
             ParseNameFactor();
             break;
         }
-        Error("Invalid factor in expression (" + TokenTypeName + ")");
+        Error("Invalid factor in expression (" + TokenTypeName() + ")");
         // One token is skipped, but never one that closes an enclosing
         // construct: skipping a ")" or a terminator would carry the parse
         // into the next column or statement.

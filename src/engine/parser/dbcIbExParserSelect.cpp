@@ -244,11 +244,11 @@ void TIbExParser::ParsePlanExpression() {
                 }
                 if (TokenType == kwINDEX) indexList();
             } else {
-                Error("Invalid symbol in PLAN-expression: " + TokenTypeName);
+                Error("Invalid symbol in PLAN-expression: " + TokenTypeName());
                 break;
             }
         } else {
-            Error("Invalid symbol in PLAN-expression: " + TokenTypeName);
+            Error("Invalid symbol in PLAN-expression: " + TokenTypeName());
             break;
         }
         if (TokenType != tkComma) break;

@@ -37,7 +37,6 @@ void TIbParser::NonReservedAsName() {
     // The lexer keeps a keyword as written; a name is stored upper-cased.
     TokenType = tkIdent;
     TokenText = UpperCase(TokenText);
-    TokenTypeName = TokenName(tkIdent);
 }
 
 void TIbParser::Expect(std::uint8_t Code) {

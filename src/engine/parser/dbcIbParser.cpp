@@ -150,7 +150,7 @@ void TIbParser::ParseStatements() {
                 SkipToTerminator();
                 if (TokenType == tkTerminator) NextToken();
             } else {
-                Error("Unknown statement: " + TokenTypeName);
+                Error("Unknown statement: " + TokenTypeName());
                 NextToken();
             }
             break;
@@ -192,7 +192,7 @@ void TIbParser::ParseStatements() {
                 ParseRecreate();
                 break;
             }
-            Error("Missing/unknown: DDL-statement: " + TokenTypeName);
+            Error("Missing/unknown: DDL-statement: " + TokenTypeName());
             NextToken();
             break;
         case kwEXECUTE:
@@ -202,7 +202,7 @@ void TIbParser::ParseStatements() {
             }
             [[fallthrough]];
         default:
-            Error("Missing/unknown: DDL-statement: " + TokenTypeName);
+            Error("Missing/unknown: DDL-statement: " + TokenTypeName());
             NextToken();
             break;
         }

@@ -431,7 +431,6 @@ void TIbParser::ScanPsqlBody() {
     SetTerminator(";");
     if (TokenType == tkSemicolon) {
         TokenType = tkTerminator;
-        TokenTypeName = TokenName(TokenType);
     }
 }
 

@@ -74,7 +74,6 @@ TCustomParser::TCustomParser(TObjs* Structure) : Objs(Structure) {
     // Derived classes add their words in their own constructors.
     TCustomParser::InitResWords();
     SetTerminator(";");
-    TokenTypeName = TokenName(tkEOF);
 }
 
 TCustomParser::~TCustomParser() = default;
@@ -390,7 +389,6 @@ void TCustomParser::NextToken() {
     }
     if (AtEnd()) {
         TokenStart = Pos;
-        TokenTypeName = ResWords.WordOf(TokenType);
         return;
     }
     SkipBlanks();
@@ -401,7 +399,6 @@ void TCustomParser::NextToken() {
         ErrorMessage(std::string("Parser ") + ClassName() + " deadlock.");
         NextChar();
     }
-    TokenTypeName = ResWords.WordOf(TokenType);
 }
 
 void TCustomParser::ScanToken() {

@@ -208,7 +208,9 @@ public:
     std::int32_t Col = 1;
     std::int32_t Pos = 1;
     std::uint8_t TokenType = tkEOF;
-    std::string TokenTypeName;
+    // The name of the current token's type ("<EOF>", a keyword as written in
+    // the word list).
+    const std::string& TokenTypeName() const { return ResWords.WordOf(TokenType); }
     std::int32_t TokenStart = 1;
     std::int32_t StatementStart = 1;
     std::string ScriptName;

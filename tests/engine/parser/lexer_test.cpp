@@ -45,7 +45,7 @@ public:
         else if (TokenType == tkString || TokenType == tkInteger || TokenType == tkFloat)
             text = StrValue;
         Tokens.push_back({TokenType, text});
-        Names.push_back(TokenTypeName);
+        Names.push_back(TokenTypeName());
     }
     std::vector<Tok> Tokens;
     std::vector<std::string> Names;

@@ -467,7 +467,7 @@ TEST(Statements, CharacterSetIntroducerIsOneToken) {
     p.Parser->NextToken();
     EXPECT_EQ(p.Parser->TokenType, kwCharsetIntroducer);
     EXPECT_EQ(p.Parser->TokenText, "_win1251");
-    EXPECT_EQ(p.Parser->TokenTypeName, "_<charset>");
+    EXPECT_EQ(p.Parser->TokenTypeName(), "_<charset>");
     p.Parser->NextToken();
     EXPECT_EQ(p.Parser->TokenType, tkString);
     EXPECT_EQ(p.Parser->StrValue, "abc");
