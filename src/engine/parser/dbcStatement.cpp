@@ -1,5 +1,6 @@
 #include "engine/parser/dbcStatement.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace engine {
@@ -21,19 +22,16 @@ std::vector<std::string> SplitScriptLines(std::string_view Text) {
 TStatementLines::TStatementLines(std::string_view Text, std::shared_ptr<const std::string> Source) {
     // A text whose every line ends with CR LF (a script's statements are cut
     // from such a buffer) is already the joined form: taken over whole.
+    // That is: every CR is followed by an LF, and there is no other LF.
     std::size_t breaks = 0;
-    bool joined = true;
-    for (std::size_t i = 0; i < Text.size() && joined; ++i) {
-        const char c = Text[i];
-        if (c == '\r') {
-            joined = i + 1 < Text.size() && Text[i + 1] == '\n';
-            ++breaks;
-            ++i;
-        } else if (c == '\n') {
-            joined = false;
-        }
+    bool inForm = true;
+    for (std::size_t cr = Text.find('\r'); cr != std::string_view::npos && inForm;
+         cr = Text.find('\r', cr + 2)) {
+        inForm = cr + 1 < Text.size() && Text[cr + 1] == '\n';
+        ++breaks;
     }
-    if (joined) {
+    inForm = inForm && std::size_t(std::count(Text.begin(), Text.end(), '\n')) == breaks;
+    if (inForm) {
         const bool closed = Text.size() >= 2 && Text.substr(Text.size() - 2) == "\r\n";
         const std::string_view joined = closed ? Text.substr(0, Text.size() - 2) : Text;
         FCount = Text.empty() ? 0 : breaks + (closed ? 0 : 1);
