@@ -56,7 +56,9 @@ public:
     TCustomObjs& operator=(const TCustomObjs&) = delete;
 
     // Destroys every object (filed ones and rejected ones kept alive) and
-    // resets the database options to their defaults.
+    // resets the database options to their defaults. Objects made for the
+    // structure that it does not own (a parser's own items) must be gone
+    // before (see TTeardownScope).
     virtual void Clear();
 
     std::uint8_t ServerType() const { return FServerType; }
