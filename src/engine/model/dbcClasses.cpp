@@ -75,42 +75,19 @@ void TDependList::Clear() {
 
 // ---- objects ----------------------------------------------------------------
 
-namespace {
-
-// The structure that is destroying all of its objects on this thread; only
-// compared, never followed.
-thread_local const TCustomObjs* tTearingDown = nullptr;
-
-} // namespace
-
-TTeardownScope::TTeardownScope(const TCustomObjs* Objs) : FSaved(tTearingDown) {
-    tTearingDown = Objs;
-}
-
-TTeardownScope::~TTeardownScope() {
-    tTearingDown = FSaved;
-}
-
 TDbObj::TDbObj(TObjs* Objs) : Objs(Objs) {}
 
 TDbObj::~TDbObj() {
     // Take the partner record of every own record out of the object at the
     // other end, so that no record is left pointing at this object. A link of
     // the object to itself has both records here; the first loop removes the
-    // partner from UsedBy before the second loop sees it. While the
-    // structure destroys all of its objects, a partner in an object of the
-    // same structure is left to that object, which goes in the same pass
-    // (the partner itself is not touched: it may be gone already).
-    const TCustomObjs* structure = Objs;
-    const bool bulk = structure != nullptr && structure == tTearingDown;
+    // partner from UsedBy before the second loop sees it.
     for (TDependObj* rec : DependsOn) {
-        if (rec->FMirror != nullptr && !(bulk && rec->FSameObjs))
-            rec->Obj->UsedBy.Erase(rec->FMirror);
+        if (rec->FMirror != nullptr) rec->Obj->UsedBy.Erase(rec->FMirror);
     }
     DependsOn.Clear();
     for (TDependObj* rec : UsedBy) {
-        if (rec->FMirror != nullptr && !(bulk && rec->FSameObjs))
-            rec->Obj->DependsOn.Erase(rec->FMirror);
+        if (rec->FMirror != nullptr) rec->Obj->DependsOn.Erase(rec->FMirror);
     }
     UsedBy.Clear();
     Name.clear();

@@ -9,9 +9,6 @@
 // Links are kept in pairs (A.DependsOn -> B, B.UsedBy -> A); when an object is
 // destroyed it removes the partner record of each of its own records from the
 // object at the other end, so no record ever points at a destroyed object.
-// When a structure destroys all of its objects at once (TTeardownScope), a
-// link between two objects of that structure is not undone record by record:
-// both ends go in the same pass.
 #pragma once
 
 #include "engine/frame/dbcDBOptions.h"
@@ -27,7 +24,6 @@
 namespace engine {
 
 class TObjs;
-class TCustomObjs;
 class TDbObj;
 class TDependObj;
 
@@ -232,28 +228,9 @@ private:
     friend class TDbObj;
     friend struct TDependLinker;
 
-    bool FSameObjs = false;            // both ends had the same structure when linked
     TDependObj* FMirror = nullptr;     // the paired record in Obj's opposite list
     std::unique_ptr<TDependObj> FNext; // the owning list's chain
     TDependObj* FPrev = nullptr;       // the record before; the first one's: the last
-};
-
-// Marks a structure as destroying all of its objects for the life of the
-// scope (TCustomObjs::Clear and its destructor). Meanwhile an object of that
-// structure leaves alone, when it is destroyed, the records it shares with
-// another object of the same structure: that object goes in the same pass and
-// takes its records with it, so nobody is left to read them. Objects made
-// for the structure that it does not own (a parser's own items) must be gone
-// before it is cleared or destroyed. Scopes on one thread nest.
-class TTeardownScope {
-public:
-    explicit TTeardownScope(const TCustomObjs* Objs);
-    ~TTeardownScope();
-    TTeardownScope(const TTeardownScope&) = delete;
-    TTeardownScope& operator=(const TTeardownScope&) = delete;
-
-private:
-    const TCustomObjs* FSaved;
 };
 
 inline TDependList::const_iterator& TDependList::const_iterator::operator++() {

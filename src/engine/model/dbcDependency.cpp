@@ -24,7 +24,6 @@ struct TDependLinker {
         TDependObj* u = B->UsedBy.Append(std::move(backward));
         d->FMirror = u;
         u->FMirror = d;
-        d->FSameObjs = u->FSameObjs = A->Objs != nullptr && A->Objs == B->Objs;
         return d;
     }
 };

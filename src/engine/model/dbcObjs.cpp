@@ -27,8 +27,6 @@ TCustomObjs::~TCustomObjs() {
 }
 
 void TCustomObjs::Clear() {
-    // Every object goes: links between them need not be undone one by one.
-    TTeardownScope teardown(this);
     FGrantIndex.clear();
     Functions.Clear();
     Triggers.Clear();

@@ -56,9 +56,7 @@ public:
     TCustomObjs& operator=(const TCustomObjs&) = delete;
 
     // Destroys every object (filed ones and rejected ones kept alive) and
-    // resets the database options to their defaults. Objects made for the
-    // structure that it does not own (a parser's own items) must be gone
-    // before (see TTeardownScope).
+    // resets the database options to their defaults.
     virtual void Clear();
 
     std::uint8_t ServerType() const { return FServerType; }
