@@ -4,7 +4,7 @@
 #include "ModelWriters.h"
 #include "VxsqlList.h"
 
-#include "HeapReserve.h"
+#include "LoadMemory.h"
 #include "engine/exec/dbcIBSQLExec.h"
 #include "engine/model/dbcModel.h"
 #include "engine/parser/dbcIbExParser.h"
@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 
 namespace vxsql {
 
@@ -64,7 +65,9 @@ int RunModel(const ModelOptions& Options, std::istream& In, std::ostream& Out, s
         ReserveHeapFor(Options.Script);
     }
 
-    TModelExec exec;
+    auto held = std::make_unique<TModelExec>();
+    TModelExec& exec = *held;
+    exec.KeepStructure = true; // freed by the system at the end (KeepUntilExit)
     exec.IBServerOptions->SQLServerVersion = Options.ServerVersion;
     exec.LoadDialect = engine::LoadDialectFor(Options.ServerVersion, Options.Dialect, 0);
     // Every message is printed from the message list after the load.
@@ -99,7 +102,9 @@ int RunModel(const ModelOptions& Options, std::istream& In, std::ostream& Out, s
             << m->Column << '\t' << EscapeField{m->Text} << '\n';
     }
     Out.flush();
-    return exec.Messages.HasErrors() ? 1 : 0;
+    const int status = exec.Messages.HasErrors() ? 1 : 0;
+    KeepUntilExit(std::move(held));
+    return status;
 }
 
 ModelCommand::ModelCommand(CLI::App& App,

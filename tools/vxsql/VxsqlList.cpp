@@ -1,12 +1,13 @@
 #include "VxsqlList.h"
 
-#include "HeapReserve.h"
+#include "LoadMemory.h"
 #include "engine/exec/dbcIBSQLExec.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace vxsql {
 
@@ -54,7 +55,9 @@ int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std
         ReserveHeapFor(Options.Script);
     }
 
-    engine::TIBSQLExec exec;
+    auto held = std::make_unique<engine::TIBSQLExec>();
+    engine::TIBSQLExec& exec = *held;
+    exec.KeepStructure = true; // freed by the system at the end (KeepUntilExit)
     exec.IBServerOptions->SQLServerVersion = Options.ServerVersion;
     exec.LoadDialect = engine::LoadDialectFor(Options.ServerVersion, Options.Dialect, 0);
     // Every message is printed from the message list after the load.
@@ -94,7 +97,9 @@ int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std
             << m->Column << '\t' << EscapeField{m->Text} << '\n';
     }
     Out.flush();
-    return exec.Messages.HasErrors() ? 1 : 0;
+    const int status = exec.Messages.HasErrors() ? 1 : 0;
+    KeepUntilExit(std::move(held));
+    return status;
 }
 
 } // namespace vxsql

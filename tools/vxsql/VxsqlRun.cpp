@@ -1,6 +1,6 @@
 #include "VxsqlRun.h"
 
-#include "HeapReserve.h"
+#include "LoadMemory.h"
 
 #include "VxsqlTarget.h"
 

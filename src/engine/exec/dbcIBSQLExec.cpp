@@ -47,6 +47,7 @@ void TIBSQLExec::LoadFromText(std::string Text) {
 void TIBSQLExec::LoadScript(TScriptText Script) {
     ClearStatements();
     Messages.Clear();
+    Structure.reset();
 
     auto structure = std::make_unique<TObjs>();
     std::unique_ptr<TIbParser> parser = CreateParser(structure.get());
@@ -87,7 +88,10 @@ void TIBSQLExec::LoadScript(TScriptText Script) {
 
     // The parser refers to the structure: it goes first.
     parser.reset();
-    structure.reset();
+    if (KeepStructure)
+        Structure = std::move(structure);
+    else
+        structure.reset();
 }
 
 } // namespace engine

@@ -49,6 +49,11 @@ public:
     // knows the dialect of the connection the script will run on.
     TIBSQLDialectType LoadDialect = 1;
 
+    // Whether a load keeps the schema structure it built (in Structure, until
+    // the next load or the executor goes) instead of freeing it at its end.
+    bool KeepStructure = false;
+    std::unique_ptr<TObjs> Structure;
+
 protected:
     // The parser of one load.
     virtual std::unique_ptr<TIbParser> CreateParser(TObjs* Structure);

@@ -1,9 +1,10 @@
-#include "HeapReserve.h"
+#include "LoadMemory.h"
 
 #include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -60,6 +61,14 @@ void ReserveHeapFor(const std::string& Path) {
 #else
     (void)Path;
 #endif
+}
+
+void KeepUntilExit(std::unique_ptr<engine::TIBSQLExec> Exec) {
+    // Reachable from a global to the end, so that a leak checker does not
+    // count it as lost.
+    static auto* const kept = new std::vector<engine::TIBSQLExec*>;
+    kept->push_back(Exec.get());
+    Exec.release();
 }
 
 } // namespace vxsql
