@@ -1,5 +1,7 @@
 #include "LoadMemory.h"
 
+#include "engine/model/dbcObjPool.h"
+
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,6 @@ constexpr off_t kMinScript = off_t(1) << 20;
 // A larger stretch costs resident memory: measured on the bench script, six
 // times adds about a tenth to the peak.
 constexpr std::size_t kHeapPerScriptByte = 5;
-constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
 
 } // namespace
 
@@ -55,9 +55,8 @@ void ReserveHeapFor(const std::string& Path) {
     for (std::size_t i = 0; i < n; ++i)
         std::free(held[i]);
     const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    const std::uintptr_t from = (first + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t to = end & ~(kHugePage - 1);
-    if (first != 0 && to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (first != 0 && end > first)
+        engine::AdviseHugePages(reinterpret_cast<void*>(first), end - first);
 #else
     (void)Path;
 #endif
