@@ -36,3 +36,21 @@ function(renoval_tests target)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# renoval_package_note(<target> [VERSION <version>] [NAME <name>])
+# Gives an executable the package note of the freedesktop package-metadata
+# convention (ELF section .note.package, written by the linker), from which
+# the updater and other tools read its version. The version defaults to the
+# project's.
+function(renoval_package_note target)
+  cmake_parse_arguments(ARG "" "VERSION;NAME" "" ${ARGN})
+  if(NOT ARG_VERSION)
+    set(ARG_VERSION ${PROJECT_VERSION})
+  endif()
+  if(NOT ARG_NAME)
+    set(ARG_NAME renoval)
+  endif()
+  set(json "{\"type\":\"deb\",\"name\":\"${ARG_NAME}\",\"version\":\"${ARG_VERSION}\"}")
+  # -Xlinker rather than -Wl: the note's text holds commas.
+  target_link_options(${target} PRIVATE -Xlinker "--package-metadata=${json}")
+endfunction()

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/ElfPackageNote.h"
 #include "platform/PeVersion.h"
 
 namespace support {
@@ -115,6 +116,9 @@ std::string ResolvePath(const std::string& Path, const std::string& Base) {
 }
 
 std::string GetFileVersionText(const std::string& FileName) {
+    // A Linux executable tells its version in its package note; a Windows
+    // one in its version resource.
+    if (auto packaged = platform::ReadElfPackageVersion(FileName)) return *packaged;
     const auto V = platform::ReadPeFileVersion(FileName);
     if (!V) return "0.0.0.0";
     return std::to_string(V->Major) + '.' + std::to_string(V->Minor) + '.' +

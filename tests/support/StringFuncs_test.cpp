@@ -147,6 +147,10 @@ TEST(StringFuncs, GetFileVersionText) {
         SCOPED_TRACE(C.File);
         EXPECT_EQ(GetFileVersionText(Dir + C.File), C.Expected);
     }
+    // A Linux program: the version of its package note ("1:2.10.3-1"); one
+    // without a note has none.
+    EXPECT_EQ(GetFileVersionText(ELF_NOTE_SAMPLE), "2.10.3.0");
+    EXPECT_EQ(GetFileVersionText("/bin/sh"), "0.0.0.0");
 }
 
 TEST(SplitDatabasePath, KindsServersAndFiles) {
@@ -162,7 +166,8 @@ TEST(SplitDatabasePath, KindsServersAndFiles) {
         {"/srv/db/main.fdb", true, DatabasePathKind::Local, "", "/srv/db/main.fdb"},
         {"C:\\data\\main.fdb", true, DatabasePathKind::Local, "", "C:\\data\\main.fdb"},
         {"main.fdb", true, DatabasePathKind::Local, "", "main.fdb"},
-        {"srv:C:\\data\\main.fdb", true, DatabasePathKind::ColonServer, "srv", "C:\\data\\main.fdb"},
+        {"srv:C:\\data\\main.fdb", true, DatabasePathKind::ColonServer, "srv",
+         "C:\\data\\main.fdb"},
         {"localhost:/srv/db/main.fdb", true, DatabasePathKind::ColonServer, "localhost",
          "/srv/db/main.fdb"},
         {"srv@C:\\data\\main.fdb", true, DatabasePathKind::AtServer, "srv", "C:\\data\\main.fdb"},

@@ -3,7 +3,13 @@
 #include "Secrets.h"
 #include "SevenZip.h"
 
+#include "platform/PrivateTempDir.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 namespace publish {
 
@@ -18,6 +24,45 @@ struct PackageOptions {
     std::string Archiver;
 };
 
+// The run matches item names without regard to case, so two items whose
+// names differ only in case would be one item to it.
+std::string NameKey(const std::string& Name) {
+    std::string key = Name;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return key;
+}
+
+// A package holds every item under its file name alone: the run recognises
+// executables and scripts by name, and a folder part ("build/VXTrade.exe")
+// would hide them. The files are linked by name into a private folder that
+// 7-Zip packs from (it stores what a link points to).
+std::vector<std::string> StageByName(const PackageOptions& Options,
+                                     const platform::PrivateTempDir& Stage) {
+    namespace fs = std::filesystem;
+    const fs::path base = Options.Dir.empty() ? fs::current_path() : fs::path(Options.Dir);
+    std::vector<std::string> names;
+    std::vector<std::string> keys;
+    for (const std::string& file : Options.Files) {
+        const fs::path source = fs::absolute(base / file);
+        const std::string name = source.filename().string();
+        if (name.empty() || name == "." || name == "..")
+            throw std::runtime_error("\"" + file + "\" does not name a file");
+        std::error_code ec;
+        if (!fs::is_regular_file(source, ec))
+            throw std::runtime_error("cannot read " + source.string() + ": not a regular file");
+        const std::string key = NameKey(name);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end())
+            throw std::runtime_error("two files of the package are named " + name +
+                                     " (item names must differ, also in case)");
+        fs::create_symlink(source, fs::path(Stage.Path()) / name, ec);
+        if (ec) throw std::runtime_error("cannot stage " + source.string() + ": " + ec.message());
+        keys.push_back(key);
+        names.push_back(name);
+    }
+    return names;
+}
+
 void RunPackage(const PackageOptions& Options) {
     SevenZipRun run;
     std::string password;
@@ -27,9 +72,11 @@ void RunPackage(const PackageOptions& Options) {
     } else {
         password = SecretFromFile(Options.PasswordFile);
     }
-    run.WorkDir = Options.Dir;
+    const platform::PrivateTempDir stage("vx-publish-package");
+    const std::vector<std::string> names = StageByName(Options, stage);
+    run.WorkDir = stage.Path();
     if (!Options.Archiver.empty()) run.Programs = {Options.Archiver};
-    MakeEncryptedArchive(run, Options.Out, Options.Files, password);
+    MakeEncryptedArchive(run, std::filesystem::absolute(Options.Out).string(), names, password);
 }
 
 } // namespace
@@ -48,7 +95,10 @@ void AddPackageCommand(CLI::App& App) {
     package->add_option("-C,--directory", options->Dir, "folder the file names are relative to")
         ->check(CLI::ExistingDirectory);
     package->add_option("--archiver", options->Archiver, "the 7-Zip program (default: 7zz, 7z)");
-    package->add_option("files", options->Files, "files of the package")->required();
+    package
+        ->add_option("files", options->Files,
+                     "files of the package, each stored under its file name")
+        ->required();
     package->callback([options, env, file] {
         if (env->count() + file->count() == 0)
             throw CLI::RequiredError("--password-env or --password-file");

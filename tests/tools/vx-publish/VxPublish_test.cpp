@@ -84,6 +84,23 @@ TEST_F(VxPublishTest, PackageOpensOnlyWithThePasswordAndHidesItsNames) {
     EXPECT_EQ(r.out.find("UPDATE.XML"), std::string::npos) << r.out;
 }
 
+// Items are stored under their file names, whatever folder they come from.
+TEST_F(VxPublishTest, PackageStoresItemsUnderTheirFileNames) {
+    WriteText(dir / "build/VXTrade.exe", "new program");
+    WriteText(dir / "sql/01.SQL", "create table t (a integer);");
+    const std::string out = dir / "p.7z";
+    const Result r = Publish("package --password-env VXP_TEST_PASSWORD --out " + out + " -C " +
+                             dir.path().string() + " build/VXTrade.exe " + dir / "sql/01.SQL");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const Result listing = Shell("7zz l -slt '-ppass word \"1\"' " + out);
+    EXPECT_NE(listing.out.find("Path = VXTrade.exe\n"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("Path = 01.SQL\n"), std::string::npos) << listing.out;
+    EXPECT_EQ(listing.out.find("build/"), std::string::npos) << listing.out;
+    EXPECT_NE(
+        Shell("7zz x -so '-ppass word \"1\"' " + out + " VXTrade.exe").out.find("new program"),
+        std::string::npos);
+}
+
 // The 7-Zip program gets the password on its standard input only.
 TEST_F(VxPublishTest, PasswordReachesTheArchiverOnlyThroughItsInput) {
     const std::string fake = dir / "fake7z";
@@ -152,8 +169,17 @@ TEST_F(VxPublishTest, BadInputIsRefusedWithAReason) {
          "VXP_UNSET_VARIABLE"},
         {"no password option", "package --out " + dir / "x.7z" + " " + dir / "s.conf",
          "--password-env"},
+        {"two items of one name",
+         "package --password-env VXP_TEST_PASSWORD --out " + dir / "x.7z" + " " +
+             dir / "a/VXT.EXE" + " " + dir / "b/vxt.exe",
+         "two files of the package are named vxt.exe"},
+        {"a folder as item",
+         "package --password-env VXP_TEST_PASSWORD --out " + dir / "x.7z" + " " + dir / "a",
+         "not a regular file"},
     };
     WriteText(dir / "empty.conf", "[Run]\nUnattended=yes\n");
+    WriteText(dir / "a/VXT.EXE", "1");
+    WriteText(dir / "b/vxt.exe", "2");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Result r = Publish(c.args);
