@@ -203,6 +203,17 @@ TEST_F(UpgradeOnServer, FailuresStopTheRunAndNameTheBackup) {
          "Възникнали са грешки при изпълнението на актуализиращия файл",
          "INFO",
          {"1"}},
+        // The data statements since the last definition go with the one
+        // that failed, also on a Firebird 3 server.
+        {"third data statement of a metadata script",
+         {},
+         "INSERT INTO INFO (ID) VALUES (10);\nINSERT INTO INFO (ID) VALUES (11);\n"
+         "INSERT INTO NO_SUCH_TABLE (ID) VALUES (12);\n",
+         {},
+         Failure::MetadataScript,
+         "Възникнали са грешки при изпълнението на актуализиращия файл",
+         "NO_SUCH_TABLE",
+         {}},
         {"after line",
          {},
          nullptr,

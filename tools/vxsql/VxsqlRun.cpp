@@ -255,6 +255,10 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
         if (c.Password.empty()) c.Password = password;
     };
 
+    exec.TransactionRule = o.Transactions == "engine"        ? engine::TTransactionRule::Engine
+                           : o.Transactions == "script"      ? engine::TTransactionRule::Script
+                           : level == engine::st_FireBird_3x ? engine::TTransactionRule::Script
+                                                             : engine::TTransactionRule::Engine;
     const bool ok = exec.Execute();
     bar.Hide();
     Out.flush();

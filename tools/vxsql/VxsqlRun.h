@@ -26,6 +26,9 @@ struct RunOptions {
     // ServerVersionGiven (st_FireBird_3x for Firebird 3 or later).
     engine::TIBSQLServerVersionType ServerVersion = engine::st_FireBird_3x;
     bool ServerVersionGiven = false;
+    // "engine" or "script": who decides where transactions end; empty: the
+    // script at st_FireBird_3x (as isql), the engine at the older levels.
+    std::string Transactions;
     bool BreakOnError = false;
     bool Quiet = false; // no log lines
     // Create Database first when the script has no CREATE DATABASE.

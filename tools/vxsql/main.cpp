@@ -59,6 +59,12 @@ void AddRunOptions(CLI::App& cmd, vxsql::RunOptions& run, std::string& version) 
                    "st_InterBase_75, st_FireBird_3x); default: st_FireBird_3x on a Firebird 3 "
                    "or later server, else st_FireBird_2x")
         ->check(ServerVersionCheck());
+    cmd.add_option("--transactions", run.Transactions,
+                   "Who ends transactions: engine (every definition committed, a failed data "
+                   "statement rolled back with the data statements since the last commit) or "
+                   "script (as isql: COMMIT, ROLLBACK and SET AUTODDL decide, a failed statement "
+                   "is undone alone); default: script at st_FireBird_3x, else engine")
+        ->check(CLI::IsMember({"engine", "script"}));
     cmd.add_flag("--break-on-error", run.BreakOnError, "Stop after the first failed statement");
     cmd.add_flag("--quiet,-q", run.Quiet, "No log lines, only errors");
     cmd.add_flag("--create", run.Create,

@@ -62,6 +62,9 @@ protected:
     virtual int ServerODSVersion();
 
 private:
+    // Statements are read and carried out as Firebird 3 does (SELECT run,
+    // COMMIT and ROLLBACK of the script, SET NAMES on the next attachment).
+    bool Fb3Level() const { return IBServerOptions->SQLServerVersion == st_FireBird_3x; }
     // SET NAMES at st_FireBird_3x: the character set of the connection's
     // next attachment.
     void UseConnectionCharSet(const std::string& CharSet);

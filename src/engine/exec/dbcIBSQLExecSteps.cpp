@@ -53,10 +53,10 @@ bool TIBSQLExec::ExecuteStatement(TStatement* St) {
     CurrentStatement = St;
     if (St->StatementType == sqlSetNames) {
         IBServerOptions->SetDBCharSet(St->ObjName);
-        if (ScriptTransactions()) UseConnectionCharSet(IBServerOptions->DBCharSet());
+        if (Fb3Level()) UseConnectionCharSet(IBServerOptions->DBCharSet());
         return true;
     }
-    if (!ScriptTransactions()) return TSQLExec::ExecuteStatement(St);
+    if (!Fb3Level()) return TSQLExec::ExecuteStatement(St);
     switch (St->StatementType) {
     case sqlSet:
         if (St->ObjName == "AUTODDL") AutoDDL = St->SubName != "OFF";

@@ -83,6 +83,18 @@ std::string DescribeStatement(const TStatement& St);
 // texts; the literal after PASSWORD is shown as '***'.
 std::string StatementHead(const TStatement& St, std::size_t MaxLength = 60);
 
+// Where the transactions of a run end.
+enum class TTransactionRule : int {
+    // The engine's rule: every definition is committed as it runs; data
+    // statements stay in the open transaction, and when one fails it is
+    // rolled back together with the data statements since the last commit.
+    // The script's COMMIT and ROLLBACK still end the open transaction.
+    Engine = 0,
+    // isql's rule: COMMIT, ROLLBACK and SET AUTODDL decide; a failed
+    // statement is undone alone and the open transaction goes on.
+    Script = 1,
+};
+
 class TSQLExec : public TCustomSQLExec {
 public:
     TSQLExec();
@@ -136,8 +148,10 @@ public:
 
     const std::unique_ptr<TConnectionOptions> ConnectionOptions;
     const std::unique_ptr<TIBSQLExecOptions> IBServerOptions;
-    // SET AUTODDL of the script (st_FireBird_3x): while off, definitions stay
-    // in the open transaction until COMMIT. On at the start of every run.
+    // Who decides where transactions end (the engine's rule unless set).
+    TTransactionRule TransactionRule = TTransactionRule::Engine;
+    // SET AUTODDL of the script (the script's rule): while off, definitions
+    // stay in the open transaction until COMMIT. On at the start of every run.
     bool AutoDDL = true;
     // The query of the current run; exists only during Execute.
     std::unique_ptr<TDBCQuery> Query;
@@ -164,9 +178,9 @@ protected:
     // rollback itself.
     void RollbackAfterFailure();
     // Whether the script's own COMMIT, ROLLBACK and SET AUTODDL decide the
-    // transaction (Firebird at st_FireBird_3x): a failed statement is then
-    // undone alone by the server and the open transaction goes on, as in
-    // isql.
+    // transaction (TTransactionRule::Script on Firebird): a failed statement
+    // is then undone alone by the server and the open transaction goes on,
+    // as in isql.
     bool ScriptTransactions() const;
     // Message followed by the script line and first words of the record
     // being executed.

@@ -26,7 +26,7 @@ void TSQLExec::RollbackAfterFailure() {
 }
 
 bool TSQLExec::ScriptTransactions() const {
-    return ServerType == stIBServer && IBServerOptions->SQLServerVersion == st_FireBird_3x;
+    return ServerType == stIBServer && TransactionRule == TTransactionRule::Script;
 }
 
 std::string TSQLExec::StatementError(const std::string& Message) const {

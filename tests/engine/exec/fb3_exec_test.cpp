@@ -129,6 +129,9 @@ TEST_F(ExecDb, SelectRunsAndFetchesEveryRowOnlyAtFirebird3) {
         CreateDb(file);
         database.DatabaseName = file;
         exec.IBServerOptions->SQLServerVersion = c.Level;
+        // The rows the procedure wrote stay when the script decides (the
+        // failed SELECT is undone alone).
+        exec.TransactionRule = TTransactionRule::Script;
         ASSERT_TRUE(Run("CREATE SEQUENCE S;\nCREATE TABLE L (X INTEGER);\n"));
         EXPECT_EQ(Run(script), c.Ok);
         ASSERT_EQ(rec.errors.size(), c.Errors);

@@ -321,9 +321,12 @@ TEST_F(VxsqlRun, SetNamesSetsTheConnectionsCharacterSet) {
               std::vector<std::string>{"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80"});
 }
 
-// COMMIT and ROLLBACK act on the open transaction; with AUTODDL off
-// definitions wait for COMMIT; a failed statement is undone alone and the
-// transaction goes on (as isql-fb runs the same script).
+// COMMIT and ROLLBACK act on the open transaction. Where the script decides
+// (the default at st_FireBird_3x, as isql-fb runs the same script), with
+// AUTODDL off definitions wait for COMMIT and a failed statement is undone
+// alone while the transaction goes on. Under the engine's rule every
+// definition is committed and a failed statement takes the data statements
+// since the last commit with it.
 TEST_F(VxsqlRun, CommitRollbackAndAutoddlAtFirebird3) {
     const std::string s = Script("CREATE TABLE T (A INTEGER NOT NULL PRIMARY KEY);\n"
                                  "INSERT INTO T VALUES (1);\n"
@@ -342,13 +345,26 @@ TEST_F(VxsqlRun, CommitRollbackAndAutoddlAtFirebird3) {
                                  "CREATE TABLE W (A INTEGER);\n"
                                  "INSERT INTO T VALUES (4);\n"
                                  "ROLLBACK;\n");
-    const std::string db = dir.File("tx.fdb");
-    const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create");
-    EXPECT_EQ(r.Exit, 1) << r.Out << r.Err; // the duplicate key
-    EXPECT_NE(r.Err.find("Statement at line 7: INSERT INTO T VALUES (1)"), std::string::npos)
-        << r.Err;
-    EXPECT_EQ(Tables(db), "T,V,W");
-    EXPECT_EQ(Values(db, "select a from t order by a"), "1,3");
+    const struct {
+        const char* option;
+        const char* tables;
+        const char* values;
+    } cases[] = {
+        {"", "T,V,W", "1,3"},
+        {" --transactions script", "T,V,W", "1,3"},
+        {" --transactions engine", "T,U,V,W", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string db = dir.File("tx.fdb");
+        std::filesystem::remove(db);
+        const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create" + c.option);
+        EXPECT_EQ(r.Exit, 1) << r.Out << r.Err; // the duplicate key
+        EXPECT_NE(r.Err.find("Statement at line 7: INSERT INTO T VALUES (1)"), std::string::npos)
+            << r.Err;
+        EXPECT_EQ(Tables(db), c.tables);
+        EXPECT_EQ(Values(db, "select a from t order by a"), c.values);
+    }
 }
 
 // A failed statement's error names its line and first words; the log names
