@@ -38,6 +38,7 @@ public:
         std::map<std::string, std::string> query;
         std::map<std::string, std::string> form;
         std::string user_agent;
+        std::string range; // the Range header, when the request had one
     };
 
     // The program as built: $RENOVAL_BINARY_DIR/tools/vx-update-server/vx-update-server.
@@ -159,6 +160,7 @@ public:
                 if (key == "method") r.method = value;
                 if (key == "path") r.path = value;
                 if (key == "user_agent") r.user_agent = value;
+                if (key == "range") r.range = value;
             }
             if (Peek(Line, at) == ',') ++at;
         }

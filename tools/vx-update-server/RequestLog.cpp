@@ -102,6 +102,10 @@ std::string RequestJson(const LoggedRequest& Request) {
     AppendObject(out, Request.Form);
     out += ",\"user_agent\":";
     AppendString(out, Request.UserAgent);
+    if (!Request.Range.empty()) {
+        out += ",\"range\":";
+        AppendString(out, Request.Range);
+    }
     out += '}';
     return out;
 }

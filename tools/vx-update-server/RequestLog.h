@@ -3,9 +3,10 @@
 // The request log of the stand-in server: one JSON object per line and
 // request, appended and flushed at once:
 //   {"method":"POST","path":"/scripts/sendmail.php","query":{...},"form":{...},
-//    "user_agent":"..."}
+//    "user_agent":"...","range":"bytes=N-"}
 // "query" holds the decoded query parameters, "form" the decoded fields of a
-// multipart or URL-encoded form body. Texts that are not valid UTF-8 are read
+// multipart or URL-encoded form body, "range" the Range header (only when the
+// request has one). Texts that are not valid UTF-8 are read
 // as code page 1251, the code page of the updater's reports.
 
 #include <cstdio>
@@ -21,6 +22,8 @@ struct LoggedRequest {
     std::map<std::string, std::string> Query;
     std::map<std::string, std::string> Form;
     std::string UserAgent;
+    // The Range header; empty when the request has none.
+    std::string Range;
 };
 
 // One request as its line of the log (without the line break).

@@ -1,8 +1,12 @@
 #include "StandInServer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace vxserver {
 
@@ -31,6 +35,7 @@ LoggedRequest Describe(const httplib::Request& Req) {
             if (!logged.Query.count(key)) logged.Form[key] = value;
     }
     logged.UserAgent = Req.get_header_value("User-Agent");
+    logged.Range = Req.get_header_value("Range");
     return logged;
 }
 
@@ -68,23 +73,60 @@ std::string ContentType(const fs::path& Path) {
     return "application/octet-stream";
 }
 
-// Sends Body, or when the path is set to be dropped only its first bytes,
-// after which the connection is closed.
-void Answer(const ServerConfig& Config, const std::string& Path, httplib::Response& Res,
-            std::string Body, const std::string& Type) {
+// How many transfers of each path have been cut so far.
+struct DropCounts {
+    std::mutex Mutex;
+    std::map<std::string, int> Cut;
+
+    // Whether this transfer of Path is to be cut (and counts it).
+    bool Take(const std::string& Path, int Times) {
+        const std::lock_guard<std::mutex> lock(Mutex);
+        int& cut = Cut[Path];
+        if (cut >= Times) return false;
+        ++cut;
+        return true;
+    }
+};
+
+// Sends Body. A transfer to be cut sends only the first bytes of its body
+// (counted from where a Range request starts) and then closes the
+// connection; a rate spreads the body over time. The library answers a
+// Range request from the provider at the asked offset.
+void Answer(const ServerConfig& Config, DropCounts& Counts, const std::string& Path,
+            httplib::Response& Res, std::string Body, const std::string& Type) {
     const auto drop = Config.Drops.find(Path);
-    if (drop == Config.Drops.end()) {
+    const bool cut = drop != Config.Drops.end() && Counts.Take(Path, drop->second.Times);
+    const std::size_t rate = Config.RateBytesPerSecond;
+    if (!cut && rate == 0) {
         Res.set_content(std::move(Body), Type);
         return;
     }
-    const std::size_t limit = drop->second;
-    auto body = std::make_shared<std::string>(std::move(Body));
+    struct Transfer {
+        std::string Body;
+        std::size_t Limit;
+        std::size_t Sent = 0;
+        std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    };
+    auto transfer = std::make_shared<Transfer>(
+        Transfer{std::move(Body), cut ? drop->second.Bytes : std::string::npos});
+    const std::size_t size = transfer->Body.size();
     Res.set_content_provider(
-        body->size(), Type,
-        [body, limit](std::size_t Offset, std::size_t Length, httplib::DataSink& Sink) {
-            if (Offset >= limit) return false; // closes the connection
-            const std::size_t n = std::min(Length, limit - Offset);
-            Sink.write(body->data() + Offset, n);
+        size, Type,
+        [transfer, rate](std::size_t Offset, std::size_t Length, httplib::DataSink& Sink) {
+            Transfer& t = *transfer;
+            if (t.Sent >= t.Limit) return false; // closes the connection
+            std::size_t n = std::min(Length, t.Limit - t.Sent);
+            if (rate > 0) {
+                // Slices of a twentieth of a second, each sent when the rate
+                // allows it.
+                n = std::min(n, std::max<std::size_t>(1, rate / 20));
+                const auto due =
+                    t.Start + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::duration<double>(double(t.Sent + n) / double(rate)));
+                std::this_thread::sleep_until(due);
+            }
+            if (!Sink.write(t.Body.data() + Offset, n)) return false;
+            t.Sent += n;
             return true;
         });
 }
@@ -96,18 +138,20 @@ std::string NormalizePath(const std::string& Path) {
 }
 
 void InstallRoutes(httplib::Server& Server, const ServerConfig& Config, RequestLog& Log) {
-    auto handle = [&Config, &Log](const httplib::Request& Req, httplib::Response& Res) {
+    auto counts = std::make_shared<DropCounts>();
+    auto handle = [&Config, &Log, counts](const httplib::Request& Req, httplib::Response& Res) {
         Log.Append(Describe(Req));
         const std::string& path = Req.path;
         if (const auto status = Config.Statuses.find(path); status != Config.Statuses.end()) {
             Res.status = status->second;
-            Answer(Config, path, Res, "status " + std::to_string(status->second) + "\n", kText);
+            Answer(Config, *counts, path, Res, "status " + std::to_string(status->second) + "\n",
+                   kText);
             return;
         }
         const bool post = Req.method == "POST";
         if ((post && (path == "/scripts/serverinfo.php" || path == "/scripts/sendmail.php")) ||
             (!post && path == "/update/logging.php")) {
-            Answer(Config, path, Res, "OK", kText);
+            Answer(Config, *counts, path, Res, "OK", kText);
             return;
         }
         std::optional<fs::path> file;
@@ -117,10 +161,10 @@ void InstallRoutes(httplib::Server& Server, const ServerConfig& Config, RequestL
         std::optional<std::string> content = file ? ReadFile(*file) : std::nullopt;
         if (!content) {
             Res.status = 404;
-            Answer(Config, path, Res, "not found\n", kText);
+            Answer(Config, *counts, path, Res, "not found\n", kText);
             return;
         }
-        Answer(Config, path, Res, std::move(*content), ContentType(*file));
+        Answer(Config, *counts, path, Res, std::move(*content), ContentType(*file));
     };
     Server.Get(".*", handle);
     Server.Post(".*", handle);

@@ -7,8 +7,10 @@
 //   POST /scripts/sendmail.php       an error report; "OK"
 //   GET  any other path              the file of the data folder at that path
 //                                    (never outside it; 404 when missing)
-// Every request goes to the request log. For tests a path can be answered
-// with a chosen status, or its answer cut off after some bytes of its body.
+// Every request goes to the request log. Files are served whole or, for a
+// Range request, from the asked offset (206 with Content-Range). For tests a
+// path can be answered with a chosen status, the first transfers of a path
+// cut off after some bytes of their body, and every transfer slowed to a rate.
 
 #include "RequestLog.h"
 
@@ -17,6 +19,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace vxserver {
@@ -25,8 +28,14 @@ struct ServerConfig {
     std::filesystem::path DataDir;
     // Path (with leading "/") -> status to answer with.
     std::map<std::string, int> Statuses;
-    // Path -> bytes of the body sent before the connection is dropped.
-    std::map<std::string, std::size_t> Drops;
+    // Path -> how its first transfers are cut off.
+    struct Drop {
+        std::size_t Bytes = 0; // of the body sent before the connection is dropped
+        int Times = 1;         // transfers cut; later ones are whole
+    };
+    std::map<std::string, Drop> Drops;
+    // The most body bytes a transfer sends per second; 0: no limit.
+    std::size_t RateBytesPerSecond = 0;
 };
 
 // A path as given on the command line, with a leading "/".

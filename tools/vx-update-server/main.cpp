@@ -32,8 +32,10 @@ constexpr char kDescription[] =
     "The first line on standard output is \"listening on http://127.0.0.1:PORT/\".\n"
     "With --request-log every request is appended to FILE as one JSON object per\n"
     "line with the keys \"method\", \"path\", \"query\" (decoded parameters), \"form\"\n"
-    "(decoded form fields) and \"user_agent\"; texts that are not UTF-8 are read as\n"
-    "code page 1251. SIGTERM or SIGINT end the server cleanly (exit status 0).";
+    "(decoded form fields), \"user_agent\" and, when the request has one, \"range\"\n"
+    "(its Range header); texts that are not UTF-8 are read as code page 1251.\n"
+    "Range requests of files are answered with 206 and Content-Range. SIGTERM or\n"
+    "SIGINT end the server cleanly (exit status 0).";
 
 // Splits "PATH=NUMBER"; false when it is not of that form.
 bool SplitRule(const std::string& Rule, std::string& Path, long long& Number) {
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
     std::string requestLog;
     std::vector<std::string> statusRules;
     std::vector<std::string> dropRules;
+    long long rate = 0;
     app.add_option("--data", dataDir, "Folder with UPDATE.XML and the packages")
         ->required()
         ->check(CLI::ExistingDirectory);
@@ -67,8 +70,12 @@ int main(int argc, char** argv) {
     app.add_option("--status", statusRules,
                    "PATH=CODE: answer PATH with the HTTP status CODE (repeatable)");
     app.add_option("--drop", dropRules,
-                   "PATH=BYTES: send only BYTES of the body of PATH's answer, then drop the "
-                   "connection (repeatable)");
+                   "PATH=BYTES[,TIMES]: in the first TIMES transfers of PATH (default 1) send "
+                   "only BYTES of the body, then drop the connection (repeatable)");
+    app.add_option("--rate", rate,
+                   "KBPS: send every body at most this many KB (1024 bytes) a "
+                   "second; 0 or none: no limit")
+        ->check(CLI::Range(0LL, 1LL << 30));
     CLI11_PARSE(app, argc, argv);
 
     vxserver::ServerConfig config;
@@ -85,14 +92,25 @@ int main(int argc, char** argv) {
     }
     for (const std::string& rule : dropRules) {
         std::string path;
-        long long bytes = 0;
-        if (!SplitRule(rule, path, bytes)) {
-            std::fprintf(stderr, "vx-update-server: --drop %s: expected PATH=BYTES\n",
+        long long bytes = 0, times = 1;
+        // "PATH=BYTES,TIMES": the count after the last comma, when there is one.
+        std::string head = rule;
+        const std::size_t comma = rule.rfind(',');
+        const std::size_t eq = rule.rfind('=');
+        bool ok = true;
+        if (comma != std::string::npos && eq != std::string::npos && comma > eq) {
+            head = rule.substr(0, comma);
+            ok = SplitRule("x=" + rule.substr(comma + 1), path, times) && times >= 1 &&
+                 times <= 1000000;
+        }
+        if (!ok || !SplitRule(head, path, bytes)) {
+            std::fprintf(stderr, "vx-update-server: --drop %s: expected PATH=BYTES[,TIMES]\n",
                          rule.c_str());
             return 2;
         }
-        config.Drops[path] = static_cast<std::size_t>(bytes);
+        config.Drops[path] = {static_cast<std::size_t>(bytes), static_cast<int>(times)};
     }
+    config.RateBytesPerSecond = static_cast<std::size_t>(rate) * 1024;
     vxserver::RequestLog log(requestLog);
     if (!requestLog.empty() && !log.IsOpen()) {
         std::fprintf(stderr, "vx-update-server: cannot write the request log %s\n",

@@ -109,6 +109,34 @@ TEST_F(StandInServer, FailureModes) {
     EXPECT_EQ(server.Requests().size(), 4u);
 }
 
+// A cut transfer of a package can be resumed: the first TIMES transfers are
+// cut, a Range request gets the rest with 206 and Content-Range, and the
+// request log shows the range asked for. A rate slows, but delivers all.
+TEST_F(StandInServer, DropsOnlyTheFirstTransfersAndAnswersRanges) {
+    std::string package(100000, '\0');
+    for (std::size_t i = 0; i < package.size(); ++i)
+        package[i] = static_cast<char>(i * 7 + i / 251);
+    WriteText(dir / "data/big.7z", package);
+    UpdateServer server(Data(), {"--drop", "/big.7z=1000,2", "--rate", "4000"});
+    const std::string url = server.Url() + "big.7z";
+    EXPECT_EQ(HttpGet(url).Status, -1);
+    EXPECT_EQ(HttpGet(url).Status, -1);
+    const platform::HttpResult whole = HttpGet(url);
+    EXPECT_EQ(whole.Status, 200);
+    EXPECT_EQ(whole.Body, package);
+
+    platform::HttpOptions from;
+    from.Headers = {"Range: bytes=99000-"};
+    const platform::HttpResult rest = HttpGet(url, from);
+    EXPECT_EQ(rest.Status, 206);
+    EXPECT_EQ(rest.Body, package.substr(99000));
+
+    const std::vector<UpdateServer::Request> log = server.Requests();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[2].range, "");
+    EXPECT_EQ(log[3].range, "bytes=99000-");
+}
+
 TEST_F(StandInServer, EndsCleanlyOnSignals) {
     UpdateServer server(Data());
     EXPECT_EQ(HttpGet(server.Url() + "UPDATE.XML").Status, 200);
@@ -119,9 +147,10 @@ TEST_F(StandInServer, EndsCleanlyOnSignals) {
 TEST_F(StandInServer, BadOptionsAreRefused) {
     const std::string program = UpdateServer::Program();
     const std::string cases[] = {
-        "--data " + dir / "nowhere",          "--data " + Data() + " --status /x=99",
-        "--data " + Data() + " --status /x",  "--data " + Data() + " --drop /x=-1",
-        "--data " + Data() + " --port 70000",
+        "--data " + dir / "nowhere",           "--data " + Data() + " --status /x=99",
+        "--data " + Data() + " --status /x",   "--data " + Data() + " --drop /x=-1",
+        "--data " + Data() + " --drop /x=5,0", "--data " + Data() + " --drop /x=5,a",
+        "--data " + Data() + " --rate -1",     "--data " + Data() + " --port 70000",
     };
     for (const std::string& args : cases) {
         SCOPED_TRACE(args);
