@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fmt/format.h>
 #include <optional>
@@ -44,6 +45,19 @@ std::optional<int> ToInt(const std::string& Text) {
     int value = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return value;
+}
+
+// The package size of a product's "size" attribute: a positive number of
+// bytes; 0 when the product gives none.
+std::uint64_t SizeOf(const pugi::xml_node& Product) {
+    const pugi::xml_attribute attribute = Product.attribute("size");
+    if (!attribute) return 0;
+    const std::string text = Trimmed(attribute.value());
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
+        throw std::runtime_error(fmt::format("\"{}\" is not a package size in \"size\"", text));
     return value;
 }
 
@@ -297,6 +311,7 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             row.fFVersion = support::SortableVersion(version);
             row.fSha256 = Trimmed(product.attribute("sha256").value());
             row.fEdSignature = Trimmed(product.attribute("edsignature").value());
+            row.fSize = SizeOf(product);
             run.memUpdate.Append(std::move(row));
             Catalogue.Offers.push_back({counter, match->ModuleName, match->Installed});
         }

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +27,13 @@ std::string ReadPackageFile(const std::string& Path) {
     if (!in.read(data.data(), static_cast<std::streamsize>(size)))
         throw std::runtime_error("cannot read the package file " + Path);
     return data;
+}
+
+// The most bytes the package may have: the update list's size of it when
+// it gives one, never more than the [Download] MaxBytes of the settings.
+std::uint64_t PackageByteLimit(const TUpdateRow& Row, const platform::RenovalSettings& Settings) {
+    if (Row.fSize != 0) return std::min(Row.fSize, Settings.DownloadMaxBytes);
+    return Settings.DownloadMaxBytes;
 }
 
 } // namespace
@@ -73,6 +82,8 @@ void TDownloadStep::DownloadUpdate(TRunHost& Host) {
             Host.PostStep(Step::Package);
         } else {
             Host.AddLog("204", false);
+            Downloader.Options.MaxBytes = PackageByteLimit(row, run.Settings);
+            Downloader.Options.TotalTimeoutSeconds = run.Settings.DownloadMaxSeconds;
             handedOn = true;
             Downloader.Download(address, run.PackageData);
         }

@@ -134,6 +134,14 @@ TEST_F(CatalogueReadTest, ListsGiveTheirCodesAndOffers) {
          List("<product><subid>x</subid><version>2.0</version></product>" + Product(1, "2.0")),
          Failure::ListProductInvalid,
          {}},
+        {"size that is no number",
+         List("<product size=\"12k\"><subid>1</subid><version>2.0</version></product>"),
+         Failure::ListProductInvalid,
+         {}},
+        {"size of nothing",
+         List("<product size=\"0\"><subid>1</subid><version>2.0</version></product>"),
+         Failure::ListProductInvalid,
+         {}},
         {"the same module and version twice, the first kept",
          List(Product(1, "2.0") + Product(1, "2.0.0.0") + Product(2, "2.0")),
          Failure::None,
@@ -170,7 +178,8 @@ TEST_F(CatalogueReadTest, ListsGiveTheirCodesAndOffers) {
 TEST_F(CatalogueReadTest, RowHoldsEveryFieldOfItsProduct) {
     AddInstalled(3, "1.2.3.4", "Store");
     const auto posted = Read(List(
-        "<product sha256=\" 00ff \" edsignature=\"c2ln\"><id>42</id><subid>3</subid>"
+        "<product sha256=\" 00ff \" edsignature=\"c2ln\" size=\" 5000000000 \"><id>42</id>"
+        "<subid>3</subid>"
         "<version>1.10.0.7</version><name>Склад 1.10</name><last-release>20261130</last-release>"
         "<info-url>http://h/p.7z</info-url></product>"
         "<product><subid>3</subid><version>1.3</version><last-release>20261330</last-release>"
@@ -193,6 +202,8 @@ TEST_F(CatalogueReadTest, RowHoldsEveryFieldOfItsProduct) {
     EXPECT_EQ(rows[1].fFVersion, "00001.00010.00000.00007");
     EXPECT_EQ(rows[1].fSha256, "00ff");
     EXPECT_EQ(rows[1].fEdSignature, "c2ln");
+    EXPECT_EQ(rows[1].fSize, 5000000000u);
+    EXPECT_EQ(rows[0].fSize, 0u);
     ASSERT_EQ(catalogue.Offers.size(), 2u);
     EXPECT_EQ(catalogue.Offers[0].ModuleName, "Store");
     EXPECT_EQ(catalogue.Offers[0].Installed, "1.2.3.4");

@@ -191,3 +191,53 @@ TEST_F(RunFixture, DownloadsInTheRun) {
     EXPECT_TRUE(dialogs.back().text.contains("Грешка: HTTP/1.1 404 Not Found"))
         << dialogs.back().text.toStdString();
 }
+
+// A download is bounded by the package's size in the update list, else by
+// [Download] MaxBytes, and in time by [Download] MaxSeconds; past a bound
+// step 3 fails with code 0 and says which bound in LastError.
+TEST(DownloadStep, DownloadsAreBounded) {
+    LoopbackServer server(64 * 1024);
+    const std::uint64_t size = server.package.size();
+    struct Case {
+        const char* name;
+        std::string path;
+        std::uint64_t listSize; // 0: the list gives none
+        std::uint64_t maxBytes;
+        int maxSeconds;
+        std::string lastError; // empty: the package arrives
+    };
+    const std::string larger = "Грешка: the package is larger than its limit of ";
+    const Case cases[] = {
+        {"size of the list", "/package.7z", size, 1 << 20, 60, ""},
+        {"larger than the list's size", "/package.7z", size - 1, 1 << 20, 60,
+         larger + std::to_string(size - 1) + " bytes"},
+        {"chunked, larger than the list's size", "/chunked.7z", 1000, 1 << 20, 60,
+         larger + "1000 bytes"},
+        {"endless, no size in the list", "/endless.7z", 0, 1 << 20, 60, larger + "1048576 bytes"},
+        {"the list's size above MaxBytes", "/endless.7z", 1 << 30, 1 << 20, 60,
+         larger + "1048576 bytes"},
+        {"dripping past MaxSeconds", "/drip.7z", 0, 1 << 20, 1,
+         "Грешка: the package did not arrive within its limit of 1 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        host.run.Settings.DownloadMaxBytes = c.maxBytes;
+        host.run.Settings.DownloadMaxSeconds = c.maxSeconds;
+        TUpdateRow row = Update(server.Url(c.path));
+        row.fSize = c.listSize;
+        host.run.memUpdate.Append(row);
+        TDownloadStep step;
+        step.DownloadUpdate(host);
+        WaitPosted(host);
+        if (c.lastError.empty()) {
+            EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Package, Failure::None))
+                << host.run.LastError;
+            EXPECT_TRUE(host.run.PackageData == server.package);
+        } else {
+            EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+            EXPECT_EQ(host.run.LastError, c.lastError);
+            EXPECT_TRUE(host.run.PackageData.empty());
+        }
+    }
+}
