@@ -274,9 +274,6 @@ void THTTPClient::TWorker::Transfer(const TJob& Job) {
         PostProgress(Job, Total, Position);
     };
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    // The address comes from the update list: only HTTP and HTTPS, never a
-    // local file or another protocol.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, Job.BufferSize);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
