@@ -1,8 +1,23 @@
 #include "platform/CurlHandle.h"
 
+#include <cctype>
 #include <mutex>
+#include <string_view>
 
 namespace platform {
+
+namespace {
+
+// Whether Url starts with the scheme "https:" (in any case of letters).
+bool IsHttpsUrl(const std::string& Url) {
+    constexpr std::string_view kScheme = "https:";
+    if (Url.size() < kScheme.size()) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(Url[i])) != kScheme[i]) return false;
+    return true;
+}
+
+} // namespace
 
 CurlPtr NewCurlHandle() {
     static std::once_flag once;
@@ -26,6 +41,11 @@ void SetTransferOptions(CURL* Handle, const std::string& Url, const HttpOptions&
     curl_easy_setopt(Handle, CURLOPT_URL, Url.c_str());
     curl_easy_setopt(Handle, CURLOPT_ERRORBUFFER, ErrorBuffer);
     curl_easy_setopt(Handle, CURLOPT_NOSIGNAL, 1L);
+    // Every address of the program is the update server's or comes from its
+    // list: HTTP and HTTPS only, never a local file or another protocol, and
+    // a redirect never leaves HTTPS once a transfer starts on it.
+    curl_easy_setopt(Handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(Handle, CURLOPT_REDIR_PROTOCOLS_STR, IsHttpsUrl(Url) ? "https" : "http,https");
     curl_easy_setopt(Handle, CURLOPT_FOLLOWLOCATION, Options.FollowRedirects ? 1L : 0L);
     curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT, Options.ConnectTimeoutSeconds);
     curl_easy_setopt(Handle, CURLOPT_TIMEOUT, Options.TotalTimeoutSeconds);

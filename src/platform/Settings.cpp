@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
@@ -126,6 +127,13 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
     r.Text("Platform", "ClientLibrary", s.SystemClientLibrary);
     if (std::optional<std::string> list = ini.Read("Platform", "Archivers"))
         s.SystemArchivers = ParseList(*list);
+
+    r.Int("Download", "MaxBytes", 1, std::numeric_limits<long>::max(),
+          [&s](long v) { s.DownloadMaxBytes = static_cast<std::uint64_t>(v); });
+    r.Int("Download", "MaxSeconds", 1, 7 * 24 * 3600,
+          [&s](long v) { s.DownloadMaxSeconds = static_cast<int>(v); });
+    r.Int("Catalogue", "MaxProducts", 1, 100000,
+          [&s](long v) { s.CatalogueMaxProducts = static_cast<int>(v); });
 }
 
 } // namespace

@@ -23,8 +23,14 @@
 //   [Platform]  ClientLibrary (the system's Firebird client library, used when
 //               the server folder has none), Archivers (7-Zip program names
 //               looked up in PATH when the server folder has none)
+//   [Download]  MaxBytes (the largest package a transfer takes when the update
+//               list gives no size; 4294967296), MaxSeconds (the longest a
+//               package transfer may take; 7200)
+//   [Catalogue] MaxProducts (the most "product" elements an update list may
+//               have; 200)
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -68,6 +74,13 @@ struct RenovalSettings {
 
     std::string SystemClientLibrary = "libfbclient.so.2";
     std::vector<std::string> SystemArchivers = {"7zz", "7z"};
+
+    // Bounds of what the update server may send: a package's bytes (the
+    // list's "size" of a product is used when it gives one, never more than
+    // this), a package transfer's seconds, the products of a list.
+    std::uint64_t DownloadMaxBytes = std::uint64_t{4} << 30;
+    int DownloadMaxSeconds = 7200;
+    int CatalogueMaxProducts = 200;
 
     static std::array<std::string, kModuleTypeCount> DefaultModuleFiles();
 };

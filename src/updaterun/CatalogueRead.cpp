@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fmt/format.h>
 #include <optional>
@@ -18,6 +19,10 @@ namespace updaterun {
 namespace {
 
 constexpr std::size_t kMaxProductNodes = 6;
+
+// The deepest nesting of elements a list may have (the root element is
+// level 1). A real list has four levels.
+constexpr std::size_t kMaxListDepth = 256;
 
 std::string Trimmed(std::string Text) {
     const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -43,19 +48,65 @@ std::optional<int> ToInt(const std::string& Text) {
     return value;
 }
 
+// The package size of a product's "size" attribute: a positive number of
+// bytes; 0 when the product gives none.
+std::uint64_t SizeOf(const pugi::xml_node& Product) {
+    const pugi::xml_attribute attribute = Product.attribute("size");
+    if (!attribute) return 0;
+    const std::string text = Trimmed(attribute.value());
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
+        throw std::runtime_error(fmt::format("\"{}\" is not a package size in \"size\"", text));
+    return value;
+}
+
 int IntOf(const pugi::xml_node& Node, const char* What) {
     const std::string text = TextOf(Node);
     if (const std::optional<int> value = ToInt(text)) return *value;
     throw std::runtime_error(fmt::format("\"{}\" is not an integer in \"{}\"", text, What));
 }
 
-// The "product" elements below Under in document order.
-void CollectProducts(const pugi::xml_node& Under, std::vector<pugi::xml_node>& Products) {
-    for (pugi::xml_node child = Under.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        if (::strcasecmp(child.name(), "product") == 0) Products.push_back(child);
-        CollectProducts(child, Products);
+// What one walk over the whole list finds: the "product" elements below its
+// root element in document order (at most Limit + 1 of them, enough to see
+// that there are too many) and whether it is nested deeper than kMaxListDepth.
+struct TListShape {
+    std::vector<pugi::xml_node> Products;
+    bool TooDeep = false;
+};
+
+// Walks the elements below Under depth first in document order without
+// recursion: a hostile list may be nested hundreds of thousands of levels
+// deep, and a call per level would overflow the stack. The walk stops at the
+// first element deeper than kMaxListDepth.
+TListShape WalkList(const pugi::xml_node& Under, std::size_t Limit) {
+    TListShape shape;
+    std::size_t depth = 1; // of node: Under's children are at level 1
+    pugi::xml_node node = Under.first_child();
+    while (node && node != Under) {
+        if (node.type() == pugi::node_element) {
+            if (depth > kMaxListDepth) {
+                shape.TooDeep = true;
+                return shape;
+            }
+            if (depth > 1 && ::strcasecmp(node.name(), "product") == 0 &&
+                shape.Products.size() <= Limit)
+                shape.Products.push_back(node);
+            if (node.first_child()) {
+                node = node.first_child();
+                ++depth;
+                continue;
+            }
+        }
+        // Next in document order: the next sibling of the node or of the
+        // nearest ancestor that has one.
+        while (node != Under && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node != Under) node = node.next_sibling();
     }
+    return shape;
 }
 
 // The lines of "changes": the text of each child node, joined with CR.
@@ -155,11 +206,21 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         support::EmptyMemTable(run.memUpdate, true);
         Catalogue.Offers.clear();
         const pugi::xml_node root = Catalogue.List.document_element();
+        // One walk over the whole list, before any lookup: its depth and its products.
+        const std::size_t maxProducts =
+            static_cast<std::size_t>(std::max(run.Settings.CatalogueMaxProducts, 0));
+        const TListShape shape = WalkList(Catalogue.List, maxProducts);
 
         // The publisher block and its three required elements.
-        const pugi::xml_node vendor = root ? FindElement(root, "vendor") : pugi::xml_node();
+        const pugi::xml_node vendor =
+            root && !shape.TooDeep ? FindElement(root, "vendor") : pugi::xml_node();
         stage = 2;
         Host.AddLog("102", false);
+        if (shape.TooDeep) {
+            run.LastError = ErrorText(
+                fmt::format("the update list is nested more than {} levels deep", kMaxListDepth));
+            throw Failure::ListTooDeep;
+        }
         if (!vendor) {
             // An empty list: say why loading it failed.
             if (!Catalogue.LoadError.empty()) run.LastError = ErrorText(Catalogue.LoadError);
@@ -197,10 +258,14 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         }
 
         stage = 6;
-        std::vector<pugi::xml_node> products;
-        CollectProducts(root, products);
+        if (shape.Products.size() > maxProducts) {
+            run.LastError = ErrorText(
+                fmt::format("the update list has more than {} products ([Catalogue] MaxProducts)",
+                            maxProducts));
+            throw Failure::ListProductRejected;
+        }
         int counter = 0;
-        for (const pugi::xml_node& product : products) {
+        for (const pugi::xml_node& product : shape.Products) {
             Host.ProcessMessages();
             stage = 7;
             Host.AddLog("107", false);
@@ -217,6 +282,19 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             const std::string required = TextOf(FindElement(product, "required"));
             const std::optional<TMatch> match = Match(run, subid, version, required);
             if (!match) continue;
+            // One update per module type and version: a repeated product
+            // would install the same package again.
+            if (std::any_of(run.memUpdate.Rows.begin(), run.memUpdate.Rows.end(),
+                            [&](const TUpdateRow& Row) {
+                                return Row.fSubID == subid &&
+                                       support::CompareVersion(Row.fVersion, version) == 0;
+                            })) {
+                Host.AddLog(fmt::format("Повторената актуализация на модул {} към версия {} е "
+                                        "пропусната",
+                                        subid, version),
+                            true);
+                continue;
+            }
 
             TUpdateRow row;
             row.RecID = ++counter;
@@ -233,6 +311,7 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             row.fFVersion = support::SortableVersion(version);
             row.fSha256 = Trimmed(product.attribute("sha256").value());
             row.fEdSignature = Trimmed(product.attribute("edsignature").value());
+            row.fSize = SizeOf(product);
             run.memUpdate.Append(std::move(row));
             Catalogue.Offers.push_back({counter, match->ModuleName, match->Installed});
         }

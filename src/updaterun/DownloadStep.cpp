@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +27,47 @@ std::string ReadPackageFile(const std::string& Path) {
     if (!in.read(data.data(), static_cast<std::streamsize>(size)))
         throw std::runtime_error("cannot read the package file " + Path);
     return data;
+}
+
+// Whether a relative name stays inside the folder it is read from: not
+// absolute ("/..."), no home folder ("~"), no scheme or drive (any ":"), no
+// share (two leading backslashes), no ".." part (a slash and a backslash both
+// end a part). One leading backslash stands for the application folder, as
+// path resolution has it.
+bool IsPlainRelativeName(const std::string& Name) {
+    if (Name.empty() || Name[0] == '/' || Name[0] == '~') return false;
+    if (Name.starts_with("\\\\") || Name.find(':') != std::string::npos) return false;
+    std::size_t from = 0;
+    while (from <= Name.size()) {
+        const std::size_t end = std::min(Name.find_first_of("/\\", from), Name.size());
+        if (Name.compare(from, end - from, "..") == 0) return false;
+        from = end + 1;
+    }
+    return true;
+}
+
+// The local file a package address names, or empty when the address is to
+// be downloaded. The address comes from the update server's list, so it is
+// a URL, with two exceptions: the update file of the command line (the
+// catalogue puts it in every row), and a plain relative name of a file in
+// the application folder. Nothing else on this machine is ever read as a
+// package: a hostile list could name any file and have its digest sent out
+// with the error report.
+std::string LocalPackagePath(const TRunState& Run, const std::string& Address) {
+    std::error_code ec;
+    if (!Run.UpdateFile.empty() && Address == Run.UpdateFile)
+        return std::filesystem::is_regular_file(Address, ec) ? Address : std::string();
+    if (Run.AppDir.empty() || !IsPlainRelativeName(Address)) return {};
+    // A regular file only: a device or a pipe would never end.
+    const std::string local = support::ResolvePath(Address, Run.AppDir);
+    return std::filesystem::is_regular_file(local, ec) ? local : std::string();
+}
+
+// The most bytes the package may have: the update list's size of it when
+// it gives one, never more than the [Download] MaxBytes of the settings.
+std::uint64_t PackageByteLimit(const TUpdateRow& Row, const platform::RenovalSettings& Settings) {
+    if (Row.fSize != 0) return std::min(Row.fSize, Settings.DownloadMaxBytes);
+    return Settings.DownloadMaxBytes;
 }
 
 } // namespace
@@ -60,10 +103,8 @@ void TDownloadStep::DownloadUpdate(TRunHost& Host) {
             Host.PostStep(Step::Error, Failure::NoPackageAddress);
             return;
         }
-        // A regular file only: a device or a pipe would never end.
-        const std::string local = support::ResolvePath(address, run.AppDir);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(local, ec)) {
+        const std::string local = LocalPackagePath(run, address);
+        if (!local.empty()) {
             Host.ProcessMessages();
             Host.AddLog("202", false);
             run.PackageData = ReadPackageFile(local);
@@ -73,6 +114,8 @@ void TDownloadStep::DownloadUpdate(TRunHost& Host) {
             Host.PostStep(Step::Package);
         } else {
             Host.AddLog("204", false);
+            Downloader.Options.MaxBytes = PackageByteLimit(row, run.Settings);
+            Downloader.Options.TotalTimeoutSeconds = run.Settings.DownloadMaxSeconds;
             handedOn = true;
             Downloader.Download(address, run.PackageData);
         }

@@ -1,8 +1,10 @@
 #pragma once
 
-// Getting the package of the current update (step 3): from a local file when
-// its address names one beside this program, else over HTTP through the
-// download client, whose events post the next step.
+// Getting the package of the current update (step 3): from the update file
+// of the command line, or a file in this program's folder named by a plain
+// relative address; else over HTTP through the download client, whose events
+// post the next step. A download is bounded by the package's size in the
+// update list (or [Download] MaxBytes) and by [Download] MaxSeconds.
 
 #include "updaterun/HTTPClient.h"
 

@@ -25,6 +25,10 @@ using Clock = std::chrono::steady_clock;
 // How often the worker reports progress while bytes arrive.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
+// Seconds past a transfer's own time bound after which curl ends it, should
+// the transfer's progress calls stop coming.
+constexpr long kTimeoutBackstopSeconds = 5;
+
 // The largest announced size reserved up front.
 constexpr curl_off_t kMaxReserve = curl_off_t{1} << 30;
 
@@ -90,6 +94,14 @@ struct TTransferSink {
     bool Rejected = false; // the reply's status is not a success
     bool OutOfMemory = false;
     bool Cancelled = false;
+    // The most bytes the body may have (0: no bound), and whether it had more.
+    std::uint64_t MaxBytes = 0;
+    bool TooLarge = false;
+    // The longest the transfer may take from Start (0: no bound), and
+    // whether it took longer.
+    long MaxSeconds = 0;
+    Clock::time_point Start;
+    bool TimedOut = false;
     std::int64_t LastTotal = 0;
     std::int64_t LastPosition = -1;
     Clock::time_point LastReport;
@@ -121,9 +133,15 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
             return CURL_WRITEFUNC_ERROR;
         }
         // The announced size is taken in one piece, so the body is never
-        // moved while it grows; a size past any package is not trusted.
+        // moved while it grows; a size past any package is not trusted, and
+        // one past the bound is refused before its first byte is kept.
         curl_off_t length = -1;
         curl_easy_getinfo(sink->Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (sink->MaxBytes != 0 && length > 0 &&
+            static_cast<std::uint64_t>(length) > sink->MaxBytes) {
+            sink->TooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         if (length > 0 && length <= kMaxReserve) {
             try {
                 sink->Body->reserve(static_cast<size_t>(length));
@@ -132,6 +150,10 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
                 // Too large to take at once: the body grows as bytes come.
             }
         }
+    }
+    if (sink->MaxBytes != 0 && sink->Body->size() + bytes > sink->MaxBytes) {
+        sink->TooLarge = true;
+        return CURL_WRITEFUNC_ERROR;
     }
     try {
         const char* before = sink->Body->data();
@@ -166,6 +188,11 @@ int TransferInfo(void* User, curl_off_t Total, curl_off_t Now, curl_off_t, curl_
     auto* sink = static_cast<TTransferSink*>(User);
     if (sink->Abort->load()) {
         sink->Cancelled = true;
+        return 1;
+    }
+    if (sink->MaxSeconds > 0 &&
+        ElapsedSeconds(sink->Start) >= static_cast<double>(sink->MaxSeconds)) {
+        sink->TimedOut = true;
         return 1;
     }
     const auto now = Clock::now();
@@ -234,14 +261,19 @@ void THTTPClient::TWorker::Transfer(const TJob& Job) {
     sink.Handle = curl;
     sink.Body = &Result.Body;
     sink.Abort = &Abort;
+    sink.MaxBytes = Job.Options.MaxBytes;
+    // The time bound is kept here rather than by curl, so that its end is
+    // told apart from curl's other time-outs; curl's own bound stays as a
+    // backstop a little later.
+    sink.MaxSeconds = Job.Options.TotalTimeoutSeconds;
+    sink.Start = Job.Start;
+    if (sink.MaxSeconds > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, sink.MaxSeconds + kTimeoutBackstopSeconds);
     sink.LastReport = Job.Start;
     sink.Report = [this, &Job](std::int64_t Total, std::int64_t Position) {
         PostProgress(Job, Total, Position);
     };
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    // The address comes from the update list: only HTTP and HTTPS, never a
-    // local file or another protocol.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, Job.BufferSize);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
@@ -267,6 +299,12 @@ void THTTPClient::TWorker::Transfer(const TJob& Job) {
             !sink.StatusLine.empty() ? sink.StatusLine : "HTTP status " + std::to_string(status);
     } else if (sink.Cancelled) {
         Result.Error = "the download was cancelled";
+    } else if (sink.TooLarge) {
+        Result.Error = "the package is larger than its limit of " +
+                       std::to_string(Job.Options.MaxBytes) + " bytes";
+    } else if (sink.TimedOut) {
+        Result.Error = "the package did not arrive within its limit of " +
+                       std::to_string(Job.Options.TotalTimeoutSeconds) + " seconds";
     } else if (sink.OutOfMemory) {
         Result.Error = "out of memory for the download";
     } else {

@@ -45,7 +45,9 @@ public:
 
     // Request settings, read when a transfer starts: User-Agent "Mozilla/3.0
     // (compatible)", Accept "text/html, */*", no redirects, TLS verified, a
-    // connect time-out and the low-speed abort.
+    // connect time-out and the low-speed abort. MaxBytes bounds the body and
+    // TotalTimeoutSeconds the whole transfer (0: no bound); a transfer past
+    // either fails with a text that names the bound.
     platform::HttpOptions Options;
     // The receive buffer of the transfer.
     long RecvBufferSize = 65536;

@@ -6,6 +6,7 @@
 #include "support/MemTable.h"
 
 #include <QDateTime>
+#include <cstdint>
 #include <string>
 
 namespace updaterun {
@@ -37,6 +38,9 @@ struct TUpdateRow {
     // and "edsignature" (Base64 Ed25519 signature of the package) attributes.
     std::string fSha256;
     std::string fEdSignature;
+    // The product's optional "size" attribute: the package's bytes; 0 when
+    // the list gives none. The download takes no more than this.
+    std::uint64_t fSize = 0;
 };
 
 using TVersTable = support::TMemTable<TVersRow>;

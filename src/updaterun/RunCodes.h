@@ -50,6 +50,7 @@ enum class Failure : int {
     // Reading the update list.
     ListAccess = 101,
     ListVendorMissing = 102,
+    ListTooDeep = 102, // the list is nested too deep to be read: no vendor block is looked for
     ListNameMissing = 103,
     ListEmailMissing = 104,
     ListKeyMissing = 105,

@@ -1,10 +1,12 @@
 #pragma once
 
 // A listening socket on 127.0.0.1 nobody accepts on: the connection is made
-// by the kernel, and no byte ever comes back. For time-out tests.
+// by the kernel, and no byte ever comes back. For time-out tests, and to see
+// whether anything connected at all.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +24,12 @@ public:
         port = ntohs(addr.sin_port);
     }
     ~SilentServer() { ::close(fd); }
+
+    // Whether a connection waits to be accepted: someone connected.
+    bool Connected() const {
+        pollfd waiting{fd, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) == 1;
+    }
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
 

@@ -107,3 +107,39 @@ TEST(Settings, BadValuesKeepTheirDefaultsAndAreNamed) {
     EXPECT_FALSE(load.settings.Unattended);
     EXPECT_EQ(load.settings.DialogTimeout, 30);
 }
+
+// The bounds of what the update server may send; MaxBytes goes past 32 bits.
+TEST(Settings, DownloadAndCatalogueBounds) {
+    const RenovalSettings defaults;
+    EXPECT_EQ(defaults.DownloadMaxBytes, 4294967296u);
+    EXPECT_EQ(defaults.DownloadMaxSeconds, 7200);
+    EXPECT_EQ(defaults.CatalogueMaxProducts, 200);
+    struct Case {
+        const char* text;
+        std::uint64_t maxBytes;
+        int maxSeconds;
+        int maxProducts;
+        std::vector<std::string> bad;
+    } cases[] = {
+        {"[Download]\nMaxBytes=8589934592\nMaxSeconds=30\n[Catalogue]\nMaxProducts=5\n",
+         8589934592u,
+         30,
+         5,
+         {}},
+        {"[Download]\nMaxBytes=0\nMaxSeconds=-1\n[Catalogue]\nMaxProducts=many\n",
+         4294967296u,
+         7200,
+         200,
+         {"Download/MaxBytes", "Download/MaxSeconds", "Catalogue/MaxProducts"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const fs::path file = WriteTemp(c.text, 0600);
+        const SettingsLoad load = LoadSettings(file.string());
+        fs::remove(file);
+        EXPECT_EQ(load.settings.DownloadMaxBytes, c.maxBytes);
+        EXPECT_EQ(load.settings.DownloadMaxSeconds, c.maxSeconds);
+        EXPECT_EQ(load.settings.CatalogueMaxProducts, c.maxProducts);
+        EXPECT_EQ(load.badValues, c.bad);
+    }
+}

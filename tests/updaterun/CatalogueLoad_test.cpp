@@ -2,6 +2,7 @@
 // local UPDATE.XML or an update file, and what happens when it cannot be had.
 #include "CatalogueFixture.h"
 #include "ListServer.h"
+#include "SilentServer.h"
 
 using updaterun::Failure;
 using updaterun::Step;
@@ -106,6 +107,23 @@ TEST_F(CatalogueLoadTest, UnusableListsAreRefusedWithTheirReason) {
         EXPECT_TRUE(host.Logged("615"));
         EXPECT_FALSE(host.Run().LastError.empty());
     }
+}
+
+// A redirect of the list address is followed to HTTP, never to another
+// protocol: a redirect to FTP is refused before anything connects.
+TEST_F(CatalogueLoadTest, ListRedirectsStayOnHttp) {
+    ListServer other;
+    other.list = List(Product(1, "2.0.0.0"));
+    server.redirect = other.Base() + "scripts/updatexmldata.php";
+    EXPECT_EQ(LoadAndRead(), std::make_pair(Step::Start, Failure::None)) << host.Run().LastError;
+    EXPECT_EQ(OfferedVersions(), std::vector<std::string>{"2.0.0.0"});
+
+    SilentServer ftp;
+    server.redirect = "ftp://127.0.0.1:" + std::to_string(ftp.port) + "/UPDATE.XML";
+    host.posted.clear();
+    EXPECT_EQ(LoadAndRead(), std::make_pair(Step::Error, Failure::ListVendorMissing));
+    EXPECT_NE(host.Run().LastError.find("ftp"), std::string::npos) << host.Run().LastError;
+    EXPECT_FALSE(ftp.Connected());
 }
 
 TEST_F(CatalogueLoadTest, UpdateFileListIsReadAndItsFileIsThePackage) {

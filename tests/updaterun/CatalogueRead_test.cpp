@@ -9,6 +9,24 @@ using updaterun::Step;
 
 namespace {
 
+std::string Repeated(const std::string& Text, int Count) {
+    std::string all;
+    for (int i = 0; i < Count; ++i)
+        all += Text;
+    return all;
+}
+
+// Text nested Levels elements deep below the root element of a list:
+// the root is level 1, the outermost wrapper level 2.
+std::string Nested(const std::string& Text, int Levels) {
+    std::string open, close;
+    for (int i = 0; i < Levels; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    return open + Text + close;
+}
+
 class CatalogueReadTest : public CatalogueTest {
 public:
     std::pair<Step, Failure> Read(const std::string& Text) {
@@ -116,6 +134,32 @@ TEST_F(CatalogueReadTest, ListsGiveTheirCodesAndOffers) {
          List("<product><subid>x</subid><version>2.0</version></product>" + Product(1, "2.0")),
          Failure::ListProductInvalid,
          {}},
+        {"size that is no number",
+         List("<product size=\"12k\"><subid>1</subid><version>2.0</version></product>"),
+         Failure::ListProductInvalid,
+         {}},
+        {"size of nothing",
+         List("<product size=\"0\"><subid>1</subid><version>2.0</version></product>"),
+         Failure::ListProductInvalid,
+         {}},
+        {"the same module and version twice, the first kept",
+         List(Product(1, "2.0") + Product(1, "2.0.0.0") + Product(2, "2.0")),
+         Failure::None,
+         {"2.0", "2.0"}},
+        {"the same version of a module after one that does not apply",
+         List(Product(1, "2.0", "<required>1.1</required>") + Product(1, "2.0.0.0")),
+         Failure::None,
+         {"2.0.0.0"}},
+        {"two versions of one module",
+         List(Product(1, "3.0") + Product(1, "2.0")),
+         Failure::None,
+         {"2.0", "3.0"}},
+        {"200 products", List(Repeated(Product(1, "2.0"), 200)), Failure::None, {"2.0"}},
+        {"201 products", List(Repeated(Product(1, "2.0"), 201)), Failure::ListProductRejected, {}},
+        {"201 products, most of them nested",
+         List(Product(1, "2.0") + "<group>" + Repeated(Product(7, "2.0"), 200) + "</group>"),
+         Failure::ListProductRejected,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +178,8 @@ TEST_F(CatalogueReadTest, ListsGiveTheirCodesAndOffers) {
 TEST_F(CatalogueReadTest, RowHoldsEveryFieldOfItsProduct) {
     AddInstalled(3, "1.2.3.4", "Store");
     const auto posted = Read(List(
-        "<product sha256=\" 00ff \" edsignature=\"c2ln\"><id>42</id><subid>3</subid>"
+        "<product sha256=\" 00ff \" edsignature=\"c2ln\" size=\" 5000000000 \"><id>42</id>"
+        "<subid>3</subid>"
         "<version>1.10.0.7</version><name>Склад 1.10</name><last-release>20261130</last-release>"
         "<info-url>http://h/p.7z</info-url></product>"
         "<product><subid>3</subid><version>1.3</version><last-release>20261330</last-release>"
@@ -157,11 +202,71 @@ TEST_F(CatalogueReadTest, RowHoldsEveryFieldOfItsProduct) {
     EXPECT_EQ(rows[1].fFVersion, "00001.00010.00000.00007");
     EXPECT_EQ(rows[1].fSha256, "00ff");
     EXPECT_EQ(rows[1].fEdSignature, "c2ln");
+    EXPECT_EQ(rows[1].fSize, 5000000000u);
+    EXPECT_EQ(rows[0].fSize, 0u);
     ASSERT_EQ(catalogue.Offers.size(), 2u);
     EXPECT_EQ(catalogue.Offers[0].ModuleName, "Store");
     EXPECT_EQ(catalogue.Offers[0].Installed, "1.2.3.4");
     EXPECT_TRUE(host.Logged("100"));
     EXPECT_TRUE(host.Logged("108"));
+}
+
+// A list nested deeper than 256 levels is refused with 102 and the reason,
+// however deep it goes; reading, looking up and freeing a list of 100,000
+// levels never recurses per level (that would overflow the stack).
+TEST_F(CatalogueReadTest, DeepListsAreRefusedWithoutRecursion) {
+    AddInstalled(1, "1.0.0.0");
+    struct Case {
+        const char* name;
+        std::string list;
+        Failure code;
+    } cases[] = {
+        {"product children at level 256", List(Nested(Product(1, "2.0"), 253)), Failure::None},
+        {"product children at level 257", List(Nested(Product(1, "2.0"), 254)),
+         Failure::ListTooDeep},
+        {"100,000 levels after the products", List(Product(1, "2.0") + Nested("", 100000)),
+         Failure::ListTooDeep},
+        {"100,000 levels inside the vendor block", List(Product(1, "2.0"), Nested("x", 100000)),
+         Failure::ListTooDeep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto posted = Read(c.list);
+        if (c.code == Failure::None) {
+            EXPECT_EQ(posted, std::make_pair(Step::Start, Failure::None)) << host.Run().LastError;
+        } else {
+            EXPECT_EQ(posted, std::make_pair(Step::Error, c.code));
+            EXPECT_EQ(host.Run().LastError,
+                      "Грешка: the update list is nested more than 256 levels deep");
+            EXPECT_TRUE(host.Run().memUpdate.Rows.empty());
+        }
+    }
+    EXPECT_EQ(updaterun::FailureMessage(Failure::ListTooDeep),
+              "Липсва системна информация от актуализиращата конфигурация!");
+    // The lookups of single elements walk a deep list without recursion too.
+    updaterun::ParseList(List(Nested("<deep/>", 100000)), catalogue.List);
+    EXPECT_TRUE(updaterun::FindElement(catalogue.List, "deep"));
+    EXPECT_FALSE(updaterun::FindElement(catalogue.List, "missing"));
+    catalogue.List.reset();
+}
+
+// The bound on products is a setting; a repeated product is passed over
+// with a visible line.
+TEST_F(CatalogueReadTest, ProductBoundAndRepeatedProducts) {
+    AddInstalled(1, "1.0.0.0");
+    host.Run().Settings.CatalogueMaxProducts = 3;
+    EXPECT_EQ(Read(List(Repeated(Product(1, "2.0"), 4))),
+              std::make_pair(Step::Error, Failure::ListProductRejected));
+    EXPECT_EQ(host.Run().LastError,
+              "Грешка: the update list has more than 3 products ([Catalogue] MaxProducts)");
+    host.visible.clear();
+    ASSERT_EQ(Read(List(Product(1, "2.0", "<name>first</name>") +
+                        Product(1, "2.0", "<name>second</name>") + Product(1, "3.0"))),
+              std::make_pair(Step::Start, Failure::None));
+    ASSERT_EQ(host.Run().memUpdate.Rows.size(), 2u);
+    EXPECT_EQ(host.Run().memUpdate.Rows[0].fName, "first");
+    EXPECT_EQ(host.visible, std::vector<std::string>{
+                                "Повторената актуализация на модул 1 към версия 2.0 е пропусната"});
 }
 
 TEST_F(CatalogueReadTest, FirstMatchingInventoryRowDecides) {

@@ -4,6 +4,7 @@
 #include "RunFixture.h"
 #include "TempDir.h"
 #include "TestHost.h"
+#include "platform/Signature.h"
 #include "updaterun/RunSteps.h"
 
 #include <QThread>
@@ -79,8 +80,8 @@ TEST(DownloadStep, Outcomes) {
          "local package bytes", local},
         {"local file with a leading backslash", "\\packages/other.7z", Step::Package, Failure::None,
          "", "other package", local},
-        {"absolute local file", app / "local.7z", Step::Package, Failure::None, "",
-         "local package bytes", local},
+        {"absolute path of a file beside the program", app / "local.7z", Step::Error, Failure::None,
+         "Грешка: URL using bad/illegal format or missing URL", "", downloaded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,4 +191,117 @@ TEST_F(RunFixture, DownloadsInTheRun) {
     EXPECT_EQ(dialogs.back().kind, "error");
     EXPECT_TRUE(dialogs.back().text.contains("Грешка: HTTP/1.1 404 Not Found"))
         << dialogs.back().text.toStdString();
+}
+
+// Which package addresses are read from this machine: the update file of the
+// command line and plain relative names of files in the program's folder.
+// Every other address goes to the download client, which speaks HTTP and
+// HTTPS only: a file outside the folder is never read, and its digest never
+// appears in the log or LastError.
+TEST(DownloadStep, OnlyTheUpdateFileAndTheProgramFolderAreRead) {
+    TempDir app, outside;
+    const std::string appDir = app.path().string() + "/";
+    std::filesystem::create_directories(app / "sub");
+    WriteText(app / "sub/local.7z", "local package bytes");
+    const std::string secretText = "secret bytes outside the program folder";
+    const std::string secret = outside / "secret.txt";
+    WriteText(secret, secretText);
+    const std::string updateFile = outside / "update.vxr";
+    WriteText(updateFile, "update file bytes");
+    // The secret's path as seen from the program folder.
+    const std::string up = std::filesystem::relative(secret, app.path()).string();
+    ASSERT_TRUE(up.starts_with("../"));
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string package; // empty: not read, the download fails
+    };
+    const Case cases[] = {
+        {"plain relative name", "sub/local.7z", "local package bytes"},
+        {"relative name with a leading backslash", "\\sub/local.7z", "local package bytes"},
+        {"update file of the command line", updateFile, "update file bytes"},
+        {"absolute path", secret, ""},
+        {"path up out of the program folder", up, ""},
+        {"path up with backslashes", "sub\\..\\" + up, ""},
+        {"path up and back in", "sub/../sub/local.7z", ""},
+        {"file URL", "file://" + secret, ""},
+        {"home folder", "~/secret.txt", ""},
+        {"system file", "/etc/passwd", ""},
+    };
+    const std::string secretDigest = platform::Sha256Hex(secretText);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        host.run.AppDir = appDir;
+        host.run.UpdateFile = updateFile;
+        host.run.memUpdate.Append(Update(c.url));
+        TDownloadStep step;
+        step.DownloadUpdate(host);
+        WaitPosted(host);
+        ASSERT_EQ(host.posted.size(), 1u);
+        if (!c.package.empty()) {
+            EXPECT_EQ(host.posted[0], std::make_pair(Step::Package, Failure::None));
+            EXPECT_EQ(host.run.PackageData, c.package);
+            EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "202", "203", "205"}));
+            continue;
+        }
+        EXPECT_EQ(host.posted[0], std::make_pair(Step::Error, Failure::None));
+        EXPECT_TRUE(host.run.PackageData.empty());
+        EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "204", "205"}));
+        EXPECT_TRUE(host.run.LastError.starts_with("Грешка: ")) << host.run.LastError;
+        for (const std::string& line : host.run.LogLines)
+            EXPECT_EQ(line.find(secretDigest), std::string::npos) << line;
+        EXPECT_EQ(host.run.LastError.find(secretDigest), std::string::npos);
+        EXPECT_EQ(host.run.LastError.find(secretText), std::string::npos);
+    }
+}
+
+// A download is bounded by the package's size in the update list, else by
+// [Download] MaxBytes, and in time by [Download] MaxSeconds; past a bound
+// step 3 fails with code 0 and says which bound in LastError.
+TEST(DownloadStep, DownloadsAreBounded) {
+    LoopbackServer server(64 * 1024);
+    const std::uint64_t size = server.package.size();
+    struct Case {
+        const char* name;
+        std::string path;
+        std::uint64_t listSize; // 0: the list gives none
+        std::uint64_t maxBytes;
+        int maxSeconds;
+        std::string lastError; // empty: the package arrives
+    };
+    const std::string larger = "Грешка: the package is larger than its limit of ";
+    const Case cases[] = {
+        {"size of the list", "/package.7z", size, 1 << 20, 60, ""},
+        {"larger than the list's size", "/package.7z", size - 1, 1 << 20, 60,
+         larger + std::to_string(size - 1) + " bytes"},
+        {"chunked, larger than the list's size", "/chunked.7z", 1000, 1 << 20, 60,
+         larger + "1000 bytes"},
+        {"endless, no size in the list", "/endless.7z", 0, 1 << 20, 60, larger + "1048576 bytes"},
+        {"the list's size above MaxBytes", "/endless.7z", 1 << 30, 1 << 20, 60,
+         larger + "1048576 bytes"},
+        {"dripping past MaxSeconds", "/drip.7z", 0, 1 << 20, 1,
+         "Грешка: the package did not arrive within its limit of 1 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        host.run.Settings.DownloadMaxBytes = c.maxBytes;
+        host.run.Settings.DownloadMaxSeconds = c.maxSeconds;
+        TUpdateRow row = Update(server.Url(c.path));
+        row.fSize = c.listSize;
+        host.run.memUpdate.Append(row);
+        TDownloadStep step;
+        step.DownloadUpdate(host);
+        WaitPosted(host);
+        if (c.lastError.empty()) {
+            EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Package, Failure::None))
+                << host.run.LastError;
+            EXPECT_TRUE(host.run.PackageData == server.package);
+        } else {
+            EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+            EXPECT_EQ(host.run.LastError, c.lastError);
+            EXPECT_TRUE(host.run.PackageData.empty());
+        }
+    }
 }

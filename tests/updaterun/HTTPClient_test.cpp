@@ -206,3 +206,47 @@ TEST(HTTPClient, CancelAndDestroyAbortPromptly) {
     EXPECT_EQ(events, 0);
     EXPECT_TRUE(target.empty());
 }
+
+// A package transfer is bounded in bytes and in time: a body past MaxBytes
+// (announced or not) and a transfer past TotalTimeoutSeconds fail with a
+// text that names the bound; a body of exactly MaxBytes arrives.
+TEST(HTTPClient, BytesAndTimeAreBounded) {
+    LoopbackServer server(64 * 1024);
+    const std::size_t size = server.package.size();
+    struct Case {
+        const char* name;
+        std::string url;
+        std::size_t maxBytes;
+        long maxSeconds;
+        std::string errorPart; // empty: the package arrives
+    };
+    const Case cases[] = {
+        {"endless body", server.Url("/endless.7z"), 1 << 20, 0,
+         "larger than its limit of 1048576 bytes"},
+        {"announced size past the bound", server.Url("/package.7z"), size - 1, 0,
+         "larger than its limit of " + std::to_string(size - 1) + " bytes"},
+        {"chunked body past the bound", server.Url("/chunked.7z"), size - 1, 0,
+         "larger than its limit of " + std::to_string(size - 1) + " bytes"},
+        {"body of exactly the bound", server.Url("/package.7z"), size, 0, ""},
+        {"dripping body", server.Url("/drip.7z"), 0, 1,
+         "did not arrive within its limit of 1 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        r.client.Options.MaxBytes = c.maxBytes;
+        r.client.Options.TotalTimeoutSeconds = c.maxSeconds;
+        std::string target = "old";
+        r.client.Download(c.url, target);
+        r.WaitEnd();
+        EXPECT_EQ(r.Events(), 1);
+        if (c.errorPart.empty()) {
+            EXPECT_EQ(r.done, 1) << r.errorText;
+            EXPECT_TRUE(target == server.package);
+        } else {
+            EXPECT_EQ(r.errors, 1);
+            EXPECT_TRUE(target == "old") << target.size() << " bytes arrived";
+            EXPECT_NE(r.errorText.find(c.errorPart), std::string::npos) << r.errorText;
+        }
+    }
+}

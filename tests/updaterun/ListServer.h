@@ -25,6 +25,10 @@ public:
                     [this](const httplib::Request& req, httplib::Response& res) {
                         Record(req, req.params);
                         std::lock_guard lock(mutex_);
+                        if (!redirect.empty()) {
+                            res.set_redirect(redirect);
+                            return;
+                        }
                         res.status = status;
                         res.set_content(list, "text/xml");
                     });
@@ -55,9 +59,11 @@ public:
         return requests_;
     }
 
-    // What the list address answers.
+    // What the list address answers: a redirect to this address when it is
+    // set, else the list with the status.
     std::string list;
     int status = 200;
+    std::string redirect;
 
 private:
     void Record(const httplib::Request& req, const httplib::Params& params) {

@@ -2,8 +2,9 @@
 
 // An HTTP server on 127.0.0.1 (any free port) for the download tests: a
 // package of a given size, the same body chunked, a connection dropped
-// half-way, a server that stalls after the headers, a redirect, and 404 for
-// everything else. It records the request headers of the last package fetch.
+// half-way, a server that stalls after the headers, a redirect, a body that
+// never ends, one that drips a byte at a time, and 404 for everything else.
+// It records the request headers of the last package fetch.
 
 #include <httplib.h>
 
@@ -71,6 +72,28 @@ public:
         server.Get("/moved.7z", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/package.7z");
         });
+        // A body without a size that goes on far past any bound of the
+        // tests: the package over and over. It does end at 256 MB, so that a
+        // client without a bound fails its test instead of the machine.
+        server.Get("/endless.7z", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= (std::size_t{256} << 20)) {
+                        sink.done();
+                        return true;
+                    }
+                    return !Released() && sink.write(package.data(), package.size());
+                });
+        });
+        // One byte every 100 ms, never ending: fast enough for the low-speed
+        // rule, too slow to ever finish.
+        server.Get("/drip.7z", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this](std::size_t offset, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    return !Released() && sink.write(package.data() + offset % package.size(), 1);
+                });
+        });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
     }
@@ -93,6 +116,11 @@ public:
     bool WaitStalled() {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(10), [this] { return stalled; });
+    }
+
+    bool Released() {
+        std::lock_guard lock(mutex);
+        return released;
     }
 
     const std::string package;

@@ -62,6 +62,7 @@ void AddProduct(pugi::xml_node& Root, const std::string& Product, const std::str
     if (items.count("file")) {
         const std::string package = ReadPackage(items["file"]);
         product.append_attribute("sha256") = platform::Sha256Hex(package).c_str();
+        product.append_attribute("size") = static_cast<unsigned long long>(package.size());
         if (!SignKey.empty())
             product.append_attribute("edsignature") = SignWithKeyFile(SignKey, package).c_str();
     }

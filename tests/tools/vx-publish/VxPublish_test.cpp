@@ -137,10 +137,12 @@ TEST_F(VxPublishTest, ListCarriesVendorKeyProductsAndDigests) {
     // SHA-256 of "abc".
     EXPECT_STREQ(first.attribute("sha256").value(),
                  "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_STREQ(first.attribute("size").value(), "3");
     EXPECT_STREQ(first.child_value("name"), "Търговия 2");
     EXPECT_STREQ(first.child_value("last-release"), "20261201");
     EXPECT_STREQ(first.child_value("info-url"), "http://h/p.7z");
     const pugi::xml_node second = first.next_sibling("product");
+    EXPECT_FALSE(second.attribute("size")); // no file= given
     EXPECT_STREQ(second.child_value("required"), "1.4");
     EXPECT_STREQ(second.child("changes").last_child().child_value(), "b");
 }
