@@ -124,6 +124,8 @@ void PackageInstaller::Open(TRunHost& Host) {
             Host.ProcessMessages();
         });
     PackageArchive->Open(run.PackageData);
+    // An item that is not encrypted was not packed by the maker.
+    PackageArchive->RequireEncryptedItems();
 
     for (std::size_t i = 0; i < PackageArchive->Count(); ++i)
         if (PackageArchive->Item(i).UnsafePath)

@@ -503,6 +503,13 @@ TEST_F(PackageInstallTest, RefusedPackagesWriteNothing) {
          Failure::PackageOpen, "signature"},
         {"signature not Base64", good, "", "%%%", true, Failure::PackageOpen, "signature"},
         {"one byte changed", changed, "", goodSig, true, Failure::PackageOpen, "signature"},
+        // Only the maker, who knows the password, can make encrypted items:
+        // anyone can make the others, so they are refused even unsigned.
+        {"no password at all", MakeSevenZip({{"vxserver", "new"}, {"a.sql", "A"}}, ""), "", "",
+         false, Failure::PackageOpen, "is not encrypted"},
+        {"one unencrypted item among encrypted ones",
+         MakeMixedSevenZip({{"a.sql", "A"}, {"b.sql", "B"}}, {{"vxserver", "new"}}, kPassword), "",
+         "", false, Failure::PackageOpen, "\"vxserver\" is not encrypted"},
         {"climbing item", climbing, "", "", false, Failure::PackageItemPath, "../inner/x.exe"},
         {"absolute item", absolute, "", "", false, Failure::PackageItemPath, "abs.exe"},
     };

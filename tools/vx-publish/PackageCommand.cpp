@@ -3,7 +3,9 @@
 #include "Secrets.h"
 #include "SevenZip.h"
 
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 namespace publish {
 
@@ -18,6 +20,27 @@ struct PackageOptions {
     std::string Archiver;
 };
 
+// 7-Zip stores an empty file without encryption, and the updater refuses a
+// package with an unencrypted item: an empty file (given, or inside a given
+// folder) is refused here rather than there.
+void RefuseEmptyFiles(const std::string& Dir, const std::vector<std::string>& Files) {
+    namespace fs = std::filesystem;
+    const auto refuse = [](const fs::path& File) {
+        throw std::runtime_error(File.string() +
+                                 " is empty: 7-Zip cannot encrypt an empty file, and renoval "
+                                 "refuses a package with an unencrypted item");
+    };
+    for (const std::string& name : Files) {
+        const fs::path path = Dir.empty() ? fs::path(name) : fs::path(Dir) / name;
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec) refuse(name);
+        if (!fs::is_directory(path, ec)) continue;
+        for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec) && it->file_size(ec) == 0 && !ec)
+                refuse(fs::path(name) / fs::relative(it->path(), path));
+    }
+}
+
 void RunPackage(const PackageOptions& Options) {
     SevenZipRun run;
     std::string password;
@@ -27,6 +50,7 @@ void RunPackage(const PackageOptions& Options) {
     } else {
         password = SecretFromFile(Options.PasswordFile);
     }
+    RefuseEmptyFiles(Options.Dir, Options.Files);
     run.WorkDir = Options.Dir;
     if (!Options.Archiver.empty()) run.Programs = {Options.Archiver};
     MakeEncryptedArchive(run, Options.Out, Options.Files, password);

@@ -152,8 +152,14 @@ TEST_F(VxPublishTest, BadInputIsRefusedWithAReason) {
          "VXP_UNSET_VARIABLE"},
         {"no password option", "package --out " + dir / "x.7z" + " " + dir / "s.conf",
          "--password-env"},
+        // renoval refuses unencrypted items, and 7-Zip never encrypts an empty file.
+        {"empty file",
+         "package --password-env VXP_TEST_PASSWORD --out " + dir / "x.7z" + " -C " + dir / "" +
+             " s.conf empty.conf in",
+         "in/nothing.txt is empty"},
     };
     WriteText(dir / "empty.conf", "[Run]\nUnattended=yes\n");
+    WriteText(dir / "in/nothing.txt", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Result r = Publish(c.args);
