@@ -233,6 +233,7 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             row.fFVersion = support::SortableVersion(version);
             row.fSha256 = Trimmed(product.attribute("sha256").value());
             row.fEdSignature = Trimmed(product.attribute("edsignature").value());
+            row.fRequired = required;
             run.memUpdate.Append(std::move(row));
             Catalogue.Offers.push_back({counter, match->ModuleName, match->Installed});
         }

@@ -37,6 +37,9 @@ struct TUpdateRow {
     // and "edsignature" (Base64 Ed25519 signature of the package) attributes.
     std::string fSha256;
     std::string fEdSignature;
+    // The product's "required" text (empty: any lower version), which the
+    // signature covers.
+    std::string fRequired;
 };
 
 using TVersTable = support::TMemTable<TVersRow>;

@@ -12,7 +12,9 @@ namespace publish {
 //                            [date=YYYYMMDD] [id=N] [changes=LINE|LINE] [file=PATH]' ...
 // Prints an update list: the vendor block from the settings (support web
 // address and e-mail, the list key) and one product per --product; with
-// file= the package's SHA-256 is added as the product's "sha256".
+// file= the package's SHA-256 is added as the product's "sha256", and with
+// --sign-key KEYFILE its "edsignature", which covers the package with the
+// product's subid, version and required version.
 void AddListCommand(CLI::App& App);
 
 // Grammar of a product description:
