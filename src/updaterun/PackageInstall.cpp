@@ -74,8 +74,9 @@ std::string FolderOf(const std::string& Path) {
     return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
 }
 
-// Where the executable rule will write the package's executables, by the
-// sizes the archive lists.
+// Every file the step will write, by the sizes the archive lists: the
+// executables, at the places the executable rule writes them to. Scripts
+// stay in memory and everything else is not unpacked.
 std::vector<TPlannedWrite> PlannedWrites(const TRunState& Run,
                                          const platform::SevenZipArchive& Archive) {
     std::vector<TPlannedWrite> writes;
@@ -83,13 +84,9 @@ std::vector<TPlannedWrite> PlannedWrites(const TRunState& Run,
         const platform::SevenZipItem& item = Archive.Item(i);
         const std::string name = Upper(item.Path);
         if (item.IsFolder || !IsExecutable(Run, name, ExtractFileExt(name))) continue;
-        const int type = ModuleTypeOfItem(Run.Settings.ModuleFiles, name);
-        const bool noDatabase = std::find(kNoDatabaseTypes.begin(), kNoDatabaseTypes.end(), type) !=
-                                kNoDatabaseTypes.end();
-        if (type == -1 || !noDatabase)
-            writes.push_back({FolderOf(Run.UpdateDir + item.Path), item.Size});
-        if (type != -1 && !Run.ServerDir.empty())
-            writes.push_back({FolderOf(Run.ServerDir + item.Path), item.Size});
+        const TExecutableTargets targets = ExecutableTargets(Run, item.Path, name);
+        for (const std::string& file : {targets.UpdateFile, targets.ServerFile})
+            if (!file.empty()) writes.push_back({FolderOf(file), item.Size});
     }
     return writes;
 }
@@ -124,6 +121,8 @@ void PackageInstaller::Open(TRunHost& Host) {
             Host.ProcessMessages();
         });
     PackageArchive->Open(run.PackageData);
+    // An item that is not encrypted was not packed by the maker.
+    PackageArchive->RequireEncryptedItems();
     // An item that is not encrypted was not packed by the maker.
     PackageArchive->RequireEncryptedItems();
 

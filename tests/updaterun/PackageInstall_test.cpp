@@ -598,6 +598,32 @@ TEST_F(PackageInstallTest, SignatureCoversModuleTypeVersionAndRequired) {
     EXPECT_TRUE(host.Logged("Opening:signature:ok"));
 }
 
+// An executable matched to a module whatever the case of its name is written
+// under the module table's name: it replaces the module's file, and the file
+// listed for deletion is the one moved aside.
+TEST_F(PackageInstallTest, ExecutableNameInAnotherCaseReplacesTheModuleFile) {
+    ASSERT_EQ(host.run.Settings.ModuleFiles[1], "VXTrade.exe");
+    ASSERT_EQ(host.run.Settings.ModuleFiles[0], "vxserver");
+    WriteText(server + "VXTrade.exe", "old trade");
+    WriteText(server + "vxserver", "old server");
+    const std::string package =
+        MakeSevenZip({{"VXTRADE.EXE", "new trade"}, {"VXServer", "new server"}}, kPassword);
+    EXPECT_EQ(Install(package), kOk) << host.run.LastError;
+    EXPECT_EQ(ReadText(server + "VXTrade.exe"), "new trade");
+    EXPECT_EQ(ReadText(server + "VXTrade.tmp"), "old trade");
+    EXPECT_EQ(ReadText(server + "vxserver"), "new server");
+    EXPECT_EQ(ReadText(server + "vxserver.tmp"), "old server");
+    EXPECT_EQ(Entries(server),
+              (std::vector<std::string>{"VXTrade.exe", "VXTrade.tmp", "update", "vxserver",
+                                        "vxserver.ini", "vxserver.tmp"}));
+    EXPECT_EQ(Entries(host.run.UpdateDir), std::vector<std::string>{"VXTrade.exe"});
+    EXPECT_EQ(ReadText(host.run.UpdateDir + "VXTrade.exe"), "new trade");
+    const std::string listed = DeleteFiles();
+    EXPECT_NE(listed.find("=" + server + "VXTrade.tmp;"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("=" + server + "vxserver.tmp;"), std::string::npos) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), ';'), 2) << listed;
+}
+
 TEST_F(PackageInstallTest, MissingArchiveProgramIs301) {
     host.run.ArchiveLibrary = dir / "no-7zz";
     EXPECT_EQ(Install(MakeSevenZip({{"a.sql", "A"}}, kPassword)),
