@@ -598,6 +598,54 @@ TEST_F(PackageInstallTest, SignatureCoversModuleTypeVersionAndRequired) {
     EXPECT_TRUE(host.Logged("Opening:signature:ok"));
 }
 
+// Scripts are kept in memory whole: one listed larger than [Package]
+// MaxScriptBytes fails the step at the stage that extracts its kind (302
+// before script, 303 after script, 304 metadata script) before anything is
+// unpacked or written. The package itself is small.
+TEST_F(PackageInstallTest, ScriptsOverTheBoundAreRefusedBeforeAnyWrite) {
+    host.run.Settings.PackageMaxScriptBytes = 1 << 20;
+    const std::string big(2 << 20, ' ');
+    const std::string atBound(1 << 20, ' ');
+    struct Case {
+        const char* item;
+        std::string content;
+        Failure code;
+    } cases[] = {
+        {"BEFORESQL.TXT", big, updaterun::StageFailure(updaterun::FailureBase::Package, 2)},
+        {"aftersql.txt", big, updaterun::StageFailure(updaterun::FailureBase::Package, 3)},
+        {"sub/Big.sql", big, updaterun::StageFailure(updaterun::FailureBase::Package, 4)},
+        {"Bound.SQL", atBound, Failure::None},
+        {"notes.txt", big, Failure::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        fs::remove_all(server);
+        fs::create_directories(server);
+        WriteText(ini, "[Database]\nPath=main.fdb\n");
+        host.run.WrittenExes.clear();
+        host.extractProgress.clear();
+        const std::string package =
+            MakeSevenZip({{c.item, c.content}, {"vxserver", "new"}}, kPassword);
+        ASSERT_LT(package.size(), 64u << 10);
+        if (c.code == Failure::None) {
+            EXPECT_EQ(Install(package), kOk) << host.run.LastError;
+            continue;
+        }
+        EXPECT_EQ(Install(package), std::make_pair(Step::Error, c.code));
+        EXPECT_NE(host.run.LastError.find(std::string(c.item) + "\" has 2097152 bytes; a script "
+                                                                "may have 1048576 at most"),
+                  std::string::npos)
+            << host.run.LastError;
+        EXPECT_NE(host.run.LastError.find("[Package] MaxScriptBytes"), std::string::npos);
+        EXPECT_EQ(Entries(server), std::vector<std::string>{"vxserver.ini"});
+        EXPECT_TRUE(host.run.MetaScripts.empty());
+        EXPECT_TRUE(host.run.BeforeScript.empty());
+        EXPECT_TRUE(host.run.AfterScript.empty());
+        // Refused from the listing: the archive was never decompressed.
+        EXPECT_TRUE(host.extractProgress.empty());
+    }
+}
+
 // An executable matched to a module whatever the case of its name is written
 // under the module table's name: it replaces the module's file, and the file
 // listed for deletion is the one moved aside.
