@@ -109,6 +109,8 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
     r.Text("Database", "Password", s.DatabasePassword);
     r.Text("Package", "Password", s.PackagePasswordEnciphered);
     r.Text("Package", "PublicKey", s.PackagePublicKey);
+    r.Int("Package", "MaxScriptBytes", 1, 1L << 40,
+          [&s](long v) { s.PackageMaxScriptBytes = static_cast<std::uint64_t>(v); });
     r.Text("Catalogue", "CipherKey", s.CipherKey);
     if (std::optional<std::string> list = ini.Read("Catalogue", "FormatVersions"))
         s.ListFormatVersions = ParseList(*list);

@@ -18,6 +18,9 @@
 //               Keep (backups kept per database)
 //   [Package]   PublicKey (Base64 of an Ed25519 public key; when set, every
 //               package must carry a valid signature)
+//   [Package]   MaxScriptBytes (the largest script item a package may hold,
+//               checked from the archive's listing before anything is
+//               unpacked, since scripts are kept in memory; 64 MB)
 //   [Engine]    ServerVersion (forces the schema engine's statement level,
 //               e.g. st_FireBird_2x; empty: chosen from the client library)
 //   [Platform]  ClientLibrary (the system's Firebird client library, used when
@@ -70,6 +73,7 @@ struct RenovalSettings {
     int BackupKeep = 3;
 
     std::string PackagePublicKey;
+    std::uint64_t PackageMaxScriptBytes = 64u << 20;
     std::string EngineServerVersion;
 
     std::string SystemClientLibrary = "libfbclient.so.2";

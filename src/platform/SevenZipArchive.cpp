@@ -124,6 +124,17 @@ void SevenZipArchive::Open(std::string_view Data) {
         held_[i] = items_[i].IsFolder;
 }
 
+void SevenZipArchive::RequireEncryptedItems() const {
+    for (const SevenZipItem& item : items_) {
+        if (item.IsFolder || item.Encrypted) continue;
+        throw ArchiveError(ArchiveFailure::NotEncrypted,
+                           "The archive item \"" + item.Path +
+                               "\" is not encrypted with the password" +
+                               (item.Size == 0 ? " (7-Zip never encrypts an empty file)" : "") +
+                               "; an archive with unencrypted items is refused");
+    }
+}
+
 void SevenZipArchive::Close() {
     items_.clear();
     passDone_ = false;

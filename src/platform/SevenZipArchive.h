@@ -29,6 +29,7 @@ enum class ArchiveFailure : int {
     UnsafePath = 5,   // an item path that is absolute or climbs out with ".."
     System = 6,       // temporary folder, pipes
     TooManyItems = 7, // more items than an archive of ours ever holds
+    NotEncrypted = 8, // a file item whose data is not encrypted with the password
 };
 
 // The most items an archive may list; a larger one is refused when opened.
@@ -64,6 +65,12 @@ public:
     // ArchiveError (ProgramMissing, NotSevenZip, WrongPassword for encrypted
     // headers, Damaged, TooManyItems past kMaxArchiveItems, System).
     void Open(std::string_view Data);
+    // Throws ArchiveError (NotEncrypted) naming the first file item that is
+    // not encrypted. Whoever can write an archive without knowing the
+    // password can only add such items, so an archive with one is not the
+    // maker's. Folders carry no data; 7-Zip never encrypts an empty file,
+    // so an empty file is refused too. Unencrypted headers are allowed.
+    void RequireEncryptedItems() const;
     // Forgets the items and removes the temporary folder.
     void Close();
     bool IsOpen() const { return static_cast<bool>(dir_); }

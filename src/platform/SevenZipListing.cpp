@@ -98,6 +98,8 @@ SevenZipListing ParseSevenZipListing(std::string_view Text) {
                 throw ListingError("archive listing: bad size \"" + std::string(value) + "\"");
         } else if (key == "Folder") {
             item->IsFolder = value == "+";
+        } else if (key == "Encrypted") {
+            item->Encrypted = value == "+";
         } else if (key == "Attributes") {
             if (value.starts_with('D')) item->IsFolder = true;
         }

@@ -17,6 +17,9 @@ struct SevenZipItem {
     std::string Path;       // as stored (UTF-8)
     std::uint64_t Size = 0; // unpacked bytes
     bool IsFolder = false;
+    // Its data is encrypted with the archive's password ("Encrypted = +");
+    // false when the listing says "-" or nothing.
+    bool Encrypted = false;
     // Absolute, with a drive, or with a ".." part: never to be written.
     bool UnsafePath = false;
 };
@@ -38,7 +41,8 @@ public:
 // separator  := "----------" NL
 // item       := { blank NL } "Path = " path NL { key " = " value NL }
 // Known keys of an item: Size (decimal), Folder ("+"/"-"), Attributes (a
-// leading "D" marks a folder); others are skipped. Throws ListingError on a
+// leading "D" marks a folder), Encrypted ("+"/"-"; anything but "+", or no
+// such line, is not encrypted); others are skipped. Throws ListingError on a
 // line of an item that is not "key = value", a Size that is not a number,
 // or a listing without the separator.
 SevenZipListing ParseSevenZipListing(std::string_view Text);

@@ -81,6 +81,22 @@ std::optional<std::string> Base64Decode(std::string_view Text) {
     return out;
 }
 
+std::string PackageSignatureText(std::string_view Package, int SubID, std::string_view Version,
+                                 std::string_view Required) {
+    Version = Trimmed(Version);
+    Required = Trimmed(Required);
+    for (std::string_view field : {Version, Required})
+        if (field.find_first_of("\r\n") != std::string_view::npos)
+            throw std::invalid_argument("a version with a line break cannot be signed or checked");
+    std::string text = "renoval-package-signature-1\nsha256=" + Sha256Hex(Package) +
+                       "\nsubid=" + std::to_string(SubID) + "\nversion=";
+    text.append(Version);
+    text += "\nrequired=";
+    text.append(Required);
+    text += '\n';
+    return text;
+}
+
 Ed25519KeyPair Ed25519Generate() {
     Ed25519KeyPair pair;
     pair.PrivateKey.assign(kEd25519KeySize, '\0');

@@ -25,6 +25,20 @@ std::string Base64Encode(std::string_view Bytes);
 // that is not Base64.
 std::optional<std::string> Base64Decode(std::string_view Text);
 
+// The text a package's signature covers, so that a signature binds the
+// package's bytes to the product it is published as: a genuine package
+// cannot be offered as another version or for another module. Lines, each
+// ended by LF, in this order:
+//   renoval-package-signature-1
+//   sha256=<SHA-256 of Package, lower-case hex>
+//   subid=<module type, decimal>
+//   version=<version text>
+//   required=<required version text, empty for any>
+// Version and Required are taken without surrounding blanks (as the update
+// list is read); a line break inside either throws std::invalid_argument.
+std::string PackageSignatureText(std::string_view Package, int SubID, std::string_view Version,
+                                 std::string_view Required);
+
 // An Ed25519 key pair as raw bytes: the 32-byte private key (seed) and the
 // 32-byte public key.
 struct Ed25519KeyPair {

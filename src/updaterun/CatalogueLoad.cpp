@@ -104,6 +104,8 @@ void LoadFromUpdateFile(TRunHost& Host, TCatalogue& Catalogue,
     Archive->SetPassword(run.PackagePassword);
     Archive->Open(data);
     data.clear();
+    // Refused as a package would be (301): only the maker packs encrypted items.
+    Archive->RequireEncryptedItems();
     Stage = 3;
     Host.AddLog("603", false);
     for (std::size_t i = 0; i < Archive->Count(); ++i) {
@@ -217,6 +219,7 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
     TRunState& run = Host.Run();
     int stage = 0;
     bool failed = false;
+    Failure code = Failure::None;
     std::unique_ptr<platform::SevenZipArchive> archive;
     try {
         Host.AddLog("600", false);
@@ -255,6 +258,10 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         Host.AddLog("615", false);
         run.LastError = ErrorText(e.what());
         failed = true;
+        // An update file with unencrypted items fails as such a package does.
+        const auto* archiveError = dynamic_cast<const platform::ArchiveError*>(&e);
+        if (archiveError && archiveError->Kind() == platform::ArchiveFailure::NotEncrypted)
+            code = Failure::PackageOpen;
     } catch (...) {
         Host.AddLog("616", false);
         run.LastError = ErrorText("unknown exception");
@@ -266,7 +273,8 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
     if (!failed)
         Host.PostStep(Step::ReadList);
     else
-        Host.PostStep(Step::Error, StageFailure(FailureBase::LoadList, stage));
+        Host.PostStep(Step::Error,
+                      code != Failure::None ? code : StageFailure(FailureBase::LoadList, stage));
 }
 
 } // namespace updaterun

@@ -312,6 +312,7 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             row.fSha256 = Trimmed(product.attribute("sha256").value());
             row.fEdSignature = Trimmed(product.attribute("edsignature").value());
             row.fSize = SizeOf(product);
+            row.fRequired = required;
             run.memUpdate.Append(std::move(row));
             Catalogue.Offers.push_back({counter, match->ModuleName, match->Installed});
         }

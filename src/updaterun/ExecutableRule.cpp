@@ -65,9 +65,26 @@ int ModuleTypeOfItem(const std::array<std::string, platform::kModuleTypeCount>& 
     return -1;
 }
 
+TExecutableTargets ExecutableTargets(const TRunState& Run, const std::string& Path,
+                                     const std::string& Name) {
+    TExecutableTargets targets;
+    targets.Type = ModuleTypeOfItem(Run.Settings.ModuleFiles, Name);
+    if (targets.Type == -1) {
+        targets.UpdateFile = Run.UpdateDir + Path;
+        return targets;
+    }
+    const std::string& file = Run.Settings.ModuleFiles[static_cast<std::size_t>(targets.Type)];
+    if (std::find(kNoDatabaseTypes.begin(), kNoDatabaseTypes.end(), targets.Type) ==
+        kNoDatabaseTypes.end())
+        targets.UpdateFile = Run.UpdateDir + file;
+    if (!Run.ServerDir.empty()) targets.ServerFile = Run.ServerDir + file;
+    return targets;
+}
+
 void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string& Name) {
     TRunState& run = Host.Run();
-    const int type = ModuleTypeOfItem(run.Settings.ModuleFiles, Name);
+    const TExecutableTargets targets = ExecutableTargets(run, Path, Name);
+    const int type = targets.Type;
     const bool again =
         std::find(run.WrittenExes.begin(), run.WrittenExes.end(), Name) != run.WrittenExes.end();
     Host.AddLog("Opening:loop:debug: downloaded again:" + std::string(again ? "1" : "0") +
@@ -77,15 +94,14 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
     if (type != -1) {
         Host.ProcessMessages();
         Host.AddLog("1", false);
-        if (std::find(kNoDatabaseTypes.begin(), kNoDatabaseTypes.end(), type) ==
-            kNoDatabaseTypes.end()) {
+        if (!targets.UpdateFile.empty()) {
             Host.AddLog("2", false);
-            SaveExecutable(Host, run.UpdateDir + Path);
+            SaveExecutable(Host, targets.UpdateFile);
             Host.AddLog("3", false);
         }
         Host.ProcessMessages();
-        if (!run.ServerDir.empty()) {
-            const std::string target = run.ServerDir + Path;
+        if (!targets.ServerFile.empty()) {
+            const std::string& target = targets.ServerFile;
             const std::string aside = ChangeFileExt(target, ".tmp");
             // Only a file this call put aside is ever put back: a ".tmp"
             // left by an earlier run is never put over the target. The old
@@ -123,7 +139,7 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
         }
     } else {
         Host.AddLog("10", false);
-        SaveExecutable(Host, run.UpdateDir + Path);
+        SaveExecutable(Host, targets.UpdateFile);
         Host.AddLog("11", false);
     }
     Host.ProcessMessages();

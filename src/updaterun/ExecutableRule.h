@@ -26,6 +26,22 @@ inline constexpr std::array<int, 6> kNoDatabaseTypes = {0, 9, 10, 11, 12, 13};
 int ModuleTypeOfItem(const std::array<std::string, platform::kModuleTypeCount>& ModuleFiles,
                      const std::string& Name);
 
+struct TRunState;
+
+// The files the executable rule makes of a package item: its module type
+// and its path in the update folder and in the server folder (empty where
+// it is not written). A module's executable is written under the module
+// table's name whatever the case of the item's name, so that it replaces
+// the module's file instead of lying beside it; any other executable keeps
+// its stored path.
+struct TExecutableTargets {
+    int Type = -1;
+    std::string UpdateFile;
+    std::string ServerFile;
+};
+TExecutableTargets ExecutableTargets(const TRunState& Run, const std::string& Path,
+                                     const std::string& Name);
+
 // Applies the executable rule to the item with stored path Path and
 // upper-cased path Name. A failed write into the server folder restores
 // what this call moved aside and is only logged; a failed write into the

@@ -41,6 +41,9 @@ struct TUpdateRow {
     // The product's optional "size" attribute: the package's bytes; 0 when
     // the list gives none. The download takes no more than this.
     std::uint64_t fSize = 0;
+    // The product's "required" text (empty: any lower version), which the
+    // signature covers.
+    std::string fRequired;
 };
 
 using TVersTable = support::TMemTable<TVersRow>;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <algorithm>
 #include <filesystem>
+#include <fmt/format.h>
 #include <memory>
 #include <stdexcept>
 
@@ -68,30 +69,64 @@ bool IsExecutable(const TRunState& Run, const std::string& Name, const std::stri
     return Ext == ".EXE" || ModuleTypeOfItem(Run.Settings.ModuleFiles, Name) != -1;
 }
 
+// The stage of the walk that extracts a script item (2 the before script,
+// 3 the after script, 4 a metadata script); 0 for any other item.
+int ScriptStage(const std::string& Name, const std::string& Ext) {
+    if (Name == kBeforeScript) return 2;
+    if (Name == kAfterScript) return 3;
+    return Ext == ".SQL" ? 4 : 0;
+}
+
 // The folder part of a path, with its slash.
 std::string FolderOf(const std::string& Path) {
     const auto slash = Path.find_last_of('/');
     return slash == std::string::npos ? std::string() : Path.substr(0, slash + 1);
 }
 
-// Where the executable rule will write the package's executables, by the
-// sizes the archive lists.
+// Every file the step will write, by the sizes the archive lists: the
+// executables, at the places the executable rule writes them to. Scripts
+// stay in memory and everything else is not unpacked.
 std::vector<TPlannedWrite> PlannedWrites(const TRunState& Run,
                                          const platform::SevenZipArchive& Archive) {
     std::vector<TPlannedWrite> writes;
     for (std::size_t i = 0; i < Archive.Count(); ++i) {
         const platform::SevenZipItem& item = Archive.Item(i);
         const std::string name = Upper(item.Path);
-        if (item.IsFolder || !IsExecutable(Run, name, ExtractFileExt(name))) continue;
-        const int type = ModuleTypeOfItem(Run.Settings.ModuleFiles, name);
-        const bool noDatabase = std::find(kNoDatabaseTypes.begin(), kNoDatabaseTypes.end(), type) !=
-                                kNoDatabaseTypes.end();
-        if (type == -1 || !noDatabase)
-            writes.push_back({FolderOf(Run.UpdateDir + item.Path), item.Size});
-        if (type != -1 && !Run.ServerDir.empty())
-            writes.push_back({FolderOf(Run.ServerDir + item.Path), item.Size});
+        const std::string ext = ExtractFileExt(name);
+        if (item.IsFolder || ScriptStage(name, ext) != 0 || !IsExecutable(Run, name, ext)) continue;
+        const TExecutableTargets targets = ExecutableTargets(Run, item.Path, name);
+        for (const std::string& file : {targets.UpdateFile, targets.ServerFile})
+            if (!file.empty()) writes.push_back({FolderOf(file), item.Size});
     }
     return writes;
+}
+
+// A script item larger than [Package] MaxScriptBytes: the step fails at the
+// stage that extracts it before anything is unpacked.
+class ScriptTooLarge : public std::runtime_error {
+public:
+    ScriptTooLarge(int Stage, const std::string& Message)
+        : std::runtime_error(Message), stage_(Stage) {}
+    int Stage() const { return stage_; }
+
+private:
+    int stage_;
+};
+
+// Scripts are held in memory whole, so their listed sizes are bounded
+// before the one decompression pass.
+void CheckScriptSizes(const TRunState& Run, const platform::SevenZipArchive& Archive) {
+    const std::uint64_t bound = Run.Settings.PackageMaxScriptBytes;
+    for (std::size_t i = 0; i < Archive.Count(); ++i) {
+        const platform::SevenZipItem& item = Archive.Item(i);
+        const std::string name = Upper(item.Path);
+        const int stage = item.IsFolder ? 0 : ScriptStage(name, ExtractFileExt(name));
+        if (stage != 0 && item.Size > bound)
+            throw ScriptTooLarge(
+                stage, fmt::format("the package's script \"{}\" has {} bytes; a script may have "
+                                   "{} at most ([Package] MaxScriptBytes); nothing was written",
+                                   item.Path, item.Size, bound));
+    }
 }
 
 class PackageInstaller {
@@ -124,6 +159,8 @@ void PackageInstaller::Open(TRunHost& Host) {
             Host.ProcessMessages();
         });
     PackageArchive->Open(run.PackageData);
+    // An item that is not encrypted was not packed by the maker.
+    PackageArchive->RequireEncryptedItems();
 
     for (std::size_t i = 0; i < PackageArchive->Count(); ++i)
         if (PackageArchive->Item(i).UnsafePath)
@@ -131,6 +168,7 @@ void PackageInstaller::Open(TRunHost& Host) {
                                   "\" has an absolute path or one that climbs out of its "
                                   "folder; the package is refused");
 
+    CheckScriptSizes(run, *PackageArchive);
     const std::string shortage =
         RoomShortage(PlannedWrites(run, *PackageArchive), FolderRoom, MaxFileBytes());
     if (!shortage.empty()) throw NoRoomForExecutables(shortage);
@@ -218,6 +256,9 @@ void PackageInstaller::ProcessPackage(TRunHost& Host) {
         if (run.LastError.empty()) stage = 0;
     } catch (const ItemPathRefused& e) {
         code = Failure::PackageItemPath;
+        run.LastError = ErrorText(e.what());
+    } catch (const ScriptTooLarge& e) {
+        code = StageFailure(FailureBase::Package, e.Stage());
         run.LastError = ErrorText(e.what());
     } catch (const NoRoomForExecutables& e) {
         code = StageFailure(FailureBase::Package, 6);

@@ -3,6 +3,9 @@
 #include "platform/Signature.h"
 #include "updaterun/RunHost.h"
 
+#include <fmt/format.h>
+#include <stdexcept>
+
 namespace updaterun {
 
 void CheckPackageIntegrity(TRunHost& Host) {
@@ -31,10 +34,25 @@ void CheckPackageIntegrity(TRunHost& Host) {
     if (signature.empty())
         throw PackageRefused("the package is not signed (no edsignature), and the settings "
                              "require signed packages");
+    // The signature covers the bytes as they are now together with the
+    // product they are offered as.
+    std::string covered;
+    try {
+        covered = platform::PackageSignatureText(run.PackageData, row->fSubID, row->fVersion,
+                                                 row->fRequired);
+    } catch (const std::invalid_argument& e) {
+        throw PackageRefused(std::string("the package's signature cannot be checked: ") + e.what());
+    }
     const std::optional<std::string> raw = platform::Base64Decode(signature);
-    if (!raw || !platform::Ed25519Verify(*key, run.PackageData, *raw))
-        throw PackageRefused("the package's signature (edsignature) is not valid for the "
-                             "public key of the settings");
+    if (!raw || raw->size() != platform::kEd25519SignatureSize)
+        throw PackageRefused("the package's signature (edsignature) is not the Base64 text of an "
+                             "Ed25519 signature");
+    if (!platform::Ed25519Verify(*key, covered, *raw))
+        throw PackageRefused(fmt::format(
+            "the package's signature (edsignature) does not cover this module/version (module "
+            "type {}, version \"{}\", required \"{}\") with these package bytes, or was not "
+            "made with the public key of the settings",
+            row->fSubID, row->fVersion, row->fRequired));
     Host.AddLog("Opening:signature:ok", false);
 }
 

@@ -3,8 +3,11 @@
 // Whether the package bytes of the current update are the ones its maker
 // published, checked before the archive is opened: the "sha256" digest of
 // the update list's product, and, when the settings hold the maker's public
-// key ([Package] PublicKey), its "edsignature". Without a key packages are
-// accepted unsigned, and the log says so.
+// key ([Package] PublicKey), its "edsignature", which covers the package's
+// SHA-256 together with the product's module type, version and required
+// version (platform::PackageSignatureText). Without a key packages are
+// accepted unsigned, and the log says so: a package is then only as
+// trustworthy as the channel the list came through.
 
 #include <stdexcept>
 

@@ -65,3 +65,24 @@ inline std::string MakeSevenZip(const std::map<std::string, std::string>& Files,
     if (std::system(command.c_str()) != 0) return {};
     return ReadText(archive);
 }
+
+// An archive whose items are not all encrypted, as someone without the
+// password can make one: Encrypted packed with Password, then Plain added to
+// the same archive without one.
+inline std::string MakeMixedSevenZip(const std::map<std::string, std::string>& Encrypted,
+                                     const std::map<std::string, std::string>& Plain,
+                                     const std::string& Password) {
+    TempDir work;
+    const std::string archive = work / "mixed.7z";
+    WriteText(archive, MakeSevenZip(Encrypted, Password));
+    const std::string src = work / "plain";
+    std::filesystem::create_directories(src);
+    std::string command = "cd " + ShellQuoted(src) + " && " + ShellQuoted(SevenZipProgram()) +
+                          " a -bso0 -bsp0 -t7z " + ShellQuoted(archive);
+    for (const auto& [name, content] : Plain) {
+        WriteText(src + "/" + name, content);
+        command += " " + ShellQuoted(name);
+    }
+    if (std::system(command.c_str()) != 0) return {};
+    return ReadText(archive);
+}

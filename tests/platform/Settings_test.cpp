@@ -143,3 +143,26 @@ TEST(Settings, DownloadAndCatalogueBounds) {
         EXPECT_EQ(load.badValues, c.bad);
     }
 }
+
+TEST(Settings, MaxScriptBytes) {
+    EXPECT_EQ(RenovalSettings{}.PackageMaxScriptBytes, 67108864u);
+    const struct {
+        const char* value;
+        std::uint64_t expected;
+        bool bad;
+    } cases[] = {
+        {"1048576", 1048576u, false}, {"8589934592", 8589934592u, false}, // above 4 GB
+        {"0", 67108864u, true},       {"-5", 67108864u, true},
+        {"64M", 67108864u, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const fs::path file =
+            WriteTemp(std::string("[Package]\nMaxScriptBytes=") + c.value + "\n", 0600);
+        const SettingsLoad load = LoadSettings(file.string());
+        fs::remove(file);
+        EXPECT_EQ(load.settings.PackageMaxScriptBytes, c.expected);
+        EXPECT_EQ(load.badValues, c.bad ? std::vector<std::string>{"Package/MaxScriptBytes"}
+                                        : std::vector<std::string>{});
+    }
+}

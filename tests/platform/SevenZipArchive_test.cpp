@@ -252,6 +252,41 @@ TEST_F(SevenZipArchiveTest, AbsoluteAndClimbingPathsAreReported) {
     EXPECT_EQ(unsafe, 2);
 }
 
+// Every file item must be encrypted; headers need not be. An item added
+// without the password, or an empty file (which 7-Zip never encrypts), is
+// named in the refusal.
+TEST_F(SevenZipArchiveTest, UnencryptedItemsAreRefused) {
+    const std::map<std::string, std::string> files = {{"a.sql", "A"}, {"docs/", ""}};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* refused; // the item named, or nullptr when accepted
+    } cases[] = {
+        {"all encrypted", MakeSevenZip(files, "pw"), nullptr},
+        {"all encrypted, hidden names", MakeSevenZip(files, "pw", "-mhe=on"), nullptr},
+        {"no password", MakeSevenZip(files, ""), "\"a.sql\""},
+        {"one item added without the password",
+         MakeMixedSevenZip(files, {{"vxserver", "plain"}}, "pw"), "\"vxserver\""},
+        {"an empty file", MakeSevenZip({{"a.sql", "A"}, {"empty.txt", ""}}, "pw"),
+         "\"empty.txt\" is not encrypted with the password (7-Zip never encrypts an empty file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        SevenZipArchive archive(program);
+        archive.SetPassword("pw");
+        archive.Open(c.bytes);
+        if (!c.refused) {
+            EXPECT_NO_THROW(archive.RequireEncryptedItems());
+            continue;
+        }
+        std::string message;
+        EXPECT_EQ(FailureOf([&] { archive.RequireEncryptedItems(); }, &message),
+                  ArchiveFailure::NotEncrypted);
+        EXPECT_NE(message.find(c.refused), std::string::npos) << message;
+    }
+}
+
 // A stand-in program that records what it was given shows where the password
 // goes: only a real 7-Zip could not tell us.
 TEST_F(SevenZipArchiveTest, PasswordGoesThroughStandardInputOnly) {

@@ -33,6 +33,18 @@ TEST(SevenZipListing, ReadsItemsInOrder) {
     EXPECT_TRUE(l.Items[3].IsFolder);
 }
 
+TEST(SevenZipListing, EncryptedOnlyWhenTheListingSaysPlus) {
+    const platform::SevenZipListing l = ParseSevenZipListing("7-Zip\n----------\n"
+                                                             "Path = a.sql\nEncrypted = +\n\n"
+                                                             "Path = b.sql\nEncrypted = -\n\n"
+                                                             "Path = c.sql\nSize = 1\n\n"
+                                                             "Path = d.sql\nEncrypted = yes\n");
+    ASSERT_EQ(l.Items.size(), 4u);
+    const bool expected[] = {true, false, false, false};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(l.Items[i].Encrypted, expected[i]) << l.Items[i].Path;
+}
+
 TEST(SevenZipListing, RejectsBrokenListings) {
     const char* cases[] = {
         "7-Zip\n--\nType = 7z\n",                                        // no item section

@@ -90,4 +90,18 @@ TEST(Signature, Ed25519RejectsWhatWasNotSigned) {
     EXPECT_THROW(Ed25519Sign("short", message), std::invalid_argument);
 }
 
+// The text a package signature covers: fixed lines in a fixed order, so that
+// the maker's tool and the updater build the same bytes.
+TEST(Signature, PackageSignatureText) {
+    EXPECT_EQ(PackageSignatureText("abc", 1, "2.0.0.0", ""),
+              "renoval-package-signature-1\n"
+              "sha256=ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"
+              "subid=1\nversion=2.0.0.0\nrequired=\n");
+    EXPECT_EQ(PackageSignatureText("abc", 12, " 1.10\t", "\n1.9 "),
+              PackageSignatureText("abc", 12, "1.10", "1.9"));
+    for (const auto& [version, required] :
+         {std::pair{"2.0\nrequired=1.0", ""}, std::pair{"2.0", "1.0\r1.1"}})
+        EXPECT_THROW(PackageSignatureText("abc", 1, version, required), std::invalid_argument);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "CatalogueFixture.h"
 #include "ListServer.h"
 #include "SilentServer.h"
+#include "SevenZipTestKit.h"
 
 using updaterun::Failure;
 using updaterun::Step;
@@ -166,6 +167,39 @@ TEST_F(CatalogueLoadTest, UpdateFileWithoutListOrPasswordFails) {
     EXPECT_EQ(
         host.OnlyPost(),
         std::make_pair(Step::Error, updaterun::StageFailure(updaterun::FailureBase::LoadList, 2)));
+}
+
+// An update file with an item that is not encrypted with the package
+// password was not packed by the maker: refused as such a package is (301),
+// its list never read.
+TEST_F(CatalogueLoadTest, UpdateFileWithUnencryptedItemsIs301) {
+    const std::string list = List(Product(1, "2.0.0.0"));
+    struct Case {
+        const char* name;
+        std::string archive;
+        const char* item;
+    } cases[] = {
+        {"no password at all", MakeSevenZip({{"UPDATE.XML", list}}, ""), "UPDATE.XML"},
+        {"one unencrypted item among encrypted ones",
+         MakeMixedSevenZip({{"UPDATE.XML", list}, {"a.sql", "A"}}, {{"vxserver", "x"}},
+                           kPackagePassword),
+         "vxserver"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.archive.empty());
+        WriteText(dir / "hostile.vxr", c.archive);
+        host.Run().UpdateFile = dir / "hostile.vxr";
+        host.posted.clear();
+        updaterun::LoadUpdateList(host, catalogue);
+        EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::PackageOpen));
+        EXPECT_NE(host.Run().LastError.find("\"" + std::string(c.item) + "\" is not encrypted"),
+                  std::string::npos)
+            << host.Run().LastError;
+        EXPECT_FALSE(catalogue.List.document_element());
+        EXPECT_FALSE(host.Logged("6041"));
+    }
+    EXPECT_EQ(ListRequests(), 0u);
 }
 
 TEST_F(CatalogueLoadTest, PackagePasswordThatDoesNotDecipherFailsTheStep) {

@@ -2,6 +2,8 @@
 // matching of its products against the installed modules.
 #include "CatalogueFixture.h"
 
+#include "platform/Signature.h"
+
 #include <filesystem>
 
 using updaterun::Failure;
@@ -267,6 +269,32 @@ TEST_F(CatalogueReadTest, ProductBoundAndRepeatedProducts) {
     EXPECT_EQ(host.Run().memUpdate.Rows[0].fName, "first");
     EXPECT_EQ(host.visible, std::vector<std::string>{
                                 "Повторената актуализация на модул 1 към версия 2.0 е пропусната"});
+}
+
+// A correctly signed product is still offered only above the installed
+// version: a genuine package of the same or an older version is never
+// installed again. The offered row keeps "required" for the signature check.
+TEST_F(CatalogueReadTest, SignedProductsAtOrBelowTheInstalledVersionAreNotOffered) {
+    const platform::Ed25519KeyPair key = platform::Ed25519Generate();
+    const std::string package = "package bytes";
+    const auto signedProduct = [&](const std::string& Version, const std::string& Required) {
+        const std::string signature = platform::Base64Encode(platform::Ed25519Sign(
+            key.PrivateKey, platform::PackageSignatureText(package, 1, Version, Required)));
+        return "<product edsignature=\"" + signature + "\"><subid>1</subid><version>" + Version +
+               "</version><required>" + Required + "</required></product>";
+    };
+    AddInstalled(1, "2.0.0.0");
+    const auto posted =
+        Read(List(signedProduct("2.0.0.0", "") + signedProduct("1.5.0.0", "") +
+                  signedProduct("1.9.0.0", "1.0.0.0") + signedProduct("3.0.0.0", "2.0.0.0")));
+    ASSERT_EQ(posted, std::make_pair(Step::Start, Failure::None)) << host.Run().LastError;
+    ASSERT_EQ(OfferedVersions(), std::vector<std::string>{"3.0.0.0"});
+    const updaterun::TUpdateRow& row = host.Run().memUpdate.Rows[0];
+    EXPECT_EQ(row.fRequired, "2.0.0.0");
+    EXPECT_TRUE(platform::Ed25519Verify(
+        key.PublicKey,
+        platform::PackageSignatureText(package, row.fSubID, row.fVersion, row.fRequired),
+        *platform::Base64Decode(row.fEdSignature)));
 }
 
 TEST_F(CatalogueReadTest, FirstMatchingInventoryRowDecides) {

@@ -76,8 +76,7 @@ protected:
         run.ClearPackage();
         run.PackageData = Package;
         run.memUpdate.Rows.clear();
-        updaterun::TUpdateRow row;
-        row.fName = "VXTrade";
+        updaterun::TUpdateRow row = product;
         row.fSha256 = Sha256;
         row.fEdSignature = Signature;
         run.memUpdate.Rows.push_back(row);
@@ -96,11 +95,26 @@ protected:
         return out;
     }
 
+    // The signature of Package as the product the list offers.
+    std::string Signed(const std::string& PrivateKey, const std::string& Package) const {
+        return platform::Base64Encode(platform::Ed25519Sign(
+            PrivateKey, platform::PackageSignatureText(Package, product.fSubID, product.fVersion,
+                                                       product.fRequired)));
+    }
+
     std::string program;
     TempDir dir;
     std::string server, ini;
     TestHost host;
     updaterun::TRunSteps steps;
+    // The update list's product the package is installed as.
+    updaterun::TUpdateRow product = [] {
+        updaterun::TUpdateRow row;
+        row.fName = "VXTrade";
+        row.fSubID = 1;
+        row.fVersion = "2.0.0.0";
+        return row;
+    }();
 };
 
 const std::pair<Step, Failure> kOk{Step::Databases, Failure::None};
@@ -477,7 +491,7 @@ TEST_F(PackageInstallTest, RefusedPackagesWriteNothing) {
     const platform::Ed25519KeyPair otherKey = platform::Ed25519Generate();
     const std::string good = MakeSevenZip({{"vxserver", "new"}, {"a.sql", "A"}}, kPassword);
     const std::string goodSha = platform::Sha256Hex(good);
-    const std::string goodSig = platform::Base64Encode(platform::Ed25519Sign(key.PrivateKey, good));
+    const std::string goodSig = Signed(key.PrivateKey, good);
     std::string changed = good;
     changed[changed.size() / 2] ^= 0x01;
     const std::string plain = MakeSevenZip({{"vxserver", "new"}}, "other password");
@@ -498,11 +512,17 @@ TEST_F(PackageInstallTest, RefusedPackagesWriteNothing) {
          "Wrong password"},
         {"digest mismatch", good, std::string(64, 'a'), "", false, Failure::PackageOpen, "SHA-256"},
         {"missing signature", good, goodSha, "", true, Failure::PackageOpen, "not signed"},
-        {"forged signature", good, goodSha,
-         platform::Base64Encode(platform::Ed25519Sign(otherKey.PrivateKey, good)), true,
+        {"forged signature", good, goodSha, Signed(otherKey.PrivateKey, good), true,
          Failure::PackageOpen, "signature"},
         {"signature not Base64", good, "", "%%%", true, Failure::PackageOpen, "signature"},
         {"one byte changed", changed, "", goodSig, true, Failure::PackageOpen, "signature"},
+        // Only the maker, who knows the password, can make encrypted items:
+        // anyone can make the others, so they are refused even unsigned.
+        {"no password at all", MakeSevenZip({{"vxserver", "new"}, {"a.sql", "A"}}, ""), "", "",
+         false, Failure::PackageOpen, "is not encrypted"},
+        {"one unencrypted item among encrypted ones",
+         MakeMixedSevenZip({{"a.sql", "A"}, {"b.sql", "B"}}, {{"vxserver", "new"}}, kPassword), "",
+         "", false, Failure::PackageOpen, "\"vxserver\" is not encrypted"},
         {"climbing item", climbing, "", "", false, Failure::PackageItemPath, "../inner/x.exe"},
         {"absolute item", absolute, "", "", false, Failure::PackageItemPath, "abs.exe"},
     };
@@ -523,6 +543,133 @@ TEST_F(PackageInstallTest, RefusedPackagesWriteNothing) {
     EXPECT_EQ(ReadText(server + "vxserver"), "new");
     EXPECT_TRUE(host.Logged("Opening:signature:ok"));
     EXPECT_TRUE(host.Logged("Opening:sha256:ok"));
+}
+
+// A signature binds the package to the product it was published as: the
+// same signed package listed as another version, module type or required
+// version is refused before anything is written.
+TEST_F(PackageInstallTest, SignatureCoversModuleTypeVersionAndRequired) {
+    const platform::Ed25519KeyPair key = platform::Ed25519Generate();
+    host.run.Settings.PackagePublicKey = platform::Base64Encode(key.PublicKey);
+    const std::string package = MakeSevenZip({{"vxserver", "new"}, {"a.sql", "A"}}, kPassword);
+    product.fRequired = "1.0.0.0";
+    const std::string signature = Signed(key.PrivateKey, package);
+    const updaterun::TUpdateRow published = product;
+
+    struct Case {
+        const char* name;
+        int subid;
+        const char* version;
+        const char* required;
+    } cases[] = {
+        {"a higher version", 1, "9.9.0.0", "1.0.0.0"},
+        {"a lower version", 1, "1.5.0.0", "1.0.0.0"},
+        {"another module type", 2, "2.0.0.0", "1.0.0.0"},
+        {"any installed version", 1, "2.0.0.0", ""},
+        {"another required version", 1, "2.0.0.0", "1.9.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        product = published;
+        product.fSubID = c.subid;
+        product.fVersion = c.version;
+        product.fRequired = c.required;
+        EXPECT_EQ(Install(package, "", signature),
+                  std::make_pair(Step::Error, Failure::PackageOpen));
+        EXPECT_NE(host.run.LastError.find("does not cover this module/version"), std::string::npos)
+            << host.run.LastError;
+        EXPECT_NE(host.run.LastError.find(c.version), std::string::npos) << host.run.LastError;
+        EXPECT_EQ(Entries(server), std::vector<std::string>{"vxserver.ini"});
+        EXPECT_TRUE(host.run.MetaScripts.empty());
+    }
+
+    // A signature over the package bytes alone binds them to no product.
+    product = published;
+    EXPECT_EQ(Install(package, "",
+                      platform::Base64Encode(platform::Ed25519Sign(key.PrivateKey, package))),
+              std::make_pair(Step::Error, Failure::PackageOpen));
+    EXPECT_EQ(Entries(server), std::vector<std::string>{"vxserver.ini"});
+
+    // Listed as what was signed (blanks around the texts do not matter).
+    product = published;
+    product.fVersion = " 2.0.0.0 ";
+    EXPECT_EQ(Install(package, "", signature), kOk) << host.run.LastError;
+    EXPECT_EQ(ReadText(server + "vxserver"), "new");
+    EXPECT_TRUE(host.Logged("Opening:signature:ok"));
+}
+
+// Scripts are kept in memory whole: one listed larger than [Package]
+// MaxScriptBytes fails the step at the stage that extracts its kind (302
+// before script, 303 after script, 304 metadata script) before anything is
+// unpacked or written. The package itself is small.
+TEST_F(PackageInstallTest, ScriptsOverTheBoundAreRefusedBeforeAnyWrite) {
+    host.run.Settings.PackageMaxScriptBytes = 1 << 20;
+    const std::string big(2 << 20, ' ');
+    const std::string atBound(1 << 20, ' ');
+    struct Case {
+        const char* item;
+        std::string content;
+        Failure code;
+    } cases[] = {
+        {"BEFORESQL.TXT", big, updaterun::StageFailure(updaterun::FailureBase::Package, 2)},
+        {"aftersql.txt", big, updaterun::StageFailure(updaterun::FailureBase::Package, 3)},
+        {"sub/Big.sql", big, updaterun::StageFailure(updaterun::FailureBase::Package, 4)},
+        {"Bound.SQL", atBound, Failure::None},
+        {"notes.txt", big, Failure::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        fs::remove_all(server);
+        fs::create_directories(server);
+        WriteText(ini, "[Database]\nPath=main.fdb\n");
+        host.run.WrittenExes.clear();
+        host.extractProgress.clear();
+        const std::string package =
+            MakeSevenZip({{c.item, c.content}, {"vxserver", "new"}}, kPassword);
+        ASSERT_LT(package.size(), 64u << 10);
+        if (c.code == Failure::None) {
+            EXPECT_EQ(Install(package), kOk) << host.run.LastError;
+            continue;
+        }
+        EXPECT_EQ(Install(package), std::make_pair(Step::Error, c.code));
+        EXPECT_NE(host.run.LastError.find(std::string(c.item) + "\" has 2097152 bytes; a script "
+                                                                "may have 1048576 at most"),
+                  std::string::npos)
+            << host.run.LastError;
+        EXPECT_NE(host.run.LastError.find("[Package] MaxScriptBytes"), std::string::npos);
+        EXPECT_EQ(Entries(server), std::vector<std::string>{"vxserver.ini"});
+        EXPECT_TRUE(host.run.MetaScripts.empty());
+        EXPECT_TRUE(host.run.BeforeScript.empty());
+        EXPECT_TRUE(host.run.AfterScript.empty());
+        // Refused from the listing: the archive was never decompressed.
+        EXPECT_TRUE(host.extractProgress.empty());
+    }
+}
+
+// An executable matched to a module whatever the case of its name is written
+// under the module table's name: it replaces the module's file, and the file
+// listed for deletion is the one moved aside.
+TEST_F(PackageInstallTest, ExecutableNameInAnotherCaseReplacesTheModuleFile) {
+    ASSERT_EQ(host.run.Settings.ModuleFiles[1], "VXTrade.exe");
+    ASSERT_EQ(host.run.Settings.ModuleFiles[0], "vxserver");
+    WriteText(server + "VXTrade.exe", "old trade");
+    WriteText(server + "vxserver", "old server");
+    const std::string package =
+        MakeSevenZip({{"VXTRADE.EXE", "new trade"}, {"VXServer", "new server"}}, kPassword);
+    EXPECT_EQ(Install(package), kOk) << host.run.LastError;
+    EXPECT_EQ(ReadText(server + "VXTrade.exe"), "new trade");
+    EXPECT_EQ(ReadText(server + "VXTrade.tmp"), "old trade");
+    EXPECT_EQ(ReadText(server + "vxserver"), "new server");
+    EXPECT_EQ(ReadText(server + "vxserver.tmp"), "old server");
+    EXPECT_EQ(Entries(server),
+              (std::vector<std::string>{"VXTrade.exe", "VXTrade.tmp", "update", "vxserver",
+                                        "vxserver.ini", "vxserver.tmp"}));
+    EXPECT_EQ(Entries(host.run.UpdateDir), std::vector<std::string>{"VXTrade.exe"});
+    EXPECT_EQ(ReadText(host.run.UpdateDir + "VXTrade.exe"), "new trade");
+    const std::string listed = DeleteFiles();
+    EXPECT_NE(listed.find("=" + server + "VXTrade.tmp;"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("=" + server + "vxserver.tmp;"), std::string::npos) << listed;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), ';'), 2) << listed;
 }
 
 TEST_F(PackageInstallTest, MissingArchiveProgramIs301) {

@@ -63,8 +63,13 @@ void AddProduct(pugi::xml_node& Root, const std::string& Product, const std::str
         const std::string package = ReadPackage(items["file"]);
         product.append_attribute("sha256") = platform::Sha256Hex(package).c_str();
         product.append_attribute("size") = static_cast<unsigned long long>(package.size());
-        if (!SignKey.empty())
-            product.append_attribute("edsignature") = SignWithKeyFile(SignKey, package).c_str();
+        if (!SignKey.empty()) {
+            const std::string required = items.count("required") ? items.at("required") : "";
+            product.append_attribute("edsignature") =
+                SignPackage(SignKey, package, std::stoi(items.at("subid")), items.at("version"),
+                            required)
+                    .c_str();
+        }
     }
     const auto child = [&product](const char* name, const std::string& text) {
         product.append_child(name).text() = text.c_str();

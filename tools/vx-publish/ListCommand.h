@@ -13,7 +13,8 @@ namespace publish {
 // Prints an update list: the vendor block from the settings (support web
 // address and e-mail, the list key) and one product per --product; with
 // file= the package's SHA-256 and byte count are added as the product's
-// "sha256" and "size".
+// "sha256" and "size", and with --sign-key KEYFILE its "edsignature", which
+// covers the package with the product's subid, version and required version.
 void AddListCommand(CLI::App& App);
 
 // Grammar of a product description:

@@ -51,6 +51,12 @@ std::vector<std::string> StageByName(const PackageOptions& Options,
         std::error_code ec;
         if (!fs::is_regular_file(source, ec))
             throw std::runtime_error("cannot read " + source.string() + ": not a regular file");
+        // 7-Zip stores an empty file without encryption, and the updater
+        // refuses a package with an unencrypted item.
+        if (fs::file_size(source, ec) == 0 && !ec)
+            throw std::runtime_error(file +
+                                     " is empty: 7-Zip cannot encrypt an empty file, and renoval "
+                                     "refuses a package with an unencrypted item");
         const std::string key = NameKey(name);
         if (std::find(keys.begin(), keys.end(), key) != keys.end())
             throw std::runtime_error("two files of the package are named " + name +

@@ -50,6 +50,12 @@ std::string SignWithKeyFile(const std::string& KeyFile, const std::string& Data)
     return platform::Base64Encode(platform::Ed25519Sign(PrivateKeyOf(KeyFile), Data));
 }
 
+std::string SignPackage(const std::string& KeyFile, const std::string& Package, int SubID,
+                        const std::string& Version, const std::string& Required) {
+    return SignWithKeyFile(KeyFile,
+                           platform::PackageSignatureText(Package, SubID, Version, Required));
+}
+
 void AddKeygenCommand(CLI::App& App) {
     auto out = std::make_shared<std::string>();
     CLI::App* keygen = App.add_subcommand(
@@ -66,17 +72,30 @@ void AddSignCommand(CLI::App& App) {
     struct Options {
         std::string Key;
         std::string File;
+        int SubID = 0;
+        std::string Version;
+        std::string Required;
     };
     auto options = std::make_shared<Options>();
-    CLI::App* sign = App.add_subcommand("sign", "Print the Base64 Ed25519 signature of a file");
+    CLI::App* sign = App.add_subcommand(
+        "sign", "Print the Base64 Ed25519 signature of a package as the product it is listed as");
     sign->add_option("--key", options->Key, "private key file of vx-publish keygen")
         ->required()
         ->check(CLI::ExistingFile);
-    sign->add_option("file", options->File, "the file to sign")
+    sign->add_option("--subid", options->SubID, "module type of the product (\"subid\")")
+        ->required()
+        ->check(CLI::Range(0, 14));
+    sign->add_option("--version", options->Version, "version of the product (\"version\")")
+        ->required();
+    sign->add_option("--required", options->Required,
+                     "installed version the product applies to (\"required\"; none: any)");
+    sign->add_option("file", options->File, "the package to sign")
         ->required()
         ->check(CLI::ExistingFile);
     sign->callback([options] {
-        std::cout << SignWithKeyFile(options->Key, ReadWholeFile(options->File)) << '\n';
+        std::cout << SignPackage(options->Key, ReadWholeFile(options->File), options->SubID,
+                                 options->Version, options->Required)
+                  << '\n';
     });
 }
 

@@ -178,10 +178,18 @@ TEST_F(VxPublishTest, BadInputIsRefusedWithAReason) {
         {"a folder as item",
          "package --password-env VXP_TEST_PASSWORD --out " + dir / "x.7z" + " " + dir / "a",
          "not a regular file"},
+        // renoval refuses unencrypted items, and 7-Zip never encrypts an empty file.
+        {"empty file",
+         "package --password-env VXP_TEST_PASSWORD --out " + dir / "x.7z" + " -C " + dir / "" +
+             " s.conf empty.conf in/nothing.txt",
+         "in/nothing.txt is empty"},
     };
-    WriteText(dir / "empty.conf", "[Run]\nUnattended=yes\n");
+    WriteText(dir / "empty.conf", "[Run]
+Unattended=yes
+");
     WriteText(dir / "a/VXT.EXE", "1");
     WriteText(dir / "b/vxt.exe", "2");
+    WriteText(dir / "in/nothing.txt", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Result r = Publish(c.args);
@@ -207,23 +215,42 @@ TEST_F(VxPublishTest, KeygenSignAndSignedLists) {
     EXPECT_NE(Publish("keygen --out " + key).code, 0) << "an existing key was replaced";
 
     WriteText(dir / "package.7z", std::string("package bytes\0\x01\x02", 16));
-    const Result sign = Publish("sign --key " + key + " " + dir / "package.7z");
-    ASSERT_EQ(sign.code, 0) << sign.out;
     const std::string package = ReadText(dir / "package.7z");
+    // A signature covers the package with the product it is published as.
+    const Result sign = Publish("sign --key " + key + " --subid 1 --version 2.0.0.0 --required " +
+                                "1.0.0.0 " + dir / "package.7z");
+    ASSERT_EQ(sign.code, 0) << sign.out;
     const auto signature = platform::Base64Decode(sign.out.substr(0, sign.out.find('\n')));
     ASSERT_TRUE(signature.has_value());
-    EXPECT_TRUE(platform::Ed25519Verify(*publicKey, package, *signature));
+    EXPECT_TRUE(platform::Ed25519Verify(
+        *publicKey, platform::PackageSignatureText(package, 1, "2.0.0.0", "1.0.0.0"), *signature));
+    EXPECT_FALSE(platform::Ed25519Verify(
+        *publicKey, platform::PackageSignatureText(package, 1, "2.0.0.0", ""), *signature));
+    EXPECT_FALSE(platform::Ed25519Verify(*publicKey, package, *signature));
+    // Without the product's module type or version no signature is made.
+    EXPECT_NE(Publish("sign --key " + key + " --subid 1 " + dir / "package.7z").code, 0);
+    EXPECT_NE(Publish("sign --key " + key + " --version 2.0.0.0 " + dir / "package.7z").code, 0);
 
-    const Result list =
-        Publish("list --settings " + dir / "s.conf" + " --sign-key " + key +
-                " --product 'subid=1 version=2.0.0.0 url=p.7z file=" + dir / "package.7z" + "'");
+    const Result list = Publish(
+        "list --settings " + dir / "s.conf" + " --sign-key " + key +
+        " --product 'subid=1 version=2.0.0.0 required=1.0.0.0 url=p.7z file=" + dir / "package.7z" +
+        "' --product 'subid=2 version=3.0 url=q.7z file=" + dir / "package.7z" + "'");
     ASSERT_EQ(list.code, 0) << list.out;
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(list.out.c_str()));
-    const pugi::xml_node product = doc.select_node("//product").node();
-    EXPECT_EQ(std::string(product.attribute("sha256").value()), platform::Sha256Hex(package));
-    const auto listed = platform::Base64Decode(product.attribute("edsignature").value());
+    const pugi::xpath_node_set products = doc.select_nodes("//product");
+    ASSERT_EQ(products.size(), 2u);
+    const pugi::xml_node first = products[0].node(), second = products[1].node();
+    EXPECT_EQ(std::string(first.attribute("sha256").value()), platform::Sha256Hex(package));
+    // Signatures are deterministic: list signs what sign signs.
+    EXPECT_EQ(std::string(first.attribute("edsignature").value()),
+              sign.out.substr(0, sign.out.find('\n')));
+    const auto listed = platform::Base64Decode(second.attribute("edsignature").value());
     ASSERT_TRUE(listed.has_value());
-    EXPECT_TRUE(platform::Ed25519Verify(*publicKey, package, *listed));
-    EXPECT_FALSE(platform::Ed25519Verify(*publicKey, package + "x", *listed));
+    EXPECT_TRUE(platform::Ed25519Verify(
+        *publicKey, platform::PackageSignatureText(package, 2, "3.0", ""), *listed));
+    EXPECT_FALSE(platform::Ed25519Verify(
+        *publicKey, platform::PackageSignatureText(package + "x", 2, "3.0", ""), *listed));
+    // No "required" is written where none was given.
+    EXPECT_FALSE(second.child("required"));
 }
