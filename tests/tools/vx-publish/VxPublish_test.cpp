@@ -184,9 +184,7 @@ TEST_F(VxPublishTest, BadInputIsRefusedWithAReason) {
              " s.conf empty.conf in/nothing.txt",
          "in/nothing.txt is empty"},
     };
-    WriteText(dir / "empty.conf", "[Run]
-Unattended=yes
-");
+    WriteText(dir / "empty.conf", "[Run]\nUnattended=yes\n");
     WriteText(dir / "a/VXT.EXE", "1");
     WriteText(dir / "b/vxt.exe", "2");
     WriteText(dir / "in/nothing.txt", "");
