@@ -106,6 +106,10 @@ ChildProcess::Result ChildProcess::Run(const std::string& Program,
     posix_spawn_file_actions_adddup2(&setup.actions, in.read.get(), 0);
     posix_spawn_file_actions_adddup2(&setup.actions, out.write.get(), 1);
     posix_spawn_file_actions_adddup2(&setup.actions, err.write.get(), 2);
+    // Whatever else is open in this process (sockets of transfers and of the
+    // database client, the log file, lock files) stays out of the child,
+    // including descriptors some library opened without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     if (!WorkDir.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, WorkDir.c_str());
     // The child starts with the default signal actions (SIGPIPE among them).
     sigset_t all;
@@ -204,6 +208,16 @@ ChildProcess::Result ChildProcess::Run(const std::string& Program,
     pid_ = -1;
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+void CloseOnExecAll() {
+    if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    // A kernel without close_range: one descriptor at a time.
+    const long max = ::sysconf(_SC_OPEN_MAX);
+    for (int fd = STDERR_FILENO + 1; fd < (max > 0 ? max : 1024); ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
 }
 
 std::string FindProgram(const std::string& Name) {

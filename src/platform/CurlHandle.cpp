@@ -1,8 +1,20 @@
 #include "platform/CurlHandle.h"
 
+#include <sys/socket.h>
+
 #include <mutex>
 
 namespace platform {
+
+namespace {
+
+// Sockets of transfers are close-on-exec: a program the run starts while a
+// transfer is open never holds its connection.
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* Address) {
+    return ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
+}
+
+} // namespace
 
 CurlPtr NewCurlHandle() {
     static std::once_flag once;
@@ -26,6 +38,7 @@ void SetTransferOptions(CURL* Handle, const std::string& Url, const HttpOptions&
     curl_easy_setopt(Handle, CURLOPT_URL, Url.c_str());
     curl_easy_setopt(Handle, CURLOPT_ERRORBUFFER, ErrorBuffer);
     curl_easy_setopt(Handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(Handle, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
     curl_easy_setopt(Handle, CURLOPT_FOLLOWLOCATION, Options.FollowRedirects ? 1L : 0L);
     curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT, Options.ConnectTimeoutSeconds);
     curl_easy_setopt(Handle, CURLOPT_TIMEOUT, Options.TotalTimeoutSeconds);

@@ -3,7 +3,8 @@
 // The libcurl pieces every transfer of the program shares: owners of the
 // easy handle and of a header list, the one-time global set-up, and the
 // options that make a transfer behave the same everywhere (time-outs, the
-// low-speed abort, TLS verification, redirects, user agent, headers).
+// low-speed abort, TLS verification, redirects, user agent, headers,
+// close-on-exec sockets).
 
 #include "platform/Http.h"
 
