@@ -6,7 +6,9 @@
 // error is collected. The child never inherits our other descriptors: all
 // but its three standard streams are closed before it starts. The owner
 // kills and reaps a child that is still running when it goes away, so no
-// path leaves a zombie or a stray process behind.
+// path leaves a zombie or a stray process behind; a termination request of
+// this process (platform/Termination.h) kills the child at once and Run
+// throws TerminationError.
 
 #include <functional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "platform/CurlHandle.h"
 
+#include "platform/Termination.h"
+
 #include <sys/socket.h>
 
 #include <mutex>
@@ -12,6 +14,12 @@ namespace {
 // transfer is open never holds its connection.
 curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* Address) {
     return ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
+}
+
+// A termination request aborts every transfer (curl asks about once a
+// second even while no bytes arrive).
+int AbortOnTermination(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return TerminationRequested() ? 1 : 0;
 }
 
 } // namespace
@@ -39,6 +47,8 @@ void SetTransferOptions(CURL* Handle, const std::string& Url, const HttpOptions&
     curl_easy_setopt(Handle, CURLOPT_ERRORBUFFER, ErrorBuffer);
     curl_easy_setopt(Handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(Handle, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    curl_easy_setopt(Handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(Handle, CURLOPT_XFERINFOFUNCTION, AbortOnTermination);
     curl_easy_setopt(Handle, CURLOPT_FOLLOWLOCATION, Options.FollowRedirects ? 1L : 0L);
     curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT, Options.ConnectTimeoutSeconds);
     curl_easy_setopt(Handle, CURLOPT_TIMEOUT, Options.TotalTimeoutSeconds);

@@ -1,6 +1,7 @@
 #include "updaterun/CheckRun.h"
 
 #include "platform/IniFile.h"
+#include "platform/Termination.h"
 #include "startup/unitRegistryFuncs.h"
 #include "support/PrintableText.h"
 #include "updaterun/Catalogue.h"
@@ -34,6 +35,7 @@ public:
     void PostStep(Step Next, Failure Code) override { posted_ = {Next, Code}; }
     void ProcessMessages() override {
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        platform::ThrowIfTerminating();
     }
     void ReportExtractProgress(bool, std::int64_t) override {}
     void ReportDownloadProgress(std::int64_t, std::int64_t, double, int) override {}
