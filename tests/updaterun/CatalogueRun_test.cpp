@@ -150,9 +150,11 @@ TEST_F(CatalogueRunTest, CheckPrintsTheOffersAndExitsWithItsCode) {
 // terminal, a tab cannot add a field.
 TEST_F(CatalogueRunTest, CheckEscapesControlCharactersOfTheList) {
     server.list = List("<product><subid>2</subid><version>4.5.&#27;[2J&#13;x</version>"
-                       "<last-release>20261201</last-release><info-url>http://h/files/st&#9;ore&#27;]0;t&#7;.7z</info-url></product>");
+                       "<last-release>20261201</last-release><info-url>http://h/files/"
+                       "st&#9;ore&#27;]0;t&#7;.7z</info-url></product>");
     EXPECT_EQ(Check(), CheckExit::UpdatesOffered) << checkErr;
-    EXPECT_EQ(checkOut, "2\tStore\t4.0.0.0\t4.5.\\x1b[2J\\x0dx\t2026-12-01\tst\\x09ore\\x1b]0;t\\x07.7z\n");
+    EXPECT_EQ(checkOut,
+              "2\tStore\t4.0.0.0\t4.5.\\x1b[2J\\x0dx\t2026-12-01\tst\\x09ore\\x1b]0;t\\x07.7z\n");
 }
 
 } // namespace
