@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/Termination.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -99,6 +101,7 @@ ChildProcess::Result ChildProcess::Run(const std::string& Program,
                                        const std::vector<std::string>& Env, std::string_view Input,
                                        const std::function<void(std::string_view)>& Output) {
     Stop();
+    ThrowIfTerminating();
     Result result;
     Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
 
@@ -106,6 +109,10 @@ ChildProcess::Result ChildProcess::Run(const std::string& Program,
     posix_spawn_file_actions_adddup2(&setup.actions, in.read.get(), 0);
     posix_spawn_file_actions_adddup2(&setup.actions, out.write.get(), 1);
     posix_spawn_file_actions_adddup2(&setup.actions, err.write.get(), 2);
+    // Whatever else is open in this process (sockets of transfers and of the
+    // database client, the log file, lock files) stays out of the child,
+    // including descriptors some library opened without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     if (!WorkDir.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, WorkDir.c_str());
     // The child starts with the default signal actions (SIGPIPE among them).
     sigset_t all;
@@ -151,13 +158,21 @@ ChildProcess::Result ChildProcess::Run(const std::string& Program,
     std::size_t written = 0;
     if (Input.empty()) in.write.Close();
     std::vector<char> buffer(kPipeSize);
+    // A termination request wakes the wait: the child is killed (by the
+    // owner's Stop) and the run is told why.
+    const int wakeFd = TerminationWakeFd();
     while (out.read.get() >= 0 || err.read.get() >= 0) {
-        std::array<pollfd, 3> fds{};
+        if (TerminationRequested()) {
+            Stop();
+            throw TerminationError();
+        }
+        std::array<pollfd, 4> fds{};
         nfds_t n = 0;
         int outIx = -1, errIx = -1, inIx = -1;
         if (out.read.get() >= 0) fds[outIx = n++] = {out.read.get(), POLLIN, 0};
         if (err.read.get() >= 0) fds[errIx = n++] = {err.read.get(), POLLIN, 0};
         if (in.write.get() >= 0) fds[inIx = n++] = {in.write.get(), POLLOUT, 0};
+        if (wakeFd >= 0) fds[n++] = {wakeFd, POLLIN, 0};
         if (::poll(fds.data(), n, -1) < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
@@ -202,8 +217,21 @@ ChildProcess::Result ChildProcess::Run(const std::string& Program,
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    // A child that ended because the whole service is being stopped (its
+    // group got the signal too) did not fail by itself.
+    ThrowIfTerminating();
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+void CloseOnExecAll() {
+    if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    // A kernel without close_range: one descriptor at a time.
+    const long max = ::sysconf(_SC_OPEN_MAX);
+    for (int fd = STDERR_FILENO + 1; fd < (max > 0 ? max : 1024); ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
 }
 
 std::string FindProgram(const std::string& Name) {

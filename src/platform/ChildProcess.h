@@ -3,9 +3,12 @@
 // A child program run to its end with pipes on its standard streams: the
 // caller's text goes to its standard input (then the input is closed), its
 // standard output reaches a callback in chunks as it arrives, its standard
-// error is collected. The child never inherits our other descriptors. The
-// owner kills and reaps a child that is still running when it goes away, so
-// no path leaves a zombie or a stray process behind.
+// error is collected. The child never inherits our other descriptors: all
+// but its three standard streams are closed before it starts. The owner
+// kills and reaps a child that is still running when it goes away, so no
+// path leaves a zombie or a stray process behind; a termination request of
+// this process (platform/Termination.h) kills the child at once and Run
+// throws TerminationError.
 
 #include <functional>
 #include <string>
@@ -47,6 +50,11 @@ private:
     void Stop();
     pid_t pid_ = -1;
 };
+
+// Marks every descriptor of the process above the standard streams
+// close-on-exec, so that a program started by other means (QProcess) gets
+// none of them, whoever opened them and however.
+void CloseOnExecAll();
 
 // The path of an executable Name found in the folders of PATH; Name itself
 // when it holds a '/'; empty when there is none.

@@ -1,5 +1,9 @@
 #include "platform/CurlHandle.h"
 
+#include "platform/Termination.h"
+
+#include <sys/socket.h>
+
 #include <cctype>
 #include <mutex>
 #include <string_view>
@@ -15,6 +19,18 @@ bool IsHttpsUrl(const std::string& Url) {
     for (std::size_t i = 0; i < kScheme.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(Url[i])) != kScheme[i]) return false;
     return true;
+}
+
+// Sockets of transfers are close-on-exec: a program the run starts while a
+// transfer is open never holds its connection.
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* Address) {
+    return ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
+}
+
+// A termination request aborts every transfer (curl asks about once a
+// second even while no bytes arrive).
+int AbortOnTermination(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return TerminationRequested() ? 1 : 0;
 }
 
 } // namespace
@@ -46,6 +62,9 @@ void SetTransferOptions(CURL* Handle, const std::string& Url, const HttpOptions&
     // a redirect never leaves HTTPS once a transfer starts on it.
     curl_easy_setopt(Handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(Handle, CURLOPT_REDIR_PROTOCOLS_STR, IsHttpsUrl(Url) ? "https" : "http,https");
+    curl_easy_setopt(Handle, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+    curl_easy_setopt(Handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(Handle, CURLOPT_XFERINFOFUNCTION, AbortOnTermination);
     curl_easy_setopt(Handle, CURLOPT_FOLLOWLOCATION, Options.FollowRedirects ? 1L : 0L);
     curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT, Options.ConnectTimeoutSeconds);
     curl_easy_setopt(Handle, CURLOPT_TIMEOUT, Options.TotalTimeoutSeconds);

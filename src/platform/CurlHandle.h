@@ -4,7 +4,7 @@
 // easy handle and of a header list, the one-time global set-up, and the
 // options that make a transfer behave the same everywhere (HTTP and HTTPS
 // only, time-outs, the low-speed abort, TLS verification, redirects, user
-// agent, headers).
+// agent, headers, close-on-exec sockets, the abort on a termination request).
 
 #include "platform/Http.h"
 
@@ -32,7 +32,9 @@ CurlPtr NewCurlHandle();
 // Headers ("Name: value") as a curl list; false when out of memory.
 bool MakeHeaderList(const std::vector<std::string>& Headers, CurlListPtr& List);
 
-// Sets the address and the shared options of Options on Handle. ErrorBuffer
+// Sets the address and the shared options of Options on Handle. A caller
+// that sets a transfer-info callback of its own checks TerminationRequested
+// in it. ErrorBuffer
 // (CURL_ERROR_SIZE bytes) and Headers must outlive the transfer.
 void SetTransferOptions(CURL* Handle, const std::string& Url, const HttpOptions& Options,
                         curl_slist* Headers, char* ErrorBuffer);

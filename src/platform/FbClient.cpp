@@ -1,5 +1,7 @@
 #include "platform/FbClient.h"
 
+#include "platform/Termination.h"
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -29,6 +31,17 @@ void ShutdownClients() {
     for (auto& [path, client] : Clients()) {
         client->Api().shutdown(10000, fb_shutrsn_app_stopped);
     }
+}
+
+// The client library reacts to SIGINT and SIGTERM on its own: it chains its
+// handler in front of the program's and, on a thread of its own, shuts every
+// attachment and itself down while the program still runs (and may be
+// tearing itself down at the same time). A program that handles these
+// signals itself (it has called PrepareTermination) refuses that shutdown
+// here and ends its work in its own order; any other program keeps the
+// library's behaviour.
+int RefuseSignalShutdown(const int Reason, const int, void*) {
+    return Reason == fb_shutrsn_signal && TerminationWakeFd() >= 0 ? 1 : 0;
 }
 
 void* OpenLibrary(const std::string& path, std::string& error) {
@@ -101,6 +114,12 @@ const FbClient& FbClient::Load(const std::string& path) {
         // Nothing of this library has run yet, so closing it is safe.
         dlclose(handle);
         throw;
+    }
+    using ShutdownCallbackFn = decltype(&::fb_shutdown_callback);
+    if (auto* callback =
+            reinterpret_cast<ShutdownCallbackFn>(dlsym(handle, "fb_shutdown_callback"))) {
+        ISC_STATUS_ARRAY status{};
+        callback(status, RefuseSignalShutdown, fb_shut_confirmation, nullptr);
     }
     // Registered after the library's own exit handlers, so it runs first.
     static const bool shutdownRegistered = std::atexit(ShutdownClients) == 0;

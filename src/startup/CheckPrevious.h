@@ -7,6 +7,12 @@
 // the kernel drops that lock when the process ends in any way, so an instance
 // that was killed is never counted again: the record's Count is recomputed
 // from the held slots before each admission.
+//
+// The lock and slot files, the record's key file and the come-to-the-front
+// socket live in the private runtime folder of the user (RuntimeDir.h), and
+// a file there that is not the user's own is refused: nobody else can hold
+// them to keep the updater out. A record or slot that cannot be used is an
+// error (std::runtime_error), never taken for another instance in charge.
 
 #include <cstdint>
 #include <memory>
@@ -24,9 +30,14 @@ static_assert(sizeof(TInstanceRecord) == 8);
 
 // Shared memory name of an executable: its path without "/" (and "\").
 std::string InstanceSectionName(const std::string& ExePath);
-// Name of the local socket on which the admitted instance listens for the
-// come-to-the-front message (the section name, shortened with a hash when the
-// socket path would be too long).
+// Path of the runtime files of ExePath's instances without their suffix:
+// the private runtime folder and the section name (shortened with a hash
+// when the socket path would be too long). The guard's lock file adds
+// ".lock", the slot files ".slot" and their number, the record's key file
+// ".record". Throws std::runtime_error when no private folder can be used.
+std::string InstanceFileBase(const std::string& ExePath);
+// Path of the local socket on which the admitted instance listens for the
+// come-to-the-front message: the base itself.
 std::string InstanceChannelName(const std::string& ExePath);
 
 class TInstanceGuard {

@@ -1,6 +1,9 @@
 #include "startup/TerminationSignals.h"
 
+#include "platform/Termination.h"
+
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,13 +18,17 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int gPipe[2] = {-1, -1};
 
 extern "C" void OnSignal(int signal) {
+    const int saved = errno;
+    platform::RequestTermination(signal);
     const unsigned char byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(gPipe[1], &byte, 1);
+    errno = saved;
 }
 
 } // namespace
 
 TTerminationSignals::TTerminationSignals(QObject* Parent) : QObject(Parent) {
+    platform::PrepareTermination();
     if (gPipe[0] < 0 && ::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &TTerminationSignals::Wake);

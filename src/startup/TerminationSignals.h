@@ -1,8 +1,10 @@
 #pragma once
 
-// Ends the program in an orderly way on SIGTERM, SIGINT and SIGHUP: the
-// signal only wakes the event loop (through a pipe), which then quits, so the
-// window is destroyed and the instance record released as on a normal end.
+// Termination requests (SIGTERM, SIGINT, SIGHUP) end the run in an orderly
+// way. The handler records the request (platform/Termination.h), which stops
+// whatever is busy at its next natural stop even while the event loop does
+// not run (a child program, a transfer, a step between two pumps), and wakes
+// the event loop through a pipe, which then emits Terminate.
 
 #include <QObject>
 #include <memory>

@@ -1,7 +1,9 @@
 #include "updaterun/CheckRun.h"
 
 #include "platform/IniFile.h"
+#include "platform/Termination.h"
 #include "startup/unitRegistryFuncs.h"
+#include "support/PrintableText.h"
 #include "updaterun/Catalogue.h"
 #include "updaterun/CatalogueLoad.h"
 #include "updaterun/ClientLibrary.h"
@@ -33,6 +35,7 @@ public:
     void PostStep(Step Next, Failure Code) override { posted_ = {Next, Code}; }
     void ProcessMessages() override {
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        platform::ThrowIfTerminating();
     }
     void ReportExtractProgress(bool, std::int64_t) override {}
     void ReportDownloadProgress(std::int64_t, std::int64_t, double, int) override {}
@@ -74,7 +77,8 @@ Failure Prepare(TCheckHost& Host, const std::vector<std::string>& Args, const TR
         Err << "renoval: the settings file " << load.path
             << " cannot be read; the defaults are used\n";
     for (const std::string& key : load.badValues)
-        Err << "renoval: " << key << " in the settings file is not valid; its default is used\n";
+        Err << "renoval: " << support::PrintableText(key)
+            << " in the settings file is not valid; its default is used\n";
     const platform::RenovalSettings& settings = run.Settings;
 
     run.AppDir = fs::path(Args.empty() ? std::string() : Args[0]).parent_path().string() + "/";
@@ -120,12 +124,18 @@ std::string PackageFile(const std::string& Url) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A field of the listing: the texts of the update list come from outside;
+// their control characters, tabs among them, are escaped.
+std::string Field(const std::string& Text) {
+    return support::PrintableText(Text, {"", false});
+}
+
 CheckExit Fail(TCheckHost& Host, Failure Code, std::ostream& Err) {
     std::string line = fmt::format("renoval: {}", Number(Code));
     const std::string message = FailureMessage(Code);
     if (!message.empty()) line += ": " + message;
     if (!Host.Run().LastError.empty()) line += ": " + Host.Run().LastError;
-    Err << line << '\n';
+    Err << support::PrintableText(line, {" | ", true}) << '\n';
     return CheckExit::Failed;
 }
 
@@ -178,9 +188,10 @@ CheckExit RunCheck(const std::vector<std::string>& Args, TRunSteps Steps, std::o
         const auto offer = std::find_if(catalogue->Offers.begin(), catalogue->Offers.end(),
                                         [&row](const TOffer& o) { return o.RecID == row.RecID; });
         const bool known = offer != catalogue->Offers.end();
-        Out << fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", row.fSubID, known ? offer->ModuleName : "",
-                           known ? offer->Installed : "", row.fVersion,
-                           row.fDate.toString("yyyy-MM-dd").toStdString(), PackageFile(row.fURL));
+        Out << fmt::format(
+            "{}\t{}\t{}\t{}\t{}\t{}\n", row.fSubID, Field(known ? offer->ModuleName : ""),
+            Field(known ? offer->Installed : ""), Field(row.fVersion),
+            row.fDate.toString("yyyy-MM-dd").toStdString(), Field(PackageFile(row.fURL)));
     }
     return run.memUpdate.Rows.empty() ? CheckExit::NothingOffered : CheckExit::UpdatesOffered;
 }

@@ -1,6 +1,7 @@
 #include "updaterun/HTTPClient.h"
 
 #include "platform/CurlHandle.h"
+#include "platform/Termination.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -186,7 +187,7 @@ size_t ReadHeader(char* Data, size_t Size, size_t Count, void* User) {
 // none do: the place to abort, and to report progress now and then.
 int TransferInfo(void* User, curl_off_t Total, curl_off_t Now, curl_off_t, curl_off_t) {
     auto* sink = static_cast<TTransferSink*>(User);
-    if (sink->Abort->load()) {
+    if (sink->Abort->load() || platform::TerminationRequested()) {
         sink->Cancelled = true;
         return 1;
     }

@@ -270,6 +270,7 @@ bool TUpdateForm::event(QEvent* Event) {
 }
 
 void TUpdateForm::PostStep(Step Next, Failure Code) {
+    Frame_.Posted = true;
     auto event = std::make_unique<TUpdateStepEvent>(Next, Code);
     QCoreApplication::postEvent(this, event.release()); // the event queue owns it
 }

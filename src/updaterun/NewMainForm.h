@@ -81,6 +81,14 @@ public:
     // Whether the run reached its end (the finish step).
     bool Finished() const { return Finished_; }
 
+    // A termination request arrived (the process's signal handler has
+    // recorded it already): open dialogs close. The step at work fails at
+    // its next pump, child program or transfer check, a step that starts
+    // from now on fails at once, no dialog is shown and no report is sent;
+    // the error and finish steps end the run as after any failure, and
+    // destroying the window starts the server program again.
+    void Terminate(int Signal);
+
 signals:
     // A step message is being handled (before its routine runs).
     void StepStarted(updaterun::Step Step, updaterun::Failure Code);
@@ -98,6 +106,7 @@ private:
     void InstanceMessage(int Msg, int WParam, int LParam);
 
     void WMUpdateStep(Step Current, Failure Code);
+    void NoteTermination();
     void RunStepRoutine(Step Current, Failure Code);
     void StopMarquee();
 
@@ -120,6 +129,15 @@ private:
     bool LogBusy_ = false;
     bool Failed_ = false;
     bool Finished_ = false;
+    bool TerminationNoted_ = false;
+    // The step routine being run (steps nest through the message pump): a
+    // work step that has not posted its next step yet stops at the pump
+    // on a termination request.
+    struct TStepFrame {
+        bool Stoppable = false;
+        bool Posted = false;
+    };
+    TStepFrame Frame_;
     std::int64_t ProgressMax_ = 100;
 };
 

@@ -24,7 +24,9 @@ public:
     virtual void AddLog(const std::string& Text, bool Visible) = 0;
     // Posts the next step message; a step routine posts exactly one.
     virtual void PostStep(Step Next, Failure Code = Failure::None) = 0;
-    // One pass of the message pump.
+    // One pass of the message pump. During a step that has not posted its
+    // next step yet it throws platform::TerminationError once termination
+    // was requested, which fails the step like any other exception.
     virtual void ProcessMessages() = 0;
 
     // The extraction bar: its maximum when IsTotal, else its position.

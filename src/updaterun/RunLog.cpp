@@ -1,6 +1,7 @@
 // The log of the run and the two progress bars.
 #include "updaterun/NewMainForm.h"
 
+#include "support/PrintableText.h"
 #include "updaterun/RunLocale.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kWaitPasses = 11;
 constexpr int kPumpsPerPass = 1000;
+// Where a many-line text goes on in standard output.
+constexpr char kContinuedLine[] = "\n  ";
 
 // Clears a flag on every way out of a scope.
 class FlagGuard {
@@ -52,8 +55,12 @@ void TUpdateForm::AddLog(const std::string& Text, bool Visible) {
         if (Setup_.Steps.LogLineWritten) notice = Setup_.Steps.LogLineWritten(line);
         if (Visible) {
             // The visible log also goes to standard output, so a run started
-            // from a terminal or a script leaves its account behind.
-            std::fprintf(stdout, "%s\n", line.c_str());
+            // from a terminal or a script leaves its account behind. Control
+            // characters of outside texts are escaped there, and the further
+            // lines of a many-line text are indented: no text can pass for a
+            // log line of its own.
+            std::fprintf(stdout, "%s\n",
+                         support::PrintableText(line, {kContinuedLine, true}).c_str());
             std::fflush(stdout);
             const QString shown = QString::fromStdString(line).replace("\r\n", "\n");
             if (richInfo->document()->isEmpty()) {

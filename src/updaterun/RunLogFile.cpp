@@ -1,6 +1,7 @@
 #include "updaterun/RunLogFile.h"
 
 #include "platform/Settings.h"
+#include "support/PrintableText.h"
 #include "updaterun/LogSecrets.h"
 
 #include <algorithm>
@@ -56,21 +57,10 @@ std::string Stamp() {
     return text;
 }
 
-// One file line: the line breaks of a many-line text become " | ".
+// One file line: the line breaks of a many-line text become " | ", other
+// control characters are escaped.
 std::string OneLine(const std::string& Line) {
-    std::string out;
-    out.reserve(Line.size() + 1);
-    for (std::size_t i = 0; i < Line.size(); ++i) {
-        const char c = Line[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < Line.size() && Line[i + 1] == '\n') ++i;
-            out += " | ";
-        } else {
-            out += c;
-        }
-    }
-    out += '\n';
-    return out;
+    return support::PrintableText(Line, {" | ", true}) + '\n';
 }
 
 bool WriteAll(int Fd, const std::string& Data) {

@@ -1,11 +1,11 @@
 #pragma once
 
 // The run's log file: every line of the run's log (markers included), one file
-// line per log line, UTF-8, written through at once so that a killed run
-// still leaves its account. The file is renoval-YYYYMMDD-HHMMSS.log in the
-// log folder of the settings; the folder keeps the newest KeepLogs such files.
-// A folder or file that cannot be written never fails the run: the log goes
-// on in memory, and the trouble is told once.
+// line per log line with its control characters escaped, UTF-8, written
+// through at once so that a killed run still leaves its account. The file is
+// renoval-YYYYMMDD-HHMMSS.log in the log folder of the settings; the folder keeps the newest
+// KeepLogs such files. A folder or file that cannot be written never fails the run: the log goes on
+// in memory, and the trouble is told once.
 
 #include <functional>
 #include <string>

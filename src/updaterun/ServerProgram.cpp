@@ -1,5 +1,7 @@
 #include "updaterun/ServerProgram.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
@@ -10,6 +12,10 @@ namespace updaterun {
 
 bool StartServerProgram(const std::string& ServerExe, const QStringList& Arguments,
                         const std::string& ServerDir, int WaitMs) {
+    // The server program runs on long after the run: it gets none of our
+    // descriptors (sockets, the log file, lock files, the database client's
+    // connections) but its standard streams.
+    platform::CloseOnExecAll();
     qint64 pid = 0;
     if (!QProcess::startDetached(QString::fromStdString(ServerExe), Arguments,
                                  QString::fromStdString(ServerDir), &pid))

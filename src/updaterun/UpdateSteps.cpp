@@ -2,11 +2,14 @@
 // of the steps that belong to the run itself (start, done, error, finish).
 #include "updaterun/NewMainForm.h"
 
+#include "platform/Termination.h"
 #include "support/dialogs/MessDlgs.h"
 #include "updaterun/FailureMessages.h"
 #include "updaterun/UpdateStep.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <exception>
 #include <fmt/format.h>
@@ -34,18 +37,68 @@ Failure ExceptionFailure(Step Current) {
     }
 }
 
+// The steps that do the run's work; the error and finish steps always run
+// to their end.
+bool IsWorkStep(Step Current) {
+    switch (Current) {
+    case Step::LoadList:
+    case Step::ReadList:
+    case Step::Start:
+    case Step::Download:
+    case Step::Package:
+    case Step::Databases:
+    case Step::Done:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void TUpdateForm::ProcessMessages() {
     QCoreApplication::processEvents();
+    // A termination request stops the work of the step here, unless the
+    // step has handed on already (what is left of it is short, and its
+    // step message must stay the only one).
+    if (Frame_.Stoppable && !Frame_.Posted) platform::ThrowIfTerminating();
+}
+
+void TUpdateForm::NoteTermination() {
+    if (TerminationNoted_) return;
+    TerminationNoted_ = true;
+    Failed_ = true;
+    AddLog(fmt::format("Актуализирането е прекратено: получена е заявка за спиране (сигнал {})",
+                       platform::TerminationSignal()),
+           true);
+}
+
+void TUpdateForm::Terminate(int) {
+    // A dialog waiting for an answer (or its countdown) closes now; the
+    // step that showed it goes on and stops at its next check.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
 }
 
 void TUpdateForm::WMUpdateStep(Step Current, Failure Code) {
     emit StepStarted(Current, Code);
+    const bool terminating = platform::TerminationRequested();
+    if (terminating) NoteTermination();
     // Nothing leaves a step: an exception of a routine or a hook becomes the
     // error step, with its text in LastError.
     std::string failure;
+    // This step's frame until it returns (the step messages it posts, its
+    // own and the failure's, count for it), then the outer step's again.
+    struct FrameScope {
+        TStepFrame& Frame;
+        const TStepFrame Outer;
+        ~FrameScope() { Frame = Outer; }
+    } scope{Frame_, Frame_};
+    Frame_ = {IsWorkStep(Current), false};
     try {
+        // A work step that comes after the request does not start.
+        if (terminating && Frame_.Stoppable) throw platform::TerminationError();
         RunStepRoutine(Current, Code);
         return;
     } catch (const std::exception& e) {
@@ -154,6 +207,8 @@ void TUpdateForm::ReleasePackage() {
 }
 
 void TUpdateForm::ShowInformation(const std::string& Text, int TimeoutSeconds) {
+    // Nobody waits for an answer while the run is being ended.
+    if (platform::TerminationRequested()) return;
     if (Setup_.Steps.ShowInformation)
         Setup_.Steps.ShowInformation(Text, TimeoutSeconds);
     else
@@ -161,6 +216,7 @@ void TUpdateForm::ShowInformation(const std::string& Text, int TimeoutSeconds) {
 }
 
 void TUpdateForm::ShowErrorMessage(const std::string& Text, int TimeoutSeconds) {
+    if (platform::TerminationRequested()) return;
     if (Setup_.Steps.ShowErrorMessage)
         Setup_.Steps.ShowErrorMessage(Text, TimeoutSeconds);
     else
@@ -206,7 +262,9 @@ void TUpdateForm::ReportFailure(Failure Code) {
     StopMarquee();
     labBottom->hide();
     ProcessMessages();
-    if (IsReported(Code) && Setup_.Steps.SendErrorReport)
+    // A run ended on request is no fault to report, and its transfers are
+    // over.
+    if (IsReported(Code) && !platform::TerminationRequested() && Setup_.Steps.SendErrorReport)
         Setup_.Steps.SendErrorReport(*this, Code, Run_.LastError);
     ProcessMessages();
     std::string text = FailureMessage(Code);

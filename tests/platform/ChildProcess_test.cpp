@@ -1,5 +1,6 @@
 #include "platform/ChildProcess.h"
 
+#include "common/LeakyDescriptors.h"
 #include "common/TempDir.h"
 
 #include <cstdlib>
@@ -29,6 +30,21 @@ TEST(ChildProcess, WorkingFolderAndDroppedVariables) {
     ASSERT_EQ(result.StartError, 0);
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(out, std::filesystem::canonical(dir.path()).string() + "\nunset kept given\n");
+}
+
+// A child gets its three standard streams and nothing else of ours, even
+// descriptors that were opened without close-on-exec.
+TEST(ChildProcess, OnlyTheStandardStreamsReachTheChild) {
+    const LeakyDescriptors leaky;
+    ASSERT_TRUE(leaky.Open());
+    ChildProcess child;
+    std::string out;
+    const auto result =
+        child.Run("/bin/sh", {"sh", "-c", std::string(kListOwnDescriptors) + "; true"}, {}, {},
+                  [&](std::string_view chunk) { out.append(chunk); });
+    ASSERT_EQ(result.StartError, 0);
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(out, "0\n1\n2\n");
 }
 
 TEST(ChildProcess, FindProgram) {

@@ -1,16 +1,25 @@
 #include "startup/CheckPrevious.h"
 #include "startup/InstanceChannel.h"
+#include "startup/RuntimeDir.h"
+
+#include "TempDir.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QSharedMemory>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace startup;
 
 namespace {
+
+constexpr uid_t kNobody = 65534;
 
 // An executable path of the test's own, so that parallel tests never meet;
 // the lock files of its instances go when the test program ends.
@@ -19,17 +28,18 @@ std::string UniquePath(const std::string& leaf) {
     const std::string path = "/renoval-test/" + std::to_string(::getpid()) + "/" +
                              std::to_string(++counter) + "/" + leaf;
     struct Cleanup {
-        std::vector<std::string> names;
+        std::vector<std::string> bases;
         ~Cleanup() {
-            QDir temp = QDir::temp();
-            for (const std::string& name : names)
-                for (const QString& file :
-                     temp.entryList({QString::fromStdString(name) + ".*"}, QDir::Files))
-                    temp.remove(file);
+            for (const std::string& base : bases) {
+                const QFileInfo info(QString::fromStdString(base));
+                QDir folder = info.dir();
+                for (const QString& file : folder.entryList({info.fileName() + ".*"}, QDir::Files))
+                    folder.remove(file);
+            }
         }
     };
     static Cleanup cleanup;
-    cleanup.names.push_back(InstanceChannelName(path));
+    cleanup.bases.push_back(InstanceFileBase(path));
     return path;
 }
 
@@ -49,10 +59,11 @@ void WaitFor(const Received& r, int count) {
 TEST(InstanceNames, SectionNameIsThePathWithoutSlashes) {
     EXPECT_EQ(InstanceSectionName("/opt/vx/renoval"), "optvxrenoval");
     EXPECT_EQ(InstanceSectionName("C:\\A\\B\\x.exe"), "C:ABx.exe");
-    EXPECT_EQ(InstanceChannelName("/opt/vx/renoval"), "optvxrenoval");
+    EXPECT_EQ(InstanceChannelName("/opt/vx/renoval"), PrivateRuntimeFolder() + "/optvxrenoval");
     const std::string longPath = "/" + std::string(150, 'a') + "/renoval";
     const std::string channel = InstanceChannelName(longPath);
-    EXPECT_LE(QDir::tempPath().size() + 1 + channel.size(), 100u);
+    EXPECT_EQ(channel.rfind(PrivateRuntimeFolder() + "/", 0), 0u) << channel;
+    EXPECT_LE(channel.size(), 100u);
     EXPECT_NE(channel, InstanceChannelName("/" + std::string(150, 'b') + "/renoval"));
 }
 
@@ -144,7 +155,8 @@ TEST(CheckPrevious, AStaleRecordDoesNotKeepLaterStartsOut) {
     // What a killed instance leaves behind: the shared record with its count,
     // but no slot lock (the kernel released it with the process).
     const std::string exe = UniquePath("renoval");
-    QSharedMemory stale(QString::fromStdString(InstanceSectionName(exe)));
+    QSharedMemory stale;
+    stale.setNativeKey(QString::fromStdString(InstanceFileBase(exe) + ".record"));
     ASSERT_TRUE(stale.create(sizeof(TInstanceRecord)));
     *static_cast<TInstanceRecord*>(stale.data()) = TInstanceRecord{999999, 1};
     // A "quit" request finds nothing running.
@@ -157,4 +169,79 @@ TEST(CheckPrevious, AStaleRecordDoesNotKeepLaterStartsOut) {
     ASSERT_TRUE(TInstanceGuard::ReadRecord(exe, record));
     EXPECT_EQ(record.Count, 1);
     EXPECT_EQ(record.Handle, 5);
+}
+
+// The runtime files are this user's own: a lock or slot file that another
+// user made (and may hold) is refused with an error, never taken for an
+// instance in charge.
+TEST(CheckPrevious, RuntimeFilesOfAnotherUserAreRefused) {
+    for (const char* suffix : {".lock", ".slot0"}) {
+        SCOPED_TRACE(suffix);
+        const std::string exe = UniquePath("renoval");
+        const std::string file = InstanceFileBase(exe) + suffix;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fchown(fd, kNobody, kNobody), 0);
+        ASSERT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0) << "held by its owner";
+        TInstanceGuard guard(exe);
+        try {
+            guard.Check(1, 1, false);
+            ADD_FAILURE() << "admitted or refused without an error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("belongs to another user"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(guard.Admitted());
+        ::close(fd);
+    }
+}
+
+// Which folders may hold the runtime files.
+TEST(RuntimeDir, OnlyAPrivateFolderOfTheUserIsUsed) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        FolderFault fault;
+    };
+    const Case cases[] = {
+        {"private", 0700, 0, FolderFault::None},
+        {"readable", 0755, 0, FolderFault::None},
+        {"open", 0777, 0, FolderFault::OpenToOthers},
+        {"sticky", 01777, 0, FolderFault::OpenToOthers},
+        {"group", 0770, 0, FolderFault::OpenToOthers},
+        {"foreign", 0700, kNobody, FolderFault::OtherOwner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner), 0);
+        EXPECT_EQ(CheckPrivateFolder(path, 0), c.fault);
+    }
+    WriteText(dir / "file", "x");
+    EXPECT_EQ(CheckPrivateFolder(dir / "file", 0), FolderFault::NotAFolder);
+    ASSERT_EQ(::symlink((dir / "private").c_str(), (dir / "link").c_str()), 0);
+    EXPECT_EQ(CheckPrivateFolder(dir / "link", 0), FolderFault::NotAFolder);
+    EXPECT_EQ(CheckPrivateFolder(dir / "missing", 0), FolderFault::Missing);
+
+    // $XDG_RUNTIME_DIR when it is usable; else the folder of root.
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string before = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", (dir / "private").c_str(), 1);
+    EXPECT_EQ(PrivateRuntimeFolder(), dir / "private");
+    for (const char* refused : {"open", "foreign", "link"}) {
+        ::setenv("XDG_RUNTIME_DIR", (dir / refused).c_str(), 1);
+        EXPECT_EQ(PrivateRuntimeFolder(), "/run/renoval") << refused;
+    }
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    ASSERT_EQ(::lstat("/run/renoval", &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

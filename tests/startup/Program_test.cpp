@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/file.h>
 
 namespace fs = std::filesystem;
 
@@ -26,6 +28,9 @@ class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         program = Install("a");
+        // A runtime folder of the test's own.
+        fs::create_directories(runDir);
+        fs::permissions(runDir, fs::perms::owner_all, fs::perm_options::replace);
         // The run's log files stay in the test's folder; reports go nowhere.
         WriteText(dir / "renoval.conf", "[Server]\nAddress=http://127.0.0.1:1/\n"
                                         "[Run]\nUnattended=yes\nDialogTimeout=60\nLogFolder=" +
@@ -40,12 +45,8 @@ protected:
             EXPECT_TRUE(process->waitForFinished(10000));
             EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
         }
-        // The lock files of the test's program copies.
-        QDir temp = QDir::temp();
-        for (const std::string& exe : installed)
-            for (const QString& file :
-                 temp.entryList({QString::fromStdString(startup::InstanceChannelName(exe)) + ".*"}))
-                temp.remove(file);
+        // The lock files of the test's program copies are in its runtime
+        // folder and go with it.
     }
 
     std::string Install(const std::string& folder) {
@@ -65,6 +66,7 @@ protected:
         env.insert("RENOVAL_CONFIG", QString::fromStdString(dir / "renoval.conf"));
         env.insert("XDG_DATA_HOME", QString::fromStdString(dir / "data"));
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "config"));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runDir));
         return env;
     }
 
@@ -101,6 +103,7 @@ protected:
     }
 
     TempDir dir;
+    const std::string runDir = dir / "run";
     std::string program;
     std::vector<std::unique_ptr<QProcess>> running;
     std::vector<std::string> installed;
@@ -203,6 +206,32 @@ TEST_F(ProgramTest, TheServerProgramHoldsNothingOfTheUpdater) {
     std::istringstream pids(ReadText(server + "pids"));
     for (int pid = 0; pids >> pid;)
         ::kill(pid, SIGKILL);
+}
+
+// A slot file that another user made and holds (made here as root and
+// handed to nobody) does not pass for a running instance: the start fails
+// with a message instead of ending quietly with success, and so does a check.
+TEST_F(ProgramTest, ASlotOfAnotherUserFailsTheStart) {
+    const std::string slot = runDir + "/" + startup::InstanceSectionName(program) + ".slot0";
+    const int fd = ::open(slot.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+    ASSERT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
+    for (const QStringList& args : {QStringList{}, QStringList{"--check"}}) {
+        SCOPED_TRACE(args.join(" ").toStdString());
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start(QString::fromStdString(program), args);
+        ASSERT_TRUE(process.waitForFinished(15000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_NE(err.find("renoval: "), std::string::npos) << err;
+        EXPECT_NE(err.find(slot + " belongs to another user"), std::string::npos) << err;
+    }
+    EXPECT_EQ(ReadText(dir / "registry.ini").find("InstallPath13"), std::string::npos)
+        << "a window was created";
+    ::close(fd);
 }
 
 // --help and --version answer without a window; a run's exit status says

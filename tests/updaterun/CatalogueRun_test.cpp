@@ -145,4 +145,16 @@ TEST_F(CatalogueRunTest, CheckPrintsTheOffersAndExitsWithItsCode) {
     EXPECT_EQ(checkErr, "renoval: 1: Не е намерен пътя до сървъра!\n");
 }
 
+// Texts of the list reach the listing with their control characters
+// escaped: an escape sequence or a carriage return cannot repaint the
+// terminal, a tab cannot add a field.
+TEST_F(CatalogueRunTest, CheckEscapesControlCharactersOfTheList) {
+    server.list = List("<product><subid>2</subid><version>4.5.&#27;[2J&#13;x</version>"
+                       "<last-release>20261201</last-release><info-url>http://h/files/"
+                       "st&#9;ore&#27;]0;t&#7;.7z</info-url></product>");
+    EXPECT_EQ(Check(), CheckExit::UpdatesOffered) << checkErr;
+    EXPECT_EQ(checkOut,
+              "2\tStore\t4.0.0.0\t4.5.\\x1b[2J\\x0dx\t2026-12-01\tst\\x09ore\\x1b]0;t\\x07.7z\n");
+}
+
 } // namespace

@@ -40,6 +40,8 @@ TEST(RunLogFile, WritesEveryLineAtOnceIntoANewFolder) {
     EXPECT_EQ(file.Write("[10:00:00] Стартиране на актуализиращия модул"), "");
     EXPECT_EQ(file.Write("[10:00:01] 401"), "");
     EXPECT_EQ(file.Write("[10:00:02] Грешка\r\nМоля обърнете се\r\nтелефон: "), "");
+    // Texts from outside: an escape sequence and a carriage return stay visible.
+    EXPECT_EQ(file.Write("[10:00:03] Актуализиране \x1b[2JТърговия\r[10:00:04] forged"), "");
 
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
@@ -47,10 +49,11 @@ TEST(RunLogFile, WritesEveryLineAtOnceIntoANewFolder) {
     const std::string name = std::filesystem::path(file.Path()).filename().string();
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(renoval-\d{8}-\d{6}\.log)"))) << name;
     // Readable while the run goes on: nothing waits in a buffer.
-    EXPECT_EQ(
-        Lines(ReadText(file.Path())),
-        (std::vector<std::string>{"[10:00:00] Стартиране на актуализиращия модул", "[10:00:01] 401",
-                                  "[10:00:02] Грешка | Моля обърнете се | телефон: "}));
+    EXPECT_EQ(Lines(ReadText(file.Path())),
+              (std::vector<std::string>{
+                  "[10:00:00] Стартиране на актуализиращия модул", "[10:00:01] 401",
+                  "[10:00:02] Грешка | Моля обърнете се | телефон: ",
+                  "[10:00:03] Актуализиране \\x1b[2JТърговия\\x0d[10:00:04] forged"}));
 }
 
 TEST(RunLogFile, KeepsTheNewestFiles) {

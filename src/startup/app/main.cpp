@@ -1,16 +1,17 @@
 // Process entry of the updater: one instance per executable path, the
 // update-file association, then the window of the run until the run ends.
+#include "platform/Termination.h"
 #include "startup/CheckPrevious.h"
 #include "startup/CmdLine.h"
 #include "startup/InstanceChannel.h"
 #include "startup/Registration.h"
 #include "startup/TerminationSignals.h"
 #include "startup/unitRegistryFuncs.h"
+#include "updaterun/Catalogue.h"
+#include "updaterun/CheckRun.h"
 #include "updaterun/DatabaseUpgrade.h"
 #include "updaterun/DownloadStep.h"
 #include "updaterun/Inventory.h"
-#include "updaterun/Catalogue.h"
-#include "updaterun/CheckRun.h"
 #include "updaterun/NewMainForm.h"
 #include "updaterun/PackageInstall.h"
 #include "updaterun/RemoteReport.h"
@@ -92,6 +93,8 @@ updaterun::TRunSteps RunSteps() {
 // window, no dialog, nothing changed. Exit 0: none; 100: some; 1: a failure.
 int Check(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // A termination request stops the check at its next transfer or pump.
+    startup::TTerminationSignals termination;
     std::vector<const char*> params;
     for (int i = 0; i < argc; ++i)
         if (i == 0 || std::strcmp(argv[i], kCheckSwitch) != 0) params.push_back(argv[i]);
@@ -107,7 +110,12 @@ int Check(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 0; i <= startup::ParamCount(); ++i)
         args.push_back(startup::ParamStr(i));
-    return static_cast<int>(updaterun::RunCheck(args, RunSteps(), std::cout, std::cerr));
+    const updaterun::CheckExit exit = updaterun::RunCheck(args, RunSteps(), std::cout, std::cerr);
+    if (platform::TerminationRequested()) {
+        std::cerr << "renoval: the check was ended by a termination request\n";
+        return static_cast<int>(updaterun::CheckExit::Failed);
+    }
+    return static_cast<int>(exit);
 }
 
 int Run(int argc, char** argv) {
@@ -120,10 +128,10 @@ int Run(int argc, char** argv) {
     QApplication::setApplicationName("VX Renoval");
     QApplication::setApplicationDisplayName("VX Renoval");
     startup::SetCmdLine(argc, argv);
-    // A termination request ends the run like its last step does.
+    // A termination request makes the run fail in order (see
+    // TUpdateForm::Terminate); before the window exists it is only recorded,
+    // and the window's first step fails at once.
     startup::TTerminationSignals termination;
-    QObject::connect(&termination, &startup::TTerminationSignals::Terminate, &app,
-                     &QApplication::quit);
 
     // 2. Another instance in charge, or a "quit" request with nothing running.
     struct Finalize {
@@ -152,11 +160,13 @@ int Run(int argc, char** argv) {
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
+    QObject::connect(&termination, &startup::TTerminationSignals::Terminate, &form,
+                     &updaterun::TUpdateForm::Terminate);
 
     form.show();
     app.exec();
     // A run ended by a termination request did not finish: not a success.
-    return form.Failed() || !form.Finished() ? 1 : 0;
+    return form.Failed() || !form.Finished() || platform::TerminationRequested() ? 1 : 0;
 }
 
 } // namespace
