@@ -219,7 +219,8 @@ report_code() { # the code of the error report the stand-in server received
     python3 -c 'import json,sys; l=sys.stdin.readline(); print(json.loads(l)["form"]["body"].split()[2] if l else "")'
 }
 not() { ! "$@"; }
-report_names() { report_log | grep -q "$1"; }
+# Reads the whole report (grep -q would stop early and break the pipe under pipefail).
+report_names() { report_log | grep -- "$1" >/dev/null; }
 report_log() { # the log of the error report, decoded, in UTF-8
   grep '"/scripts/sendmail.php"' "$work/requests.log" | head -1 | python3 -c '
 import base64, gzip, json, re, sys
