@@ -6,9 +6,25 @@
 #include <QProcess>
 #include <QThread>
 #include <csignal>
+#include <cstdlib>
 #include <sys/types.h>
 
 namespace updaterun {
+
+namespace {
+
+// Under systemd a process the run starts belongs to the run's unit: systemd
+// ends it together with the unit (a oneshot service ends when renoval does)
+// and it shares the unit's private /tmp. The server program runs on after
+// the run, so under systemd its start goes through systemd-run, as a
+// transient unit of its own. A service's processes carry INVOCATION_ID.
+std::string SystemdRun() {
+    const char* invocation = std::getenv("INVOCATION_ID");
+    if (!invocation || !*invocation) return {};
+    return platform::FindProgram("systemd-run");
+}
+
+} // namespace
 
 bool StartServerProgram(const std::string& ServerExe, const QStringList& Arguments,
                         const std::string& ServerDir, int WaitMs) {
@@ -16,9 +32,22 @@ bool StartServerProgram(const std::string& ServerExe, const QStringList& Argumen
     // descriptors (sockets, the log file, lock files, the database client's
     // connections) but its standard streams.
     platform::CloseOnExecAll();
+    QString program = QString::fromStdString(ServerExe);
+    QStringList arguments = Arguments;
+    // A start that is waited for ("quit") ends within the run.
+    if (const std::string systemdRun = WaitMs > 0 ? std::string() : SystemdRun();
+        !systemdRun.empty()) {
+        arguments = QStringList{"--quiet",
+                                "--collect",
+                                "--description=Server program, started by renoval",
+                                "--working-directory=" + QString::fromStdString(ServerDir),
+                                "--",
+                                program} +
+                    Arguments;
+        program = QString::fromStdString(systemdRun);
+    }
     qint64 pid = 0;
-    if (!QProcess::startDetached(QString::fromStdString(ServerExe), Arguments,
-                                 QString::fromStdString(ServerDir), &pid))
+    if (!QProcess::startDetached(program, arguments, QString::fromStdString(ServerDir), &pid))
         return false;
     // The detached child belongs to init: it is gone once its pid is.
     const QDeadlineTimer deadline(WaitMs);

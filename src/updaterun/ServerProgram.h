@@ -9,7 +9,9 @@
 namespace updaterun {
 
 // Starts the server program with Arguments and ServerDir as its working
-// folder, as a child of its own; false when it cannot start. With a wait, it
+// folder, as a child of its own (under systemd, a start without a wait goes
+// through systemd-run, so that the program outlives the run's unit); false
+// when it cannot start. With a wait, it
 // returns once that start has ended or WaitMs have passed: the "quit" request
 // is done before anything else happens, so a later "start min" never overtakes it.
 bool StartServerProgram(const std::string& ServerExe, const QStringList& Arguments,

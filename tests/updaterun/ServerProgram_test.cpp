@@ -10,6 +10,36 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+// Under systemd the start that outlives the run is a unit of its own
+// (systemd-run); the "quit" the run waits for stays its child. No systemd
+// runs on the test machines, so a stand-in systemd-run on PATH records its
+// arguments and starts the program itself.
+TEST(ServerProgram, UnderSystemdTheStartIsAUnitOfItsOwn) {
+    TempDir dir;
+    const std::string server = dir / "vxserver";
+    WriteText(server, "#!/bin/sh\necho \"$*\" >> calls.txt\n");
+    ASSERT_EQ(::chmod(server.c_str(), 0755), 0);
+    WriteText(dir / "bin/systemd-run",
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n"
+              "while [ \"$1\" != -- ]; do shift; done; shift; exec \"$@\"\n");
+    ASSERT_EQ(::chmod((dir / "bin/systemd-run").c_str(), 0755), 0);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (dir / "bin:" + path).c_str(), 1);
+    ::setenv("INVOCATION_ID", "0123456789abcdef", 1);
+    ASSERT_TRUE(updaterun::StartServerProgram(server, {"quit"}, dir.path().string(), 5000));
+    ASSERT_TRUE(updaterun::StartServerProgram(server, {"start", "min"}, dir.path().string()));
+    const QDeadlineTimer deadline(10000);
+    while (ReadText(dir / "calls.txt") != "quit\nstart min\n" && !deadline.hasExpired())
+        QThread::msleep(20);
+    ::unsetenv("INVOCATION_ID");
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(ReadText(dir / "calls.txt"), "quit\nstart min\n");
+    EXPECT_EQ(ReadText(dir / "bin/args.txt"),
+              "--quiet\n--collect\n--description=Server program, started by renoval\n"
+              "--working-directory=" +
+                  dir.path().string() + "\n--\n" + server + "\nstart\nmin\n");
+}
+
 TEST(ServerProgram, GetsOnlyTheStandardStreams) {
     TempDir dir;
     const std::string server = dir / "vxserver";
