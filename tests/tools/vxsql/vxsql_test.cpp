@@ -39,13 +39,12 @@ TEST_F(Vxsql, ErrorsAndWarningsGoToStandardErrorAndSetTheExitStatus) {
                           "warning\t3\t49\tALTER TABLE T ADD CONSTRAINT P2 UNIQUE (B)\n"
                           "warning\t3\t49\t\n");
     // SHOW is isql's own command: passed over at st_FireBird_3x, an error
-    // at the older levels.
+    // at the older levels, where the statement is one record (type 21) the
+    // parser could not read.
     const Result failed = Exec("list --server-version st_FireBird_2x -", "SHOW TABLES;\n");
     EXPECT_EQ(failed.Exit, 1);
-    EXPECT_EQ(failed.Out, "");
-    EXPECT_EQ(failed.Err, "error\t1\t5\tUnknown statement: <Ident>\n"
-                          "error\t1\t12\tUnknown statement: <Ident>\n"
-                          "error\t1\t13\tMissing/unknown: DDL-statement: <Terminator>\n");
+    EXPECT_EQ(failed.Out, "0\t21\t0\t0\t\t\tSHOW TABLES\n");
+    EXPECT_EQ(failed.Err, "error\t1\t5\tUnknown statement: <Ident>\n");
 }
 
 TEST_F(Vxsql, VerboseAddsTheLogLines) {
@@ -114,8 +113,9 @@ TEST_F(Vxsql, ListsTheCorpus) {
         {"fb15_misc_metadata_dialect1.sql", 0, 11, 0, 11},
         {"fb25_extlib_fbudf.sql", 0, 30, 0, 30},
         {"fb25_msgs_msg_ddl.sql", 1, 52, 0, 68},
-        // EXIT ends the script at st_FireBird_3x; the older level reports it.
-        {"qa_core_1291_win1251_db_script.sql", 1, 15, 0, 16},
+        // EXIT ends the script at st_FireBird_3x; the older level reports it
+        // and SHOW before it, each one record it could not read.
+        {"qa_core_1291_win1251_db_script.sql", 1, 17, 0, 16},
     };
     for (const auto& c : cases) {
         const Result old = Exec("list --server-version st_FireBird_2x " + Shell(corpus + c.File));
