@@ -47,6 +47,33 @@ TEST_F(Vxsql, ErrorsAndWarningsGoToStandardErrorAndSetTheExitStatus) {
     EXPECT_EQ(failed.Err, "error\t1\t5\tUnknown statement: <Ident>\n");
 }
 
+// A statement the parser cannot read is one record (type 21) of its whole
+// text; what follows it loads.
+TEST_F(Vxsql, AFailedStatementIsOneRecordAndTheRestLoads) {
+    const struct {
+        const char* script;
+        const char* out;
+    } cases[] = {
+        {"SET TERM ^ ;\n"
+         "CREATE PROCEDURE P AS DECLARE PROCEDURE SUB AS BEGIN END BEGIN EXIT; END^\n"
+         "SET TERM ; ^\n"
+         "CREATE TABLE T (A INTEGER);\n",
+         "0\t21\t0\t0\t\t\tCREATE PROCEDURE P AS DECLARE PROCEDURE SUB AS BEGIN END BEGIN EXIT; "
+         "END\n"
+         "1\t6\t1\t1\tT\t\tT: create\n"},
+        {"CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n",
+         "0\t6\t1\t1\tT\t\tT: create\n1\t6\t1\t1\tU\t\tU: create\n"},
+        {"SET BULK_INSERT INSERT INTO T VALUES (?, ?);\nCREATE TABLE U (B INTEGER);\n",
+         "0\t21\t0\t0\t\t\tSET BULK_INSERT INSERT INTO T VALUES (?, ?)\n"
+         "1\t6\t1\t1\tU\t\tU: create\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Exec("list -", c.script);
+        EXPECT_EQ(r.Exit, 1) << c.script;
+        EXPECT_EQ(r.Out, c.out) << r.Err;
+    }
+}
+
 TEST_F(Vxsql, VerboseAddsTheLogLines) {
     const Result r = Exec("list --verbose -", "CREATE GENERATOR G;\n");
     EXPECT_EQ(r.Exit, 0);
