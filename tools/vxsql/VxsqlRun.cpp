@@ -15,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace vxsql {
 
@@ -104,6 +105,51 @@ bool CreateTarget(const RunOptions& o, const std::string& password, const engine
     const bool ok = conn.CreateDatabase();
     if (!ok && !reported) err << "vxsql: cannot create " << o.Database << "\n";
     return ok;
+}
+
+// The first word of a text, upper-cased ("" when it starts with none).
+std::string FirstWord(std::string_view text, std::size_t from = 0) {
+    while (from < text.size() &&
+           (text[from] == ' ' || text[from] == '\t' || text[from] == '\r' || text[from] == '\n'))
+        ++from;
+    std::string word;
+    for (; from < text.size(); ++from) {
+        char c = text[from];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (!((c >= 'A' && c <= 'Z') || c == '_' || (!word.empty() && c >= '0' && c <= '9'))) break;
+        word += c;
+    }
+    return word;
+}
+
+// How a statement the parser could not read is run when it goes to the
+// server as written: definitions as definitions, anything else as data work
+// of the open transaction (EXECUTE's way). False for isql's own commands,
+// which no server understands.
+bool ServerStatementType(std::string_view text, engine::TStatementType& type) {
+    const std::string first = FirstWord(text);
+    if (first == "SET") {
+        const std::string second = FirstWord(text, 3);
+        type = engine::sqlDDL;
+        return second == "GENERATOR" || second == "STATISTICS";
+    }
+    // (A text that starts with no word is none of the server's either.)
+    static constexpr const char* kIsql[] = {"",     "SHOW",     "INPUT",   "OUTPUT", "EXIT",
+                                            "QUIT", "EDIT",     "HELP",    "SHELL",  "ADD",
+                                            "COPY", "BLOBDUMP", "BLOBVIEW"};
+    for (const char* w : kIsql)
+        if (first == w) return false;
+    static constexpr const char* kDefinitions[] = {"CREATE",  "ALTER",   "DROP",  "RECREATE",
+                                                   "DECLARE", "COMMENT", "GRANT", "REVOKE"};
+    type = engine::sqlExecute;
+    for (const char* w : kDefinitions)
+        if (first == w) type = engine::sqlDDL;
+    return true;
+}
+
+// "line N: " of a record.
+std::string LineOf(const engine::TStatement& st) {
+    return st.Line > 0 ? "line " + std::to_string(st.Line) + ": " : std::string();
 }
 
 } // namespace
@@ -225,6 +271,28 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
         }
     }
 
+    // Statements the parser could not read. At st_FireBird_3x one whose text
+    // is certainly the whole statement goes to the server as written, which
+    // judges it; the others are not run, and the run fails.
+    std::vector<bool> notModelled(exec.Statements.size(), false);
+    int notRun = 0;
+    for (std::size_t i = 0; i < exec.Statements.size(); ++i) {
+        engine::TStatement& st = *exec.Statements[i];
+        if (st.StatementType != engine::sqlUnparsed) continue;
+        engine::TStatementType type = engine::sqlExecute;
+        if (level == engine::st_FireBird_3x && st.CertainExtent &&
+            ServerStatementType(st.Text(), type)) {
+            st.StatementType = type;
+            notModelled[i] = true;
+            continue;
+        }
+        ++notRun;
+        Out << std::flush;
+        Err << "not run: " << LineOf(st)
+            << "the parser could not read the statement: " << engine::StatementHead(st) << "\n";
+    }
+    Err << std::flush;
+
     platform::FbDatabase db;
     db.DatabaseName = o.Database;
     db.LibraryName = o.ClientLibrary;
@@ -248,6 +316,11 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
     // options and the command line's login where the script has none.
     exec.OnBeforeStatementExecute = [&](engine::TEngineComponent*, int index) {
         const engine::TStatement& st = *exec.Statements[std::size_t(index)];
+        if (notModelled[std::size_t(index)] && !o.Quiet) {
+            bar.Hide();
+            Out << "not modelled, sent to the server as written: " << LineOf(st)
+                << engine::StatementHead(st) << std::endl;
+        }
         if (st.StatementType != engine::sqlCreateDatabase) return;
         engine::TConnectionOptions& c = *exec.ConnectionOptions;
         c.DatabaseName = o.Database;
@@ -262,7 +335,7 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
     const bool ok = exec.Execute();
     bar.Hide();
     Out.flush();
-    return ok ? 0 : 1;
+    return ok && notRun == 0 ? 0 : 1;
 }
 
 } // namespace vxsql

@@ -184,6 +184,15 @@ void TIbExParser::EmitStatement(TStatementType StatementType, const std::string&
     TIbParser::EmitStatement(StatementType, ObjName, ObjType, Action, SubName, Statement);
 }
 
+void TIbExParser::ResetStatementState() {
+    FGivenUp = false;
+    FInDeclaration = false;
+    FSwappedTerminator = false;
+    FPendingTable = nullptr;
+    CurrentObject = nullptr;
+    ClearLocalNames();
+}
+
 void TIbExParser::GetTerminatorText(std::string& S) const {
     S.assign(1, ';');
 }

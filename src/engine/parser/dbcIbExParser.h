@@ -49,6 +49,9 @@ public:
     void EmitStatement(TStatementType StatementType, const std::string& ObjName,
                        TStmtObjType ObjType, TStatementAction Action, const std::string& SubName,
                        TStatement*& Statement) override;
+    // A body given up, a declaration or a pending table of a statement
+    // that failed is forgotten.
+    void ResetStatementState() override;
     // ";" (defined out of line: g++ 12 warns about the inline string
     // assignment wherever this class's virtual table is emitted).
     void GetTerminatorText(std::string& S) const override;

@@ -199,7 +199,7 @@ void TIbExParser::ParseTerm() {
 }
 
 // factor: literal | CURRENT_DATE | GDSCODE | NULL | RDB$DB_KEY | SQLCODE | USER
-//       | "(" expression ")" | ":" variable | "*"
+//       | "(" expression ")" | ":" variable | ":" {NEW | OLD} "." column | "*"
 //       | CAST "(" expression AS type ")"
 //       | GEN_ID "(" generator ["," expression] ")"
 //       | UPPER "(" expression ")"
@@ -236,6 +236,11 @@ void TIbExParser::ParseFactor() {
         break;
     case tkColon:
         NextToken();
+        // :NEW.x and :OLD.x are the context variables of a trigger.
+        if ((IsWord("NEW") || IsWord("OLD")) && Ch == '.') {
+            ParseNameFactor();
+            break;
+        }
         // A variable; names that are keywords of this parser are accepted.
         if (TokenType == tkIdent || TokenType >= kwAT)
             NextToken();

@@ -303,7 +303,7 @@ void TIbParser::ParseComment() {
     // Firebird 3 runs the comment as written; older levels only keep it in
     // the structure.
     if (Fb3()) {
-        if (TStatement* st = Emit(sqlDDL, name, type, saDescription, owner)) st->Description = text;
+        Emit(sqlDDL, name, type, saDescription, owner, text);
     }
     NextToken();
 }
@@ -330,8 +330,7 @@ std::string TIbParser::ReadCommentText() {
 void TIbParser::ParseCommentOnDatabase() {
     const std::string text = ReadCommentText();
     Expect(tkTerminator);
-    if (TStatement* st = Emit(sqlDDL, "DATABASE", sotDatabase, saDescription))
-        st->Description = text;
+    Emit(sqlDDL, "DATABASE", sotDatabase, saDescription, {}, text);
     NextToken();
 }
 
@@ -374,8 +373,7 @@ void TIbParser::ParseDescribe() {
     if (TokenType == tkString) NextToken();
     if (TDbObj* obj = FindDescribed(type, owner, name, columnOwner)) obj->SetDescription(text);
     Expect(tkTerminator);
-    if (TStatement* st = Emit(sqlDescription, name, type, saDescription, owner))
-        st->Description = text;
+    Emit(sqlDescription, name, type, saDescription, owner, text);
     NextToken();
 }
 

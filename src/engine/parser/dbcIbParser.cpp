@@ -1,6 +1,6 @@
 // The Firebird parser: keywords by server version, the token reader, the
-// statement loop and the script-level statements (CONNECT, SET, COMMIT,
-// data statements).
+// hand-over of records and the script-level statements (CONNECT, SET,
+// COMMIT, data statements); the statement loop is in dbcIbStatementLoop.cpp.
 #include "engine/parser/dbcIbParser.h"
 
 #include "engine/model/dbcModel.h"
@@ -71,26 +71,42 @@ std::string TIbParser::QuoteCurrentName(const std::string& S) const {
 void TIbParser::EmitStatement(TStatementType StatementType, const std::string& ObjName,
                               TStmtObjType ObjType, TStatementAction Action,
                               const std::string& SubName, TStatement*& Statement) {
+    Statement = nullptr;
+    LastStatement = nullptr;
+    if (!OnStatement) return;
+    THeldRecord r;
     if (FClauseStart > 0) {
-        Statement = nullptr;
-        if (OnStatement) {
-            const std::string clause = TrimmedSource(FClauseStart, TokenStart - FClauseStart);
-            AddStatementText(FClauseHead + " " + clause, StatementType, ObjName, ObjType, Action,
-                             SubName, Statement);
-        }
+        r.Text = FClauseHead + " " + TrimmedSource(FClauseStart, TokenStart - FClauseStart);
     } else {
-        TCustomSQLParser::EmitStatement(StatementType, ObjName, ObjType, Action, SubName,
-                                        Statement);
+        r.From = StatementStart;
+        r.Count = TokenStart - StatementStart;
     }
-    LastStatement = Statement;
+    if (!FHolding) {
+        const std::string_view text =
+            r.Count < 0 ? std::string_view(r.Text) : TrimmedSourceView(r.From, r.Count);
+        AddStatementText(text, StatementType, ObjName, ObjType, Action, SubName, Statement);
+        LastStatement = Statement;
+        return;
+    }
+    r.StatementType = StatementType;
+    r.ObjName = ObjName;
+    r.ObjType = ObjType;
+    r.Action = Action;
+    r.SubName = SubName;
+    FHeld.push_back(std::move(r));
 }
 
-TStatement* TIbParser::Emit(TStatementType StatementType, const std::string& ObjName,
-                            TStmtObjType ObjType, TStatementAction Action,
-                            const std::string& SubName) {
+void TIbParser::Emit(TStatementType StatementType, const std::string& ObjName, TStmtObjType ObjType,
+                     TStatementAction Action, const std::string& SubName,
+                     const std::string& Description) {
     TStatement* st = nullptr;
+    const std::size_t held = FHeld.size();
     EmitStatement(StatementType, ObjName, ObjType, Action, SubName, st);
-    return st;
+    if (Description.empty()) return;
+    if (st)
+        st->Description = Description;
+    else if (FHeld.size() > held)
+        FHeld.back().Description = Description;
 }
 
 void TIbParser::EndStatement(TStatementType StatementType, const std::string& ObjName,
@@ -124,89 +140,6 @@ bool TIbParser::IsKeyOrWord(int Code, const char* Word) const {
 bool TIbParser::IgnoreIBE() const {
     return Objs ? Objs->IBServerOptions.IBCompareOptions().IgnoreIBEObjects
                 : IBServerOptions->IBCompareOptions().IgnoreIBEObjects;
-}
-
-// script: { statement }
-void TIbParser::ParseStatements() {
-    NextToken();
-    while (TokenType != tkEOF) {
-        StatementStart = TokenStart;
-        if (Fb3() && EndsScript()) break;
-        switch (TokenType) {
-        case tkIdent:
-            if (IsWord("CONNECT")) {
-                ParseConnect(false);
-            } else if (IsWord("RECONNECT")) {
-                ParseReconnect();
-            } else if (IsWord("DESCRIBE")) {
-                ParseDescribe();
-            } else if (IsWord("COMMENT")) {
-                ParseComment();
-            } else if (Fb3() && IsWord("ROLLBACK")) {
-                ParseRollback();
-            } else if (Fb3() && IsIsqlCommand(false)) {
-                PassOverIsqlCommand();
-            } else if (IsWord("REINSERT")) {
-                SkipToTerminator();
-                if (TokenType == tkTerminator) NextToken();
-            } else {
-                Error("Unknown statement: " + TokenTypeName());
-                NextToken();
-            }
-            break;
-        case kwALTER:
-            ParseAlter();
-            break;
-        case kwCOMMIT:
-            ParseCommit();
-            break;
-        case kwCREATE:
-            ParseCreate();
-            break;
-        case kwDECLARE:
-            ParseExternalFunction();
-            break;
-        case kwDELETE:
-        case kwINSERT:
-        case kwUPDATE:
-        case kwSELECT:
-            ParseData();
-            break;
-        case kwDROP:
-            ParseDrop();
-            break;
-        case kwGRANT:
-            ParseGrant();
-            break;
-        case kwREVOKE:
-            ParseRevoke();
-            break;
-        case kwSET:
-            ParseSet();
-            break;
-        case kwDESCRIBE:
-            ParseDescribe();
-            break; // a keyword only for st_InterBase_75
-        case kwRECREATE:
-            if (Fb3()) {
-                ParseRecreate();
-                break;
-            }
-            Error("Missing/unknown: DDL-statement: " + TokenTypeName());
-            NextToken();
-            break;
-        case kwEXECUTE:
-            if (Fb3()) {
-                ParseExecute();
-                break;
-            }
-            [[fallthrough]];
-        default:
-            Error("Missing/unknown: DDL-statement: " + TokenTypeName());
-            NextToken();
-            break;
-        }
-    }
 }
 
 // connect: CONNECT [DATABASE] 'db' [option ...] terminator

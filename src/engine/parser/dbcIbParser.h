@@ -6,6 +6,7 @@
 #include "engine/frame/dbcDBOptions.h"
 #include "engine/parser/dbcSQLParser.h"
 #include "engine/parser/dbcStatement.h"
+#include "engine/parser/dbcStatementExtent.h"
 
 #include <memory>
 #include <string>
@@ -40,9 +41,12 @@ public:
     void EmitStatement(TStatementType StatementType, const std::string& ObjName,
                        TStmtObjType ObjType, TStatementAction Action, const std::string& SubName,
                        TStatement*& Statement) override;
-    // Records a statement and keeps the record as LastStatement.
-    TStatement* Emit(TStatementType StatementType, const std::string& ObjName, TStmtObjType ObjType,
-                     TStatementAction Action, const std::string& SubName = {});
+    // Records a statement (Description: the text of a description
+    // statement) and keeps the record as LastStatement. While the statement
+    // loop reads a statement its records are held until the statement ends.
+    void Emit(TStatementType StatementType, const std::string& ObjName, TStmtObjType ObjType,
+              TStatementAction Action, const std::string& SubName = {},
+              const std::string& Description = {});
 
     // Reads the body of Obj (procedure or trigger body, view select, computed
     // or check expression) and stores its text as Obj's Source. Start is the
@@ -76,6 +80,20 @@ public:
     TStatement* LastStatement = nullptr;
 
 protected:
+    // The statement loop (dbcIbStatementLoop.cpp): one statement of the
+    // script at the current token, by its first word.
+    void ParseScriptStatement();
+    // Whether an error of the statement that began with message FirstMessage
+    // lies inside Extent.
+    bool StatementFailed(const TStatementExtent& Extent, std::size_t FirstMessage) const;
+    // After a failed statement: one record of its whole text, and reading
+    // goes on after its terminator.
+    void RecoverAfter(const TStatementExtent& Extent, std::size_t FirstMessage);
+    // Hands the held records of a statement to the executor.
+    void ReleaseHeld();
+    // What the grammar of a body leaves behind when a statement is given up.
+    virtual void ResetStatementState() {}
+
     // Statement forms.
     void ParseConnect(bool Create);
     void ParseReconnect();
@@ -211,6 +229,23 @@ protected:
     std::int32_t FClauseStart = 0;
     // Primary keys filed per table name, for the duplicate-key check.
     std::unordered_map<std::string, std::vector<TCtrData*>> FPrimaryKeys;
+
+    // A record made while the statement loop reads a statement: it reaches
+    // the executor when the statement has been read without an error, and
+    // is dropped when the statement fails.
+    struct THeldRecord {
+        std::string Text;        // a text of its own (a clause of ALTER TABLE)
+        std::int32_t From = 0;   // else where the text lies in the source,
+        std::int32_t Count = -1; // Count characters from From (trimmed)
+        TStatementType StatementType = sqlDDL;
+        std::string ObjName;
+        TStmtObjType ObjType = sotNone;
+        TStatementAction Action = saNone;
+        std::string SubName;
+        std::string Description;
+    };
+    std::vector<THeldRecord> FHeld;
+    bool FHolding = false;
 };
 
 } // namespace engine

@@ -129,6 +129,35 @@ void TCustomParser::SetSource(std::string Text) {
     NextChar();
 }
 
+void TCustomParser::SeekTo(std::size_t Next) {
+    const std::size_t size = FSource.size();
+    if (Next > size) Next = size;
+    // Lines up to Next, counted from where the cursor is: every character
+    // before Pos - 1 has been read, and each LF among them counted.
+    const std::size_t read = std::size_t(std::max(Pos - 1, 0));
+    std::int32_t lines = Line;
+    if (Next < read)
+        lines -= std::int32_t(std::count(FSource.begin() + Next, FSource.begin() + read, '\n'));
+    else
+        lines += std::int32_t(std::count(FSource.begin() + read, FSource.begin() + Next, '\n'));
+    // The column as NextChar counts it: the first character of a line has
+    // Col 2 once read (the text's first line as if a line end were before it).
+    const std::size_t lf = Next == 0 ? std::string_view::npos : FSource.rfind('\n', Next - 1);
+    const std::int64_t lineStart = lf == std::string_view::npos ? -1 : std::int64_t(lf);
+    Line = lines;
+    Col = std::int32_t(std::int64_t(Next) - lineStart);
+    Pos = std::int32_t(Next) + 1;
+    // NextChar reports progress on a line end; the seek itself does not.
+    if (Next < size && FSource[Next] == '\n') {
+        ++Line;
+        Col = 1;
+        ++Pos;
+        Ch = '\n';
+        return;
+    }
+    NextChar();
+}
+
 void TCustomParser::FreeSource() {
     FSource = {};
     FSourceText.reset();
@@ -507,7 +536,9 @@ void TCustomParser::ScanToken() {
             }
         }
         // A lone "!" is no operator of the language.
+        FScanning = true;
         Error("Invalid char in source text: \"!\".");
+        FScanning = false;
         if (c == Ch) NextChar();
         TokenType = tkEOF;
         return;
@@ -531,7 +562,9 @@ void TCustomParser::ScanToken() {
             if (TokenType == tkIdent) TokenText = UpperCase(TokenText);
             return;
         }
+        FScanning = true;
         Error(std::string("Invalid char in source text: \"") + c + "\".");
+        FScanning = false;
         NextChar();
         TokenType = tkEOF;
         return;
@@ -555,11 +588,13 @@ void TCustomParser::ExpectWord(const std::string& W) {
 void TCustomParser::Error(const std::string& Msg) {
     if (!FErrorSeen && !Messages.HasErrors()) ErrorMessage(Msg + PositionText());
     Messages.Add(Msg, ScriptName, GetColumn(), GetLine(), mkError);
+    FMessagePlaces.push_back({TokenStart, FScanning});
     FErrorSeen = true;
 }
 
 void TCustomParser::AddWarning(const std::string& Msg) {
     Messages.Add(Msg, ScriptName, GetColumn(), GetLine(), mkWarning);
+    FMessagePlaces.push_back({TokenStart, FScanning});
 }
 
 std::string TCustomParser::PositionText() const {

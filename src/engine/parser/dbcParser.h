@@ -138,6 +138,10 @@ public:
         Col += step;
         NextChar();
     }
+    // Moves the cursor to the 0-based index Next, backwards or forwards, and
+    // reads the character there: line and column are those NextChar would
+    // have counted up to it (no progress is reported).
+    void SeekTo(std::size_t Next);
     // The character after Ch, and the one after that (#0 beyond the end).
     char PeekChar() const {
         return Pos >= 1 && Pos <= std::int32_t(FSource.size()) ? FSource[std::size_t(Pos - 1)]
@@ -245,6 +249,16 @@ protected:
     std::unique_ptr<TScriptText> FPendingScript;
     // An error has been recorded (saves scanning the messages every time).
     bool FErrorSeen = false;
+    // Where each entry of Messages arose, in the same order: TokenStart at
+    // the time, and whether the token reader reported it (a character that
+    // starts no token) rather than the grammar.
+    struct TMessagePlace {
+        std::int32_t At;
+        bool Scanned;
+    };
+    std::vector<TMessagePlace> FMessagePlaces;
+    // The token reader is reporting a character that starts no token.
+    bool FScanning = false;
     // Objects refused without a structure, kept until the parser goes.
     std::vector<std::unique_ptr<TDbObj>> FRejected;
 };

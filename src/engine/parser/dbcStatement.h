@@ -30,6 +30,9 @@ enum TStatementType : std::uint8_t {
     sqlExecute = 18,  // EXECUTE PROCEDURE, EXECUTE BLOCK (st_FireBird_3x)
     sqlCommit = 19,   // COMMIT [WORK] (st_FireBird_3x)
     sqlRollback = 20, // ROLLBACK [WORK] (st_FireBird_3x)
+    // A statement the parser could not read: its whole text up to the
+    // script's terminator. The engine does not run it.
+    sqlUnparsed = 21,
 };
 
 // What a statement does to its object.
@@ -116,6 +119,10 @@ public:
     std::string Description; // text of a description statement
     // Script line where the statement starts (from 1); 0 when not known.
     std::int32_t Line = 0;
+    // For an sqlUnparsed record: its text is certainly the whole statement,
+    // ended by a terminator that no routine body can hold (the script's own
+    // terminator other than ";", or a statement that has no body).
+    bool CertainExtent = false;
 };
 
 } // namespace engine

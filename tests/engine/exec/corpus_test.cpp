@@ -113,9 +113,15 @@ TEST(Corpus, MessageDatabase) {
     EXPECT_EQ(three.Count(), withDialect);
     EXPECT_EQ(three.LogCount("Grant: "), 9);
 
-    // As written: dialect 1, where its double-quoted column names are strings.
+    // As written: dialect 1, where its double-quoted column names are strings:
+    // the statements that use them are one unread record each.
     Loaded one("fb25_msgs_msg_ddl.sql");
-    EXPECT_EQ(one.Count(), expected);
+    Census unread = expected;
+    unread[{sqlDDL, sotTable, saCreate}] = 5;
+    unread.erase({sqlDDL, sotIndex, saCreate});
+    unread[{sqlDDL, sotTrigger, saCreate}] = 4;
+    unread[{sqlUnparsed, sotNone, saNone}] = 7;
+    EXPECT_EQ(one.Count(), unread);
     const auto errors = one.Errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0], (std::pair<int, std::string>{77, "Missing: <Ident> (<String value>)"}));
@@ -132,16 +138,18 @@ TEST(Corpus, Win1251ScriptWithIsqlCommands) {
                                  {{sqlCreateDatabase, sotNone, saSetting}, 1},
                                  {{sqlDDL, sotDomain, saCreate}, 3},
                                  {{sqlDDL, sotTable, saCreate}, 6},
-                                 {{sqlDDL, sotProcedure, saCreate}, 3}}));
+                                 {{sqlDDL, sotProcedure, saCreate}, 3},
+                                 {{sqlUnparsed, sotNone, saNone}, 2}}));
     EXPECT_EQ(s.Exec.IBServerOptions->SQLDialect, 3);
     EXPECT_EQ(s.Exec.IBServerOptions->DBCharSet(), "WIN1251");
     EXPECT_EQ(s.Exec.ConnectionOptions->DatabaseName, "%s");
-    // SHOW PROCEDURE PRC_EXPSUMM_8; and EXIT; are isql's own commands.
+    // SHOW PROCEDURE PRC_EXPSUMM_8; and EXIT; are isql's own commands, one
+    // unread record each at this level.
     const auto errors = s.Errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front(), (std::pair<int, std::string>{643, "Unknown statement: <Ident>"}));
     EXPECT_EQ(errors.back(),
-              (std::pair<int, std::string>{645, "Missing/unknown: DDL-statement: <Terminator>"}));
+              (std::pair<int, std::string>{645, "Missing/unknown: DDL-statement: EXIT"}));
     for (const auto& e : errors)
         EXPECT_TRUE(e.first == 643 || e.first == 645) << e.second;
 }

@@ -33,10 +33,11 @@ TEST_F(ExecDb, TransactionStatementsAreRecordsOnlyAtFirebird3) {
     EXPECT_FALSE(exec.Messages.HasErrors());
 
     // The older levels as before: COMMIT makes no record, ROLLBACK is an
-    // unknown statement and SET AUTODDL a plain setting.
+    // unknown statement (a record the parser could not read) and SET AUTODDL
+    // a plain setting.
     exec.IBServerOptions->SQLServerVersion = st_FireBird_2x;
     Load(script);
-    EXPECT_EQ(Records(exec), (Lines{"6 T  @1", "3   @4"}));
+    EXPECT_EQ(Records(exec), (Lines{"6 T  @1", "3   @4", "21   @5"}));
     ASSERT_TRUE(exec.Messages.HasErrors());
     EXPECT_EQ(exec.Messages[0].Text, "Unknown statement: <Ident>");
 }
@@ -51,8 +52,8 @@ TEST_F(ExecDb, LoadErrorsCountInTheRunOnlyAtFirebird3) {
         exec.IBServerOptions->SQLServerVersion = level;
         const bool ok = Run(script);
         EXPECT_EQ(ok, level != st_FireBird_3x);
-        // The parser reports the unknown word and the terminator after it.
-        EXPECT_EQ(rec.log.back(), level == st_FireBird_3x ? "< Script executed: 2 errors... >"
+        // The parser reports the unknown word; the statement ends at its terminator.
+        EXPECT_EQ(rec.log.back(), level == st_FireBird_3x ? "< Script executed: 1 errors... >"
                                                           : "< Script executed succesfully! >");
         // The statements the parser read still ran.
         EXPECT_EQ(Select("select count(*) from rdb$relations where rdb$relation_name = 'A'", file),

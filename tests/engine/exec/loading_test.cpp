@@ -26,7 +26,10 @@ TEST(Loading, StatementsMessagesAndOptionsComeFromTheScript) {
                "CREATE TABLE T (A INTEGER);\r\n"
                "INSERT INTO T VALUES (1);\r\n"
                "SHOW T;\r\n");
-    ASSERT_EQ(exec.Statements.size(), 4u);
+    // SHOW T is one record the parser could not read.
+    ASSERT_EQ(exec.Statements.size(), 5u);
+    EXPECT_EQ(exec.Statements[4]->StatementType, sqlUnparsed);
+    EXPECT_EQ(exec.Statements[4]->Line, 5);
     EXPECT_EQ(exec.Statements[2]->StatementType, sqlDDL);
     EXPECT_EQ(exec.Statements[3]->StatementType, sqlInsert);
     EXPECT_EQ(exec.Statements[3]->SQL, (std::vector<std::string>{"INSERT INTO T VALUES (1)"}));
@@ -35,7 +38,7 @@ TEST(Loading, StatementsMessagesAndOptionsComeFromTheScript) {
     EXPECT_EQ(exec.IBServerOptions->DBCharSet(), "WIN1251");
     // Without SET SQL DIALECT the script is dialect 1, whatever was set before.
     EXPECT_EQ(exec.IBServerOptions->SQLDialect, 1);
-    ASSERT_EQ(exec.Messages.Count(), 3u);
+    ASSERT_EQ(exec.Messages.Count(), 1u);
     EXPECT_EQ(exec.Messages[0].Text, "Unknown statement: <Ident>");
     EXPECT_EQ(exec.Messages[0].Line, 5);
     EXPECT_EQ(exec.ErrorCount, 0);
@@ -61,7 +64,7 @@ TEST(Loading, FirstParseErrorReachesTheHandlerFromTheParser) {
     EXPECT_EQ(errors[0], "Unknown statement: <Ident>\r\nScript:  Line:5 Pos:6\r\n");
     EXPECT_EQ(senders[0], std::string("TIbExParser"));
     EXPECT_EQ(exec.ErrorCount, 0);
-    EXPECT_EQ(exec.Statements.size(), 2u);
+    EXPECT_EQ(exec.Statements.size(), 4u);
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log.front(), "Loading script...");
     EXPECT_EQ(log[1], "Parse Script: ");

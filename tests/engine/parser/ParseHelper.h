@@ -26,6 +26,9 @@ struct Rec {
     bool operator==(const Rec&) const = default;
 };
 
+// The one record of a statement the parser could not read.
+inline const Rec kUnparsed{sqlUnparsed, "", saNone, sotNone, ""};
+
 inline std::ostream& operator<<(std::ostream& os, const Rec& r) {
     return os << "{" << int(r.Type) << ", \"" << r.Name << "\", " << int(r.Action) << ", "
               << int(r.ObjType) << ", \"" << r.SubName << "\"}";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace engine::extest {
 namespace {
 
@@ -36,6 +38,7 @@ TEST(ExBody, BodiesUnderSetTermAndTriggerSourceStartsWithAs) {
                                       "CREATE TRIGGER T1 FOR ITEMS BEFORE INSERT AS\n"
                                       "BEGIN\n"
                                       "  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G_ID, 1);\n"
+                                      "  IF (:NEW.QTY IS NULL) THEN NEW.QTY = :OLD.QTY;\n"
                                       "END^\n"
                                       "SET TERM ; ^\n"
                                       "CREATE VIEW V AS SELECT ID FROM ITEMS;\n");
@@ -48,6 +51,9 @@ TEST(ExBody, BodiesUnderSetTermAndTriggerSourceStartsWithAs) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->Source.str().substr(0, 3), "AS\r");
     EXPECT_EQ(t->Source.str().substr(t->Source.size() - 3), "END");
+    // :NEW.x and :OLD.x are the context variables as well.
+    const auto deps = Deps(t);
+    EXPECT_NE(std::find(deps.begin(), deps.end(), "ITEMS.QTY"), deps.end());
     EXPECT_EQ(p.Objs->FindView("V")->Source, "SELECT ID FROM ITEMS");
 }
 

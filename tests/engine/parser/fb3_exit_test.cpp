@@ -34,6 +34,7 @@ TEST(Fb3Exit, EndsTheScript) {
 TEST(Fb3Exit, OlderLevelReportsIt) {
     Parsed p("CREATE GENERATOR G;\nEXIT;\nCREATE GENERATOR H;");
     EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "G", saCreate, sotGenerator, ""},
+                                             kUnparsed,
                                              {sqlDDL, "H", saCreate, sotGenerator, ""}}));
     EXPECT_FALSE(p.Errors().empty());
 }

@@ -35,7 +35,7 @@ TEST(Fb3Forms, AlterFormsBecomeRecords) {
           {sqlDDL, "S", saAlter, sotGenerator, ""}},
          {}},
         {"ALTER SEQUENCE S RESTART WITH 0 INCREMENT BY 2; ALTER SEQUENCE S TO 5;",
-         {{sqlDDL, "S", saAlter, sotGenerator, ""}, {sqlDDL, "S", saAlter, sotGenerator, ""}},
+         {{sqlDDL, "S", saAlter, sotGenerator, ""}, test::kUnparsed},
          {"Must be: RESTART"}},
         {"CREATE SEQUENCE S START WITH 0 INCREMENT BY 1; CREATE COLLATION C FOR UTF8 FROM "
          "UNICODE CASE INSENSITIVE; DROP COLLATION C;",
@@ -50,11 +50,9 @@ TEST(Fb3Forms, AlterFormsBecomeRecords) {
          std::vector<Rec>(9, Rec{sqlDDL, "D", saAlter, sotDomain, ""}),
          {}},
         {"ALTER DOMAIN D SET COLLATION X;",
-         {{sqlDDL, "D", saAlter, sotDomain, ""}},
+         {test::kUnparsed},
          {"Must be: SET DEFAULT / SET NOT NULL"}},
-        {"ALTER DOMAIN D;",
-         {{sqlDDL, "D", saAlter, sotDomain, ""}},
-         {"Missing: ALTER DOMAIN clause"}},
+        {"ALTER DOMAIN D;", {test::kUnparsed}, {"Missing: ALTER DOMAIN clause"}},
     });
 }
 
@@ -209,7 +207,7 @@ TEST(Fb3Forms, FunctionsAndPackagesBecomeRecords) {
           {sqlDDL, "Q", saDrop, sotPackage, ""}},
          {}},
         {"CREATE FUNCTION F RETURNS INT AS BEGIN X = ; END;",
-         {{sqlDDL, "F", saCreate, sotFunction, ""}},
+         {test::kUnparsed},
          {"Function F: Invalid factor in expression (<;>)"}},
         {"CREATE FUNCTION F RETURNS INT AS BEGIN RETURN 1; END;\n"
          "CREATE PACKAGE P AS BEGIN END;\n"
@@ -285,9 +283,9 @@ TEST(Fb3Forms, OlderLevelKeepsItsReading) {
         {"ALTER INDEX IX INACTIVE;", {}, false},
         {"ALTER SEQUENCE S INCREMENT BY 2;", {{sqlDDL, "S", saAlter, sotGenerator, ""}}, false},
         {"ALTER DOMAIN D FOO BAR;", {{sqlDDL, "D", saAlter, sotDomain, ""}}, false},
-        {"CREATE USER U PASSWORD 'x';", {}, true},
-        {"CREATE FUNCTION F RETURNS INT AS BEGIN RETURN 1; END;", {}, true},
-        {"DROP FUNCTION F;", {{sqlDDL, "F", saDrop, sotNone, ""}}, true},
+        {"CREATE USER U PASSWORD 'x';", {test::kUnparsed}, true},
+        {"CREATE FUNCTION F RETURNS INT AS BEGIN RETURN 1; END;", {test::kUnparsed}, true},
+        {"DROP FUNCTION F;", {test::kUnparsed}, true},
     };
     for (const auto& c : cases) {
         ExParsed p(c.Script, st_FireBird_2x);

@@ -45,7 +45,9 @@ TEST(Fb3ParityForms, ExceptionUsing) {
     for (const auto& c : cases) {
         ExParsed p(Procedure(c.Body), st_FireBird_3x);
         EXPECT_EQ(p.Errors().empty(), c.Fb3Clean) << c.Body;
-        EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "P", saCreate, sotProcedure, ""})) << c.Body;
+        // A body with an error makes its statement one record of its whole text.
+        const Rec procedure{sqlDDL, "P", saCreate, sotProcedure, ""};
+        EXPECT_EQ(p.Records().back(), c.Fb3Clean ? procedure : test::kUnparsed) << c.Body;
         // The older level does not know the form.
         if (c.Fb3Clean && std::string(c.Body).find("USING") != std::string::npos) {
             ExParsed old(Procedure(c.Body), st_FireBird_2x);
@@ -84,9 +86,7 @@ TEST(Fb3ParityForms, CommentOnDatabase) {
         {"COMMENT ON DATABASE IS NULL;",
          {{sqlDDL, "DATABASE", saDescription, sotDatabase, ""}},
          {}},
-        {"COMMENT ON DATABASE IS 5;",
-         {{sqlDDL, "DATABASE", saDescription, sotDatabase, ""}},
-         {"Invalid comment text"}},
+        {"COMMENT ON DATABASE IS 5;", {test::kUnparsed}, {"Invalid comment text"}},
     };
     CheckForms<ExParsed>(cases, st_FireBird_3x);
     ExParsed text("COMMENT ON DATABASE IS 'The shop';", st_FireBird_3x);
@@ -95,7 +95,7 @@ TEST(Fb3ParityForms, CommentOnDatabase) {
     // The older level refuses the form as before.
     ExParsed old("COMMENT ON DATABASE IS 'The shop';", st_FireBird_2x);
     EXPECT_EQ(old.Errors(), std::vector<std::string>{"Unknown Comment-statement"});
-    EXPECT_TRUE(old.Records().empty());
+    EXPECT_EQ(old.Records(), std::vector<Rec>{test::kUnparsed});
 }
 
 TEST(Fb3ParityForms, AlterDatabase) {
@@ -109,10 +109,12 @@ TEST(Fb3ParityForms, AlterDatabase) {
          {alter, alter},
          {}},
         {"ALTER DATABASE BEGIN BACKUP; ALTER DATABASE DROP LINGER;",
-         {alter},
+         {test::kUnparsed, alter},
          {"Unknown ALTER DATABASE clause"}},
-        {"ALTER DATABASE SET PAGES 5;", {}, {"Must be: SET LINGER / SET DEFAULT CHARACTER SET"}},
-        {"ALTER DATABASE;", {}, {"Missing: ALTER DATABASE clause"}},
+        {"ALTER DATABASE SET PAGES 5;",
+         {test::kUnparsed},
+         {"Must be: SET LINGER / SET DEFAULT CHARACTER SET"}},
+        {"ALTER DATABASE;", {test::kUnparsed}, {"Missing: ALTER DATABASE clause"}},
     };
     CheckForms<ExParsed>(cases, st_FireBird_3x);
     // The older level refuses the form as before.

@@ -36,9 +36,7 @@ TEST(Fb3, NewFormsBecomeRecords) {
             {"SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = 1; END^\nSET TERM ; ^",
              {{sqlExecute, "", saNone, sotNone, ""}},
              {}},
-            {"EXECUTE STATEMENT 'x';",
-             {{sqlExecute, "", saNone, sotNone, ""}},
-             {"Must be: PROCEDURE / BLOCK"}},
+            {"EXECUTE STATEMENT 'x';", {kUnparsed}, {"Must be: PROCEDURE / BLOCK"}},
             {"CREATE TABLE T (A INTEGER);\nGRANT SELECT ON T TO PUBLIC;\n"
              "COMMENT ON COLUMN T.A IS 'a';",
              {{sqlDDL, "T", saCreate, sotTable, ""},
@@ -50,7 +48,7 @@ TEST(Fb3, NewFormsBecomeRecords) {
              "OUTPUT out.txt; SET STATISTICS INDEX IX;",
              {{sqlDDL, "IX", saSetting, sotIndex, ""}},
              {}},
-            {"CREATE OR ALTER PACKAGE_X P;", {}, {"Unknown CREATE OR ALTER statement."}},
+            {"CREATE OR ALTER PACKAGE_X P;", {kUnparsed}, {"Unknown CREATE OR ALTER statement."}},
         },
         st_FireBird_3x);
 }
@@ -68,11 +66,11 @@ TEST(Fb3, OlderLevelKeepsItsReading) {
                  "COMMENT ON TABLE T IS 'x';");
     EXPECT_EQ(grant.Records(), (std::vector<Rec>{{sqlDDL, "T", saCreate, sotTable, ""}}));
     Parsed execute("EXECUTE PROCEDURE P;");
-    EXPECT_TRUE(execute.Records().empty());
+    EXPECT_EQ(execute.Records(), std::vector<Rec>{kUnparsed});
     EXPECT_FALSE(execute.Errors().empty());
     Parsed list("SET LIST ON;");
     EXPECT_EQ(list.Records(), (std::vector<Rec>{{sqlSet, "", saSetting, sotNone, ""}}));
     Parsed recreate("RECREATE TABLE T (A INTEGER);");
-    EXPECT_TRUE(recreate.Records().empty());
+    EXPECT_EQ(recreate.Records(), std::vector<Rec>{kUnparsed});
     EXPECT_FALSE(recreate.Errors().empty());
 }

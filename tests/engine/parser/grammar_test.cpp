@@ -295,8 +295,9 @@ TEST(Grammar, AlterTableWithSeveralClauses) {
     EXPECT_EQ(p.Texts(), (std::vector<std::string>{
                              "ALTER TABLE T ADD CONSTRAINT A1 UNIQUE (A)",
                              "ALTER TABLE T ADD CONSTRAINT B1 UNIQUE (B)",
-                             "ALTER TABLE T ADD A INTEGER",
-                             "ALTER TABLE T ADD B INTEGER",
+                             // The error at the "," makes the statement one
+                             // record of its whole text.
+                             "ALTER TABLE T ADD A INTEGER, ADD B INTEGER",
                          }));
     EXPECT_EQ(p.Errors(), (std::vector<std::string>{"Missing: <TERM> (<,>)"}));
 }
@@ -383,7 +384,8 @@ TEST(Grammar, CreateAndAlterIndex) {
              "ALTER INDEX IX2 FOO;");
     EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "IX", saCreate, sotIndex, ""},
                                              {sqlDDL, "IX2", saCreate, sotIndex, ""},
-                                             {sqlDDL, "IXC", saCreate, sotIndex, ""}}));
+                                             {sqlDDL, "IXC", saCreate, sotIndex, ""},
+                                             kUnparsed}));
     const TIdxData* ix = p.Objs->FindIndex("IX");
     ASSERT_NE(ix, nullptr);
     EXPECT_TRUE(ix->Unique);

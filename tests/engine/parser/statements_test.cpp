@@ -14,11 +14,9 @@ TEST(Statements, ScriptLevelForms) {
          {}},
         {"CONNECT DATABASE 'a.fdb';", {{sqlConnect, "a.fdb", saSetting, sotNone, ""}}, {}},
         {"CONNECT 'a.fdb'", {}, {}},
-        // The unknown option is skipped; the loop goes on at the token after it.
-        {"CONNECT 'a.fdb' LENGTH 5;",
-         {},
-         {"Unknown token in DB-declaration.", "Missing/unknown: DDL-statement: <Integer value>",
-          "Missing/unknown: DDL-statement: <Terminator>"}},
+        // A statement with an error is one record of its whole text; the
+        // loop goes on after its terminator.
+        {"CONNECT 'a.fdb' LENGTH 5;", {kUnparsed}, {"Unknown token in DB-declaration."}},
         {"CREATE DATABASE 'b.fdb' PAGE_SIZE = 8192 DEFAULT CHARACTER SET win1251;",
          {{sqlCreateDatabase, "b.fdb", saSetting, sotNone, ""}},
          {}},
@@ -26,11 +24,9 @@ TEST(Statements, ScriptLevelForms) {
         {"SET AUTODDL ON; SET AUTODDL OFF;",
          {{sqlSet, "", saSetting, sotNone, ""}, {sqlSet, "", saSetting, sotNone, ""}},
          {}},
-        {"SET AUTODDL;",
-         {{sqlSet, "", saSetting, sotNone, ""}},
-         {"Missing: ON/OFF in \"SET AUTODDL...\""}},
+        {"SET AUTODDL;", {kUnparsed}, {"Missing: ON/OFF in \"SET AUTODDL...\""}},
         {"SET SQL DIALECT 3;", {{sqlSetDialect, "3", saSetting, sotNone, ""}}, {}},
-        {"SET SQL LEVEL 3;", {{sqlSetDialect, "3", saSetting, sotNone, ""}}, {"Must be: DIALECT"}},
+        {"SET SQL LEVEL 3;", {kUnparsed}, {"Must be: DIALECT"}},
         {"SET BLOBFILE 'data.lob';", {{sqlSetBlobFile, "data.lob", saSetting, sotNone, ""}}, {}},
         {"SET NAMES WIN1251;", {{sqlSetNames, "WIN1251", saSetting, sotNone, ""}}, {}},
         {"SET STATISTICS INDEX IX_A;", {{sqlDDL, "IX_A", saSetting, sotIndex, ""}}, {}},
@@ -46,7 +42,7 @@ TEST(Statements, ScriptLevelForms) {
           {sqlDelete, "T", saDelete, sotTable, ""}},
          {}},
         {"INSERT T VALUES (1);",
-         {{sqlInsert, "", saInsert, sotTable, ""}},
+         {kUnparsed},
          {"Missing: INTO (<Ident>: T)", "Missing: <Ident> (VALUES)"}},
     });
 }
@@ -100,7 +96,7 @@ TEST(Statements, ObjectForms) {
           {sqlDDL, "K", saDrop, sotGenerator, ""}},
          {}},
         {"DROP SHADOW 1;",
-         {{sqlDDL, "", saDrop, sotNone, ""}},
+         {kUnparsed},
          {"Unknown DROP statement", "Missing: <Ident> (<Integer value>)"}},
         {"REVOKE ALL ON T FROM PUBLIC;", {{sqlDDL, "", saDrop, sotGrant, ""}}, {}},
         {"GRANT SELECT ON T TO PUBLIC;", {}, {}},
@@ -112,9 +108,7 @@ TEST(Statements, ObjectForms) {
           {sqlDescription, "A", saDescription, sotProcParam, "P"},
           {sqlDescription, "S", saDescription, sotGenerator, ""}},
          {}},
-        {"DESCRIBE SHADOW S 'x';",
-         {{sqlDescription, "S", saDescription, sotNone, ""}},
-         {"Unknown DESCRIBE statement."}},
+        {"DESCRIBE SHADOW S 'x';", {kUnparsed}, {"Unknown DESCRIBE statement."}},
     });
 }
 
@@ -124,40 +118,26 @@ TEST(Statements, StatementStartsThatAreNoStatements) {
          {},
          {"Missing/unknown: DDL-statement: <Terminator>",
           "Missing/unknown: DDL-statement: <Terminator>"}},
-        {"SHOW TABLES;",
-         {},
-         {"Unknown statement: <Ident>", "Unknown statement: <Ident>",
-          "Missing/unknown: DDL-statement: <Terminator>"}},
+        // Each is one record of its whole text with the error of its first
+        // word; what follows that word is no statement of its own.
+        {"SHOW TABLES;", {kUnparsed}, {"Unknown statement: <Ident>"}},
         {"CREATE FOO;",
-         {},
-         {"Unknown CREATE statement.", "Missing: <TERM> (<Ident>: FOO)",
-          "Missing/unknown: DDL-statement: <Terminator>"}},
-        {"CREATE 1;",
-         {},
-         {"Unknown CREATE-statement", "Missing/unknown: DDL-statement: <Integer value>",
-          "Missing/unknown: DDL-statement: <Terminator>"}},
-        {"ALTER FOO;",
-         {},
-         {"Unknown ALTER-statement.", "Unknown statement: <Ident>",
-          "Missing/unknown: DDL-statement: <Terminator>"}},
-        {"ALTER 1;",
-         {},
-         {"Unknown ALTER statement.", "Missing/unknown: DDL-statement: <Integer value>",
-          "Missing/unknown: DDL-statement: <Terminator>"}},
-        {"EXECUTE PROCEDURE P;",
-         {},
-         {"Missing/unknown: DDL-statement: EXECUTE", "Missing/unknown: DDL-statement: PROCEDURE",
-          "Unknown statement: <Ident>", "Missing/unknown: DDL-statement: <Terminator>"}},
+         {kUnparsed},
+         {"Unknown CREATE statement.", "Missing: <TERM> (<Ident>: FOO)"}},
+        {"CREATE 1;", {kUnparsed}, {"Unknown CREATE-statement"}},
+        {"ALTER FOO;", {kUnparsed}, {"Unknown ALTER-statement."}},
+        {"ALTER 1;", {kUnparsed}, {"Unknown ALTER statement."}},
+        {"EXECUTE PROCEDURE P;", {kUnparsed}, {"Missing/unknown: DDL-statement: EXECUTE"}},
     });
 }
 
 TEST(Statements, RecreateAndCreateOrAlterAreRefused) {
     Parsed recreate("RECREATE TABLE T (A INTEGER);");
-    EXPECT_TRUE(recreate.Records().empty());
+    EXPECT_EQ(recreate.Records(), std::vector<Rec>{kUnparsed});
     ASSERT_EQ(recreate.Reported.size(), 1u);
     EXPECT_EQ(recreate.Errors()[0], "Missing/unknown: DDL-statement: RECREATE");
     Parsed orAlter("CREATE OR ALTER TABLE T (A INTEGER);");
-    EXPECT_TRUE(orAlter.Records().empty());
+    EXPECT_EQ(orAlter.Records(), std::vector<Rec>{kUnparsed});
     EXPECT_EQ(orAlter.Errors()[0], "Unknown CREATE-statement");
 }
 
@@ -206,7 +186,8 @@ TEST(Statements, BodiesWithSemicolonsEndWithoutSetTerm) {
 TEST(Statements, SetTermWithoutANewTerminatorKeepsTheOldOne) {
     Parsed p("SET TERM ;\nCREATE GENERATOR G;");
     EXPECT_EQ(p.Parser->Terminator, ";");
-    EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "G", saCreate, sotGenerator, ""}}));
+    EXPECT_EQ(p.Records(),
+              (std::vector<Rec>{kUnparsed, {sqlDDL, "G", saCreate, sotGenerator, ""}}));
     EXPECT_EQ(p.Errors(), (std::vector<std::string>{"Missing: new terminator in \"SET TERM...\""}));
 }
 
@@ -250,7 +231,7 @@ TEST(Statements, GlobalTemporaryTableByServerVersion) {
     Parsed fb2(script, st_FireBird_2x);
     ASSERT_GE(fb2.Errors().size(), 2u);
     EXPECT_EQ(fb2.Errors()[0], "Unknown CREATE statement.");
-    EXPECT_TRUE(fb2.Records().empty());
+    EXPECT_EQ(fb2.Records(), std::vector<Rec>{kUnparsed});
 
     Parsed ib7(script, st_InterBase_7x);
     EXPECT_TRUE(ib7.Errors().empty());
@@ -265,11 +246,13 @@ TEST(Statements, OnlyTheFirstErrorReachesTheHandlerWithItsPosition) {
     Parsed p("CREATE GENERATOR G;\n\nSHOW X;\nSHOW Y;\nCREATE GENERATOR H;");
     ASSERT_EQ(p.Reported.size(), 1u);
     EXPECT_EQ(p.Reported[0], "Unknown statement: <Ident>\r\nScript:  Line:3 Pos:6\r\n");
-    EXPECT_EQ(p.Errors().size(), 6u);
+    EXPECT_EQ(p.Errors().size(), 2u);
     EXPECT_EQ(p.Parser->Messages[0].Line, 3);
     EXPECT_EQ(p.Parser->Messages[0].Column, 5);
     // Statements before and after the errors stand.
     EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "G", saCreate, sotGenerator, ""},
+                                             kUnparsed,
+                                             kUnparsed,
                                              {sqlDDL, "H", saCreate, sotGenerator, ""}}));
 }
 
@@ -435,9 +418,12 @@ TEST(Statements, CommentOnAndDescribeSetDescriptions) {
     EXPECT_EQ(t->Description, "");
     EXPECT_EQ(t->Fields[0]->Description, "described");
     EXPECT_EQ(p.Objs->FindProcedure("P")->InParams[0]->Description, "param");
-    ASSERT_EQ(p.Statements.size(), 4u);
+    // The two comments with errors are one record each.
+    ASSERT_EQ(p.Statements.size(), 6u);
     EXPECT_EQ(p.Statements[2]->Description, "described");
     EXPECT_EQ(p.Statements[3]->Description, "kept");
+    EXPECT_EQ(p.Statements[4]->StatementType, sqlUnparsed);
+    EXPECT_EQ(p.Statements[5]->Text(), "COMMENT ON TABLE T IS 5");
     EXPECT_EQ(p.Errors(),
               (std::vector<std::string>{"Unknown Comment-statement", "Invalid comment text"}));
 }

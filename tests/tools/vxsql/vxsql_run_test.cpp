@@ -301,6 +301,59 @@ TEST_F(VxsqlRun, LoadErrorsFailTheRunAtFirebird3) {
     EXPECT_EQ(r.Out.find("< Script executed succesfully! >"), std::string::npos) << r.Out;
 }
 
+// A statement the parser cannot read stays inside itself: the statements
+// after it load and run. At st_FireBird_3x it goes to the server whole when
+// its text is certainly the whole statement; isql's own commands and the
+// older levels do not send it, and say so.
+TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
+    const char* const routine =
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE P AS DECLARE PROCEDURE SUB AS BEGIN END BEGIN EXIT; END^\n"
+        "SET TERM ; ^\n"
+        "CREATE TABLE T (A INTEGER);\n";
+    const struct {
+        const char* name;
+        const char* script;
+        const char* level;
+        const char* tables;
+        const char* procedures; // user procedures of the database
+        const char* out;        // a line of the log
+        const char* err;        // a line of standard error
+    } cases[] = {
+        {"routine", routine, "st_FireBird_3x", "T", "P",
+         "not modelled, sent to the server as written: line 2: CREATE PROCEDURE P AS DECLARE",
+         "error: line 2, column 41: Procedure P: Missing: <Ident> (PROCEDURE)\n"},
+        {"routine2x", routine, "st_FireBird_2x", "T", "", "< Exec SQL >: T: create\n",
+         "not run: line 2: the parser could not read the statement: CREATE PROCEDURE P AS"},
+        {"stray", "CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n", "st_FireBird_3x",
+         "T,U", "", "< Exec SQL >: U: create\n",
+         "error: line 2, column 2: Invalid char in source text: \"#\".\n"},
+        {"bulk",
+         "CREATE TABLE T (A INTEGER, B INTEGER);\n"
+         "SET BULK_INSERT INSERT INTO T VALUES (?, ?);\n"
+         "CREATE TABLE U (B INTEGER);\n",
+         "st_FireBird_3x", "T,U", "", "< Exec SQL >: U: create\n",
+         "not run: line 2: the parser could not read the statement: SET BULK_INSERT INSERT "
+         "INTO T VALUES (?, ?)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string db = dir.File(std::string(c.name) + ".fdb");
+        const std::string s = Script(c.script, std::string(c.name) + ".sql");
+        const Result r =
+            Run(Shell(s) + " -d " + Shell(db) + " --create --server-version " + c.level);
+        EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
+        EXPECT_NE(r.Out.find(c.out), std::string::npos) << r.Out;
+        EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
+        // Never a part of a statement.
+        EXPECT_EQ(r.Err.find("Unexpected end of command"), std::string::npos) << r.Err;
+        EXPECT_EQ(Tables(db), c.tables);
+        EXPECT_EQ(Values(db, "select trim(rdb$procedure_name) from rdb$procedures "
+                             "where coalesce(rdb$system_flag, 0) = 0"),
+                  c.procedures);
+    }
+}
+
 // SET NAMES is the connection's character set at st_FireBird_3x: a code
 // page 1251 script on a UTF8 database stores its text intact.
 TEST_F(VxsqlRun, SetNamesSetsTheConnectionsCharacterSet) {

@@ -39,13 +39,39 @@ TEST_F(Vxsql, ErrorsAndWarningsGoToStandardErrorAndSetTheExitStatus) {
                           "warning\t3\t49\tALTER TABLE T ADD CONSTRAINT P2 UNIQUE (B)\n"
                           "warning\t3\t49\t\n");
     // SHOW is isql's own command: passed over at st_FireBird_3x, an error
-    // at the older levels.
+    // at the older levels, where the statement is one record (type 21) the
+    // parser could not read.
     const Result failed = Exec("list --server-version st_FireBird_2x -", "SHOW TABLES;\n");
     EXPECT_EQ(failed.Exit, 1);
-    EXPECT_EQ(failed.Out, "");
-    EXPECT_EQ(failed.Err, "error\t1\t5\tUnknown statement: <Ident>\n"
-                          "error\t1\t12\tUnknown statement: <Ident>\n"
-                          "error\t1\t13\tMissing/unknown: DDL-statement: <Terminator>\n");
+    EXPECT_EQ(failed.Out, "0\t21\t0\t0\t\t\tSHOW TABLES\n");
+    EXPECT_EQ(failed.Err, "error\t1\t5\tUnknown statement: <Ident>\n");
+}
+
+// A statement the parser cannot read is one record (type 21) of its whole
+// text; what follows it loads.
+TEST_F(Vxsql, AFailedStatementIsOneRecordAndTheRestLoads) {
+    const struct {
+        const char* script;
+        const char* out;
+    } cases[] = {
+        {"SET TERM ^ ;\n"
+         "CREATE PROCEDURE P AS DECLARE PROCEDURE SUB AS BEGIN END BEGIN EXIT; END^\n"
+         "SET TERM ; ^\n"
+         "CREATE TABLE T (A INTEGER);\n",
+         "0\t21\t0\t0\t\t\tCREATE PROCEDURE P AS DECLARE PROCEDURE SUB AS BEGIN END BEGIN EXIT; "
+         "END\n"
+         "1\t6\t1\t1\tT\t\tT: create\n"},
+        {"CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n",
+         "0\t6\t1\t1\tT\t\tT: create\n1\t6\t1\t1\tU\t\tU: create\n"},
+        {"SET BULK_INSERT INSERT INTO T VALUES (?, ?);\nCREATE TABLE U (B INTEGER);\n",
+         "0\t21\t0\t0\t\t\tSET BULK_INSERT INSERT INTO T VALUES (?, ?)\n"
+         "1\t6\t1\t1\tU\t\tU: create\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Exec("list -", c.script);
+        EXPECT_EQ(r.Exit, 1) << c.script;
+        EXPECT_EQ(r.Out, c.out) << r.Err;
+    }
 }
 
 TEST_F(Vxsql, VerboseAddsTheLogLines) {
@@ -114,8 +140,9 @@ TEST_F(Vxsql, ListsTheCorpus) {
         {"fb15_misc_metadata_dialect1.sql", 0, 11, 0, 11},
         {"fb25_extlib_fbudf.sql", 0, 30, 0, 30},
         {"fb25_msgs_msg_ddl.sql", 1, 52, 0, 68},
-        // EXIT ends the script at st_FireBird_3x; the older level reports it.
-        {"qa_core_1291_win1251_db_script.sql", 1, 15, 0, 16},
+        // EXIT ends the script at st_FireBird_3x; the older level reports it
+        // and SHOW before it, each one record it could not read.
+        {"qa_core_1291_win1251_db_script.sql", 1, 17, 0, 16},
     };
     for (const auto& c : cases) {
         const Result old = Exec("list --server-version st_FireBird_2x " + Shell(corpus + c.File));
