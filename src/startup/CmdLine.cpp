@@ -1,12 +1,19 @@
 #include "startup/CmdLine.h"
 
+#include "support/StringFuncs.h"
+
 #include <QString>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace startup {
 
 namespace {
+
+// The words of the program's own command line.
+constexpr const char* kSwitches[] = {"regonly", "systemwide", "quit"};
 
 std::vector<std::string>& Args() {
     static std::vector<std::string> args;
@@ -62,6 +69,30 @@ bool FindCmdLineParam(const std::vector<std::string>& Args, const std::string& S
         if (QString::fromStdString(param).compare(wanted, cs) == 0) return true;
     }
     return false;
+}
+
+std::optional<std::string> UnknownParam(const std::vector<std::string>& Args,
+                                        const std::vector<std::string>& Options,
+                                        const std::string& AppDir) {
+    for (std::size_t i = 1; i < Args.size(); ++i) {
+        const std::string& param = Args[i];
+        const std::vector<std::string> one = {std::string(), param};
+        const bool isSwitch =
+            std::any_of(std::begin(kSwitches), std::end(kSwitches), [&one](const char* Switch) {
+                return FindCmdLineParam(one, Switch, "", true);
+            });
+        if (isSwitch || std::find(Options.begin(), Options.end(), param) != Options.end()) continue;
+        // The update file: the first parameter, a file that is there. A
+        // misspelt switch is never one.
+        std::error_code ec;
+        const bool file =
+            !param.empty() && param.front() != '-' &&
+            (std::filesystem::is_regular_file(support::ResolvePath(param, AppDir), ec) ||
+             std::filesystem::is_regular_file(param, ec));
+        if (i == 1 && file) continue;
+        return param;
+    }
+    return std::nullopt;
 }
 
 bool FindCmdLineParam(const std::string& Switch, const std::string& Chars, bool IgnoreCase) {

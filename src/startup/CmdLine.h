@@ -4,6 +4,7 @@
 // executable, elements 1.. are the parameters as given. Switches such as
 // "regonly" and "quit" may be written bare or behind "-" or "/", in any case.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ bool FindCmdLineParam(const std::string& Switch, const std::string& Chars, bool 
 // The same over a given parameter list (element 0 is not a parameter).
 bool FindCmdLineParam(const std::vector<std::string>& Args, const std::string& Switch,
                       const std::string& Chars, bool IgnoreCase);
+
+// The first of Args (element 0 is the program) that the program does not
+// take, or nothing when it takes them all: the switches regonly, systemwide
+// and quit (bare or behind "-" or "/", in any case), the options in Options
+// (written exactly), and as the first parameter an update file that exists,
+// relative to AppDir or to the current folder.
+std::optional<std::string> UnknownParam(const std::vector<std::string>& Args,
+                                        const std::vector<std::string>& Options,
+                                        const std::string& AppDir);
 
 // Full path of the running executable.
 std::string ExecutablePath();

@@ -234,6 +234,16 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             if (row.ModuleType != run.CurrentType ||
                 support::CompareVersion(row.Ver1, run.CurrentVersion) != -1)
                 continue;
+            // An update written for one version of the module is applied
+            // only to the databases at that version: another database of
+            // the module keeps its version and waits for its own update.
+            if (!run.CurrentRequired.empty() && row.Ver1 != run.CurrentRequired) {
+                Host.AddLog(fmt::format("Базата {} [{}] е пропусната: версията ѝ е {}, а "
+                                        "актуализацията е за версия {}",
+                                        row.Name, row.Year, row.Ver1, run.CurrentRequired),
+                            true);
+                continue;
+            }
             connection.clear();
             backupFile.clear();
 

@@ -96,6 +96,7 @@ void TDownloadStep::DownloadUpdate(TRunHost& Host) {
         const std::string address = row.fURL;
         run.CurrentType = row.fSubID;
         run.CurrentVersion = row.fVersion;
+        run.CurrentRequired = row.fRequired;
         Host.AddLog(fmt::format("Актуализиране {} към версия: {}", row.fName, run.CurrentVersion),
                     true);
         if (address.empty()) {
@@ -116,8 +117,10 @@ void TDownloadStep::DownloadUpdate(TRunHost& Host) {
             Host.AddLog("204", false);
             Downloader.Options.MaxBytes = PackageByteLimit(row, run.Settings);
             Downloader.Options.TotalTimeoutSeconds = run.Settings.DownloadMaxSeconds;
-            handedOn = true;
+            // A download that cannot start delivers no event: the step
+            // hands on only once it runs.
             Downloader.Download(address, run.PackageData);
+            handedOn = true;
         }
         Host.ProcessMessages();
         Host.AddLog("205", false);

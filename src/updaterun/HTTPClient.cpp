@@ -354,8 +354,21 @@ void THTTPClient::Download(const std::string& URL, std::string& Target) {
         Worker_->Abort = false;
     }
     // The worker starts with the first transfer and serves every later one.
-    if (!Worker_->Thread.joinable())
-        Worker_->Thread = std::thread([w = Worker_.get()] { w->Loop(); });
+    // A worker that cannot start leaves the client idle: no event follows,
+    // and the caller gets the exception.
+    if (!Worker_->Thread.joinable()) {
+        try {
+            Worker_->Thread = std::thread([w = Worker_.get()] { w->Loop(); });
+        } catch (...) {
+            {
+                std::lock_guard lock(Worker_->Mutex);
+                Worker_->HasJob = false;
+            }
+            Busy = false;
+            Target_ = nullptr;
+            throw;
+        }
+    }
     Worker_->Wake.notify_one();
 }
 

@@ -38,7 +38,8 @@ public:
 
     // Starts the transfer of URL; on success the body is moved into Target
     // just before OnDone (Target must live until then; it is left alone on
-    // failure). Ignored while Busy. Returns at once.
+    // failure). Ignored while Busy. Returns at once. Throws (and stays idle,
+    // with no event to follow) when the worker thread cannot be started.
     void Download(const std::string& URL, std::string& Target);
     // Aborts the running transfer, which then ends through OnError.
     void Cancel();

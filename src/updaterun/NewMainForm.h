@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,8 @@ private:
     bool StartPending_ = false;
     bool LogBusy_ = false;
     bool Failed_ = false;
+    // The failure code the error step showed; none after a run without one.
+    std::optional<Failure> Outcome_;
     bool Finished_ = false;
     bool TerminationNoted_ = false;
     // The step routine being run (steps nest through the message pump): a

@@ -7,6 +7,7 @@
 
 #include "updaterun/RunCodes.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ int PostForm(const std::string& URL, const std::vector<std::string>& Names,
 // read and failures are ignored.
 void SendRemoteLog(const std::string& BaseAddress, const std::string& Agent,
                    const std::string& Text);
+
+// How a run ended, as the last line of its log: "update failed err:" + Code
+// (the error report's words), "nothing to do err:109" when no update applied,
+// "update success" (the remote log line's words) without a failure.
+std::string RunOutcome(std::optional<Failure> Code);
 
 // The error report's body (code page 1251): "update failed err:" + Code + " "
 // + LastError + CR LF + Base64 of the gzipped log (each line ended by CR LF).

@@ -54,9 +54,11 @@ struct TRunState {
     TVersTable memVers;
     TUpdateTable memUpdate;
 
-    // The update being installed: its module type and version.
+    // The update being installed: its module type and version, and the
+    // version it requires a database to be at (empty: any lower one).
     int CurrentType = 0;
     std::string CurrentVersion;
+    std::string CurrentRequired;
     // The package as downloaded or read from disk.
     std::string PackageData;
     // Receives each extracted archive item.

@@ -1,6 +1,7 @@
 // The step machine of the window: the step message handler and the routines
 // of the steps that belong to the run itself (start, done, error, finish).
 #include "updaterun/NewMainForm.h"
+#include "updaterun/RemoteReport.h"
 
 #include "platform/Termination.h"
 #include "support/dialogs/MessDlgs.h"
@@ -115,6 +116,7 @@ void TUpdateForm::WMUpdateStep(Step Current, Failure Code) {
         PostStep(Step::Finish);
     } else if (Current == Step::Finish) {
         AddLog(Run_.LastError, true);
+        AddLog(RunOutcome(Outcome_), false);
         Finished_ = true;
         emit ApplicationEnd();
     } else {
@@ -256,6 +258,7 @@ void TUpdateForm::UpdateDone() {
 void TUpdateForm::ReportFailure(Failure Code) {
     // Nothing to do is not a failure of the run.
     Failed_ = Code != Failure::NoUpdatesNeeded;
+    Outcome_ = Code;
     Run_.memUpdate.Close();
     Run_.memVers.Close();
     if (Setup_.Steps.CloseInventory) Setup_.Steps.CloseInventory(*this);
@@ -290,6 +293,8 @@ void TUpdateForm::FinishRun() {
     ReleasePackage();
     Run_.ClearPackage();
     AddLog("802", false);
+    // The last line says how the run ended, for whoever reads the log file.
+    AddLog(RunOutcome(Outcome_), false);
     Finished_ = true;
     emit ApplicationEnd();
 }

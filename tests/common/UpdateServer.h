@@ -11,6 +11,8 @@
 // A test program that uses it needs the tool built first:
 //   add_dependencies(<tests> vx-update-server)
 
+#include "platform/JsonString.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -178,56 +180,11 @@ private:
         if (Peek(S, At) != C) throw std::runtime_error("bad request log line: " + S);
         ++At;
     }
-    static void PutUtf8(std::string& Out, unsigned Cp) {
-        if (Cp < 0x80) {
-            Out += static_cast<char>(Cp);
-        } else if (Cp < 0x800) {
-            Out += static_cast<char>(0xC0 | (Cp >> 6));
-            Out += static_cast<char>(0x80 | (Cp & 0x3F));
-        } else {
-            Out += static_cast<char>(0xE0 | (Cp >> 12));
-            Out += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
-            Out += static_cast<char>(0x80 | (Cp & 0x3F));
-        }
-    }
-    // string := '"' { char | '\' escape } '"'
     static std::string String(const std::string& S, std::size_t& At) {
-        Expect(S, At, '"');
-        std::string out;
-        while (At < S.size() && S[At] != '"') {
-            char c = S[At++];
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (At >= S.size()) break;
-            c = S[At++];
-            switch (c) {
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'u':
-                PutUtf8(out, static_cast<unsigned>(std::stoul(S.substr(At, 4), nullptr, 16)));
-                At += 4;
-                break;
-            default:
-                out += c;
-            }
-        }
-        Expect(S, At, '"');
-        return out;
+        Peek(S, At);
+        const auto text = platform::ReadJsonString(S, At);
+        if (!text) throw std::runtime_error("request log line has a bad string: " + S);
+        return *text;
     }
 
     pid_t pid_ = -1;

@@ -237,6 +237,8 @@ print(gzip.decompress(base64.b64decode(packed)).decode("cp1251"))'
 case $case in
   success | missing-database)
     check "the run succeeded" test "$status" = 0
+    check "the log file ends with the outcome" \
+      sh -c "tail -n 1 '$logfile' | grep -- '] update success\$' >/dev/null"
     for db in trade_2026_1 trade_2026_2; do
       [ "$case" = missing-database ] && [ "$db" = trade_2026_2 ] && continue
       check "$db has the new table, view, procedure and trigger" has_objects "$data/$db.fdb"

@@ -1,6 +1,9 @@
 #include "startup/CmdLine.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
+#include <optional>
 
 using startup::FindCmdLineParam;
 
@@ -55,4 +58,39 @@ TEST(CmdLine, ElementZeroIsTheRunningExecutable) {
     EXPECT_EQ(startup::ParamStr(2), "");
     EXPECT_EQ(startup::ParamStr(3), "");
     EXPECT_EQ(startup::ParamStr(-1), "");
+}
+
+// What the program takes: its switches in every form, its options exactly,
+// and an update file that is there as the first parameter; the first other
+// argument is named.
+TEST(CmdLine, UnknownParamNamesTheFirstArgumentTheProgramDoesNotTake) {
+    TempDir dir;
+    WriteText(dir / "app/in-app.vxr", "x");
+    WriteText(dir / "elsewhere.vxr", "x");
+    const std::string appDir = dir / "app/";
+    const std::vector<std::string> options = {"--check", "--help", "--version"};
+    struct Case {
+        std::vector<std::string> params;
+        std::optional<std::string> unknown;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{"regonly", "-SystemWide", "/quit"}, std::nullopt},
+        {{"--check"}, std::nullopt},
+        {{"in-app.vxr", "quit"}, std::nullopt},
+        {{dir / "elsewhere.vxr", "--check"}, std::nullopt},
+        {{"--downlaod"}, "--downlaod"},
+        {{"--Check"}, "--Check"},
+        {{"--regonly"}, "--regonly"},
+        {{"-x"}, "-x"},
+        {{"missing.vxr"}, "missing.vxr"},
+        {{"regonly", "in-app.vxr"}, "in-app.vxr"},
+        {{"in-app.vxr", dir / "elsewhere.vxr"}, dir / "elsewhere.vxr"},
+        {{""}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"/usr/bin/renoval"};
+        args.insert(args.end(), c.params.begin(), c.params.end());
+        SCOPED_TRACE(testing::PrintToString(c.params));
+        EXPECT_EQ(startup::UnknownParam(args, options, appDir), c.unknown);
+    }
 }

@@ -124,6 +124,26 @@ TEST_F(ProgramTest, RegonlyInAnyFormRegistersAndEndsWithoutAWindow) {
               std::string::npos);
 }
 
+// A misspelt switch ends with the usage before anything happens: no window,
+// no registration, no check.
+TEST_F(ProgramTest, UnknownArgumentsEndWithTheUsage) {
+    for (const QStringList& args : {QStringList{"--downlaod"}, QStringList{"--check", "--x"},
+                                    QStringList{"quit", "regonyl"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start(QString::fromStdString(program), args);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 2);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.startsWith("renoval: unknown argument \"" + args.last() + "\""))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains("Usage: renoval")) << err.toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    }
+    EXPECT_FALSE(fs::exists(dir / "registry.ini")) << "nothing was registered";
+}
+
 TEST_F(ProgramTest, QuitWithNothingRunningEndsAtOnce) {
     EXPECT_EQ(RunToEnd(program, {"quit"}, 5000), 0);
     EXPECT_EQ(RunToEnd(program, {"/QUIT"}, 5000), 0);

@@ -173,6 +173,32 @@ TEST_F(UpgradeOnServer, UpgradesEveryDatabaseOfTheModule) {
     EXPECT_EQ(BackupFiles().size(), 4u);
 }
 
+// An update that requires a version is applied only to the databases at that
+// version; another database of the module keeps its own and is named.
+TEST_F(UpgradeOnServer, OnlyDatabasesAtTheRequiredVersionAreUpgraded) {
+    const std::string older = CreateDb("older.fdb");
+    const std::string required = CreateDb("required.fdb");
+    AddRow("Older", kModule, "1.0.0.0", older);
+    AddRow("At required", kModule, "1.0.5.0", required);
+    host.run.CurrentRequired = "1.0.5.0";
+    AddScript("1_tables.sql", kTablesScript);
+
+    RunStep();
+
+    ASSERT_EQ(host.OnlyPost(), std::make_pair(Step::Done, Failure::None)) << host.run.LastError;
+    EXPECT_EQ(host.run.memVers.Rows[0].Ver1, "1.0.0.0");
+    EXPECT_EQ(host.run.memVers.Rows[1].Ver1, host.run.CurrentVersion);
+    EXPECT_TRUE(Contains(VisibleText(), "Базата Older [2026] е пропусната: версията ѝ е 1.0.0.0, а "
+                                        "актуализацията е за версия 1.0.5.0"))
+        << VisibleText();
+    EXPECT_TRUE(Select(older, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE "
+                              "RDB$RELATION_NAME = 'NEWT'")
+                    .empty());
+    EXPECT_EQ(Select(required, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
+                               "RDB$RELATION_NAME = 'NEWT'"),
+              std::vector<std::string>{"NEWT"});
+}
+
 TEST_F(UpgradeOnServer, FailuresStopTheRunAndNameTheBackup) {
     struct Case {
         const char* what;

@@ -10,7 +10,10 @@
 #include <QThread>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using updaterun::Failure;
 using updaterun::Step;
@@ -130,6 +133,41 @@ TEST(DownloadStep, FailuresWithoutText) {
         EXPECT_EQ(host.run.LastError, "Грешка: no update to install");
         EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "206"}));
     }
+}
+
+// A download whose worker thread cannot be created (no address space left
+// for its stack) still ends the step: the error step with code 0 and the
+// reason, and the client is not left busy. The limit is the process's own
+// address space, lowered just past what it uses for the one call.
+TEST(DownloadStep, ADownloadThatCannotStartPostsTheErrorStep) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves the address space";
+#endif
+    LoopbackServer server;
+    TestHost host;
+    host.run.memUpdate.Rows.push_back(Update(server.Url("/package.7z")));
+    TDownloadStep step;
+    {
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        statm >> pages;
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+        rlimit tight = old;
+        tight.rlim_cur = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + (1 << 20);
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+        step.DownloadUpdate(host);
+        ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
+    }
+    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+    EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "204", "206"}));
+    EXPECT_NE(host.run.LastError.find("Грешка: "), std::string::npos);
+    EXPECT_FALSE(step.Downloader.Busy);
+    // Once the thread can start, the same client downloads.
+    host.posted.clear();
+    step.DownloadUpdate(host);
+    WaitPosted(host);
+    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Package, Failure::None));
 }
 
 // The second package of a run goes through the same client; its failure

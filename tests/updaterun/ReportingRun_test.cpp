@@ -89,6 +89,9 @@ TEST_F(ReportingRun, FailureAtCreationIsReportedAndLogged) {
         oneLine.push_back(OneLine(line));
     EXPECT_EQ(FileLines(text), oneLine);
     EXPECT_NE(text.find("Не е намерен сървъра!"), std::string::npos);
+    // Its last line says how the run ended.
+    ASSERT_FALSE(oneLine.empty());
+    EXPECT_TRUE(oneLine.back().ends_with("] update failed err:2")) << oneLine.back();
 
     // No secret anywhere.
     for (const std::string& line : lines)

@@ -88,7 +88,10 @@ TEST_F(RunFixture, TwoUpdatesRunTheirStepsTwiceAndThenTheRunEnds) {
             markers += line.ends_with("] 701") || line.ends_with("] 702");
         EXPECT_EQ(markers, 4);
         EXPECT_TRUE(form->VisibleLog().filter("701").isEmpty());
-        EXPECT_TRUE(form->Run().LogLines.back().ends_with("] 802"));
+        // The end markers, then how the run ended.
+        const auto& lines = form->Run().LogLines;
+        EXPECT_TRUE(lines.at(lines.size() - 2).ends_with("] 802"));
+        EXPECT_TRUE(lines.back().ends_with("] update success")) << lines.back();
     }
     EXPECT_EQ(captions,
               (std::vector<QString>{"Изтегляне на актуализацията", "Обработване на аткуализацията",
@@ -200,12 +203,19 @@ TEST_F(RunFixture, ErrorStepTextsAndReports) {
             EXPECT_EQ(dialogs[i].kind, expected[i].kind);
             EXPECT_EQ(dialogs[i].text, expected[i].text);
         }
+        // The last line says how the run ended, with the code.
+        EXPECT_TRUE(form->Run().LogLines.back().ends_with(
+            "] " + (c.code == Failure::NoUpdatesNeeded
+                        ? std::string("nothing to do err:109")
+                        : "update failed err:" + std::to_string(Number(c.code)))))
+            << form->Run().LogLines.back();
         if (c.error.empty()) {
             EXPECT_EQ(form->VisibleLog().size(), visibleBefore);
         } else {
-            // The text is logged once, visibly, just before the end markers.
+            // The text is logged once, visibly, just before the end markers
+            // and the outcome.
             EXPECT_TRUE(
-                form->Run().LogLines.at(form->Run().LogLines.size() - 3).ends_with("] " + c.error));
+                form->Run().LogLines.at(form->Run().LogLines.size() - 4).ends_with("] " + c.error));
             EXPECT_TRUE(form->richInfo->toPlainText().contains(
                 "] " + QString::fromStdString(c.error).replace("\r\n", "\n") + "\n"));
         }

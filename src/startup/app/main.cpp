@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <unistd.h>
@@ -52,7 +53,8 @@ constexpr char kUsage[] =
     "\n"
     "Settings: $RENOVAL_CONFIG, else /etc/veltarin/renoval.conf. Without a display the\n"
     "run goes on offscreen and unattended. Exit status: 0 after a successful update or\n"
-    "when nothing was needed, 1 after a failure (its code is in the log and the report).\n";
+    "when nothing was needed, 1 after a failure (its code is in the log and the report),\n"
+    "2 for an argument the program does not take.\n";
 
 // --help and --version, written with two dashes only (the run's own switches
 // are bare words); true when one was answered.
@@ -175,6 +177,19 @@ int main(int argc, char** argv) {
     // A write past the file size limit fails with its error like a full
     // disk does, instead of ending the process in the middle of a step.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A misspelt switch must not start a full run that stops the server
+    // program: anything the program does not take ends here.
+    {
+        std::vector<std::string> args(argv, argv + argc);
+        const std::string exe = startup::ExecutablePath();
+        const std::string appDir = std::filesystem::path(exe).parent_path().string() + "/";
+        if (const auto unknown =
+                startup::UnknownParam(args, {kCheckSwitch, "--help", "--version"}, appDir)) {
+            std::fprintf(stderr, "renoval: unknown argument \"%s\"\n\n%s", unknown->c_str(),
+                         kUsage);
+            return 2;
+        }
+    }
     try {
         for (int i = 1; i < argc; ++i)
             if (std::strcmp(argv[i], kCheckSwitch) == 0) return Check(argc, argv);
