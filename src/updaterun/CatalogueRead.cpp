@@ -1,4 +1,5 @@
 #include "updaterun/CatalogueRead.h"
+#include "updaterun/InstalledVersion.h"
 
 #include "startup/unitRegistryFuncs.h"
 #include "support/Cipher.h"
@@ -147,7 +148,7 @@ std::optional<TMatch> Match(const TRunState& Run, int SubID, const std::string& 
     const std::string exe = IncludeTrailingSlash(dir) + file;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(exe, ec)) return std::nullopt;
-    const std::string installed = support::GetFileVersionText(exe);
+    const std::string installed = ExecutableVersion(SubID, exe);
     if (!Takes(installed, Version, Required)) return std::nullopt;
     return TMatch{file, installed};
 }

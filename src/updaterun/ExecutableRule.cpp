@@ -1,4 +1,5 @@
 #include "updaterun/ExecutableRule.h"
+#include "updaterun/InstalledVersion.h"
 
 #include "platform/FileReplace.h"
 #include "platform/IniFile.h"
@@ -122,6 +123,7 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
                 Host.AddLog("6", false);
                 SaveExecutable(Host, target, movedAside ? aside : std::string());
                 Host.AddLog("7", false);
+                RecordInstalledVersion(type, run.CurrentVersion, run.ExtractBuffer);
                 if (!again) ListForDeletion(Host, aside);
             } catch (const std::exception& e) {
                 Host.AddLog("8", false);

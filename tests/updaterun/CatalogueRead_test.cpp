@@ -3,6 +3,7 @@
 #include "CatalogueFixture.h"
 
 #include "platform/Signature.h"
+#include "updaterun/InstalledVersion.h"
 
 #include <filesystem>
 
@@ -342,6 +343,36 @@ TEST_F(CatalogueReadTest, ModuleWithoutDatabaseMatchesByItsExecutable) {
     host.Run().Settings.ModuleFiles[1] = "VXBackup.exe";
     EXPECT_EQ(Read(List(Product(1, "2.16"))),
               std::make_pair(Step::Error, Failure::NoUpdatesNeeded));
+}
+
+// A Linux program of a module without a database: the version of its
+// package note; without one, the version the run recorded when it wrote
+// exactly this file; else none (0.0.0.0).
+TEST_F(CatalogueReadTest, LinuxProgramsMatchByTheirNoteOrWhatTheRunInstalled) {
+    const std::string folder = dir / "server/";
+    std::filesystem::create_directories(folder);
+    WriteText(dir / "registry.ini",
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltarin]\nInstallPath0=" + folder + "\n");
+    const std::string exe = folder + host.Run().Settings.ModuleFiles[0];
+    const auto offered = [this](const char* Version) {
+        Read(List(Product(0, Version)));
+        return host.Run().memUpdate.Rows.size() == 1;
+    };
+
+    std::filesystem::copy_file(ELF_NOTE_SAMPLE, exe); // its note says 2.10.3
+    EXPECT_FALSE(offered("2.10.3.0"));
+    EXPECT_TRUE(offered("2.11"));
+
+    // A program without a note, as this run wrote it for 3.1.
+    std::filesystem::remove(exe);
+    WriteText(exe, "#!/bin/sh\nexit 0\n");
+    EXPECT_TRUE(offered("3.1")) << "nothing recorded yet: 0.0.0.0";
+    updaterun::RecordInstalledVersion(0, "3.1.0.0", "#!/bin/sh\nexit 0\n");
+    EXPECT_FALSE(offered("3.1")) << "installed by the run: not again";
+    EXPECT_TRUE(offered("3.2"));
+    // Another file in its place has no recorded version.
+    WriteText(exe, "#!/bin/sh\nexit 1\n");
+    EXPECT_TRUE(offered("3.1"));
 }
 
 TEST(ParseYYYYMMDD, ReadsValidDatesAndFallsBackOtherwise) {

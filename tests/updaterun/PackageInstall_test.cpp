@@ -54,6 +54,9 @@ std::vector<std::string> Entries(const std::string& dir) {
 class PackageInstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The executable rule records what it installed in the registry
+        // store: the test's own, never the machine's.
+        ::setenv("VELTARIN_REGISTRY", (dir / "registry.ini").c_str(), 1);
         program = SevenZipProgram();
         if (program.empty()) GTEST_SKIP() << "the 7-Zip program is not installed";
         server = dir / "server/";
@@ -656,6 +659,7 @@ TEST_F(PackageInstallTest, ExecutableNameInAnotherCaseReplacesTheModuleFile) {
     WriteText(server + "vxserver", "old server");
     const std::string package =
         MakeSevenZip({{"VXTRADE.EXE", "new trade"}, {"VXServer", "new server"}}, kPassword);
+    host.run.CurrentVersion = "2.0.0.0";
     EXPECT_EQ(Install(package), kOk) << host.run.LastError;
     EXPECT_EQ(ReadText(server + "VXTrade.exe"), "new trade");
     EXPECT_EQ(ReadText(server + "VXTrade.tmp"), "old trade");
@@ -670,6 +674,12 @@ TEST_F(PackageInstallTest, ExecutableNameInAnotherCaseReplacesTheModuleFile) {
     EXPECT_NE(listed.find("=" + server + "VXTrade.tmp;"), std::string::npos) << listed;
     EXPECT_NE(listed.find("=" + server + "vxserver.tmp;"), std::string::npos) << listed;
     EXPECT_EQ(std::count(listed.begin(), listed.end(), ';'), 2) << listed;
+    // What was installed is recorded for programs that tell no version.
+    const std::string registry = ReadText(dir / "registry.ini");
+    EXPECT_NE(registry.find("InstalledVersion0=\"2.0.0.0\""), std::string::npos) << registry;
+    EXPECT_NE(registry.find("InstalledSha2560=\"" + platform::Sha256Hex("new server") + "\""),
+              std::string::npos)
+        << registry;
 }
 
 TEST_F(PackageInstallTest, MissingArchiveProgramIs301) {
