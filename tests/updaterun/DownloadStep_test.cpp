@@ -138,14 +138,16 @@ TEST(DownloadStep, FailuresWithoutText) {
 // A download whose worker thread cannot be created (no address space left
 // for its stack) still ends the step: the error step with code 0 and the
 // reason, and the client is not left busy. The limit is the process's own
-// address space, lowered just past what it uses for the one call.
+// address space, lowered for the one call to a little more than it uses,
+// far less than a thread's stack; no server runs meanwhile, so no other
+// thread of the test needs memory then.
 TEST(DownloadStep, ADownloadThatCannotStartPostsTheErrorStep) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer reserves the address space";
 #endif
-    LoopbackServer server;
     TestHost host;
-    host.run.memUpdate.Rows.push_back(Update(server.Url("/package.7z")));
+    // Nothing listens on the discard port: a started transfer fails at once.
+    host.run.memUpdate.Rows.push_back(Update("http://127.0.0.1:9/package.7z"));
     TDownloadStep step;
     {
         std::ifstream statm("/proc/self/statm");
@@ -154,7 +156,7 @@ TEST(DownloadStep, ADownloadThatCannotStartPostsTheErrorStep) {
         rlimit old{};
         ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
         rlimit tight = old;
-        tight.rlim_cur = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + (1 << 20);
+        tight.rlim_cur = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + (4 << 20);
         ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
         step.DownloadUpdate(host);
         ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
@@ -163,11 +165,14 @@ TEST(DownloadStep, ADownloadThatCannotStartPostsTheErrorStep) {
     EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "204", "206"}));
     EXPECT_NE(host.run.LastError.find("Грешка: "), std::string::npos);
     EXPECT_FALSE(step.Downloader.Busy);
-    // Once the thread can start, the same client downloads.
+    // Once the thread can start, the same client transfers again (and its
+    // failure reaches the error step through the client's event).
     host.posted.clear();
+    host.run.LogLines.clear();
     step.DownloadUpdate(host);
     WaitPosted(host);
-    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Package, Failure::None));
+    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+    EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "204", "205"}));
 }
 
 // The second package of a run goes through the same client; its failure
