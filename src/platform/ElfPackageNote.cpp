@@ -11,7 +11,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t kPackageNoteType = 0xcafe1a7e;
-constexpr std::uint32_t kSectionNote = 7; // SHT_NOTE
 constexpr std::uint32_t kSegmentNote = 4; // PT_NOTE
 // A package note is a few hundred bytes; anything much larger is not one.
 constexpr std::uint64_t kMaxNoteBytes = 64 * 1024;
@@ -114,8 +113,8 @@ std::optional<std::string> FromSections(ElfReader& Elf) {
     if (*count > kMaxTableEntries || *namesIndex >= *count || *entrySize < (w ? 64u : 40u))
         return std::nullopt;
     const auto entry = [&](std::uint64_t Index) { return *tableOffset + Index * *entrySize; };
-    // Offsets of a section entry's fields: name, type, offset, size.
-    const std::uint64_t typeAt = 4, offsetAt = w ? 0x18 : 0x10, sizeAt = w ? 0x20 : 0x14;
+    // Offsets of a section entry's fields: offset, size (its name is first).
+    const std::uint64_t offsetAt = w ? 0x18 : 0x10, sizeAt = w ? 0x20 : 0x14;
     const auto namesOffset = Elf.Word(entry(*namesIndex) + offsetAt);
     const auto namesSize = Elf.Word(entry(*namesIndex) + sizeAt);
     if (!namesOffset || !namesSize) return std::nullopt;
@@ -129,7 +128,7 @@ std::optional<std::string> FromSections(ElfReader& Elf) {
             continue;
         const auto offset = Elf.Word(entry(i) + offsetAt);
         const auto size = Elf.Word(entry(i) + sizeAt);
-        if (!offset || !size || !Elf.Number(entry(i) + typeAt, 4)) return std::nullopt;
+        if (!offset || !size) return std::nullopt;
         return PackageNoteIn(Elf, *offset, *size);
     }
     return std::nullopt;

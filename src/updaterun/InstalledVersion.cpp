@@ -38,8 +38,9 @@ std::string ExecutableVersion(int Type, const std::string& Exe) {
     std::ifstream in(Exe, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // Another file in its place (replaced by hand, or by another installer)
-    // has a version nobody recorded.
-    return in.good() || in.eof() ? (platform::Sha256Matches(bytes, digest) ? recorded : own) : own;
+    // has a version nobody recorded; a file that cannot be read matches no
+    // digest of an executable the run wrote.
+    return platform::Sha256Matches(bytes, digest) ? recorded : own;
 }
 
 } // namespace updaterun
