@@ -263,7 +263,11 @@ bool TUpdateForm::event(QEvent* Event) {
     if (Event->type() == TUpdateStepEvent::EventType()) {
         const auto* step = static_cast<TUpdateStepEvent*>(Event);
         // The step is the low byte of the message, as the window message carried it.
-        WMUpdateStep(static_cast<Step>(Number(step->Step()) & 0xFF), step->Code());
+        const Step next = static_cast<Step>(Number(step->Step()) & 0xFF);
+        if (InStep_)
+            Deferred_.emplace_back(next, step->Code());
+        else
+            WMUpdateStep(next, step->Code());
         return true;
     }
     return QWidget::event(Event);

@@ -4,7 +4,9 @@
 // server program, the client library, the module inventory); showing it posts
 // the first step. Each step is one step message handled by WMUpdateStep,
 // which calls the step's routine; the routine posts exactly one further step
-// (or the error step with a failure code). The finish step ends the
+// (or the error step with a failure code). Steps never nest: a step message
+// that arrives while a routine runs (its pumps keep the window painted and
+// answering) waits until that routine has returned. The finish step ends the
 // application, and destroying the window starts the server program again.
 //
 // The window owns the run's data (TRunState) and is the host of the steps
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -133,14 +136,17 @@ private:
     std::optional<Failure> Outcome_;
     bool Finished_ = false;
     bool TerminationNoted_ = false;
-    // The step routine being run (steps nest through the message pump): a
-    // work step that has not posted its next step yet stops at the pump
-    // on a termination request.
+    // The step routine being run: a work step that has not posted its next
+    // step yet stops at the pump on a termination request.
     struct TStepFrame {
         bool Stoppable = false;
         bool Posted = false;
     };
     TStepFrame Frame_;
+    // Whether a step routine is running, and the step messages its pumps
+    // delivered meanwhile, posted again once it has returned.
+    bool InStep_ = false;
+    std::vector<std::pair<Step, Failure>> Deferred_;
     std::int64_t ProgressMax_ = 100;
 };
 

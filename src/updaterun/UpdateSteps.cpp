@@ -90,12 +90,19 @@ void TUpdateForm::WMUpdateStep(Step Current, Failure Code) {
     // error step, with its text in LastError.
     std::string failure;
     // This step's frame until it returns (the step messages it posts, its
-    // own and the failure's, count for it), then the outer step's again.
-    struct FrameScope {
-        TStepFrame& Frame;
-        const TStepFrame Outer;
-        ~FrameScope() { Frame = Outer; }
-    } scope{Frame_, Frame_};
+    // own and the failure's, count for it). Step messages its pumps deliver
+    // meanwhile wait, and are posted again once it has returned.
+    struct StepScope {
+        TUpdateForm& Form;
+        ~StepScope() {
+            Form.Frame_ = {};
+            Form.InStep_ = false;
+            for (const auto& [step, code] : Form.Deferred_)
+                QCoreApplication::postEvent(&Form, new TUpdateStepEvent(step, code));
+            Form.Deferred_.clear();
+        }
+    } scope{*this};
+    InStep_ = true;
     Frame_ = {IsWorkStep(Current), false};
     try {
         // A work step that comes after the request does not start.
@@ -111,6 +118,7 @@ void TUpdateForm::WMUpdateStep(Step Current, Failure Code) {
     // A step message the routine posted before it failed is taken back, so
     // that exactly one follows.
     QCoreApplication::removePostedEvents(this, TUpdateStepEvent::EventType());
+    Deferred_.clear();
     if (Current == Step::Error) {
         AddLog(Run_.LastError, true);
         PostStep(Step::Finish);

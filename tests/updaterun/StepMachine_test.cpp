@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <fmt/format.h>
 
 using updaterun::Failure;
 using updaterun::Step;
@@ -428,4 +429,42 @@ TEST_F(RunFixture, AnExceptionOfAStepBecomesTheErrorStep) {
         }
     }
     EXPECT_EQ(ServerCalls(6), "quit\nstart min\nquit\nstart min\nquit\nstart min\n");
+}
+
+// A step's routine runs to its end before the next step starts, even when it
+// pumps messages after posting it: a database step that fails posts the error
+// step, writes its log lines (each pumps) and only then rolls back and
+// disconnects; the error step (dialog, report, restart of the server program)
+// must come after that, and a pump inside a dialog must not start the finish
+// step either.
+TEST_F(RunFixture, AStepPostedDuringARoutineWaitsUntilTheRoutineReturns) {
+    InstallServer();
+    std::vector<std::string> events;
+    TRunSteps steps;
+    steps.ReadUpdateList = [](TRunHost& host) {
+        host.Run().memUpdate.Append(Update(1, "2.0"));
+        host.PostStep(Step::Start);
+    };
+    steps.UpdateDatabases = [&events](TRunHost& host) {
+        host.PostStep(Step::Error, updaterun::StageFailure(updaterun::FailureBase::Databases, 5));
+        host.AddLog("412:5", false);
+        host.ProcessMessages();
+        events.push_back("rollback and disconnect");
+    };
+    steps.SendErrorReport = [&events](TRunHost& host, Failure, const std::string&) {
+        host.ProcessMessages();
+        events.push_back("report");
+    };
+    steps.ShowErrorMessage = [&events](const std::string&, int) {
+        QCoreApplication::processEvents();
+        events.push_back("dialog");
+    };
+    auto form = MakeForm(std::move(steps));
+    QObject::connect(form.get(), &TUpdateForm::StepStarted, [&events](Step step, Failure) {
+        events.push_back(fmt::format("step {}", updaterun::Number(step)));
+    });
+    RunToEnd(*form);
+    EXPECT_EQ(events, (std::vector<std::string>{"step 1", "step 0", "step 2", "step 3", "step 4",
+                                                "step 8", "rollback and disconnect", "step 7",
+                                                "report", "dialog", "step 9"}));
 }
