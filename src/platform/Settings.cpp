@@ -2,6 +2,8 @@
 
 #include "platform/IniFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -81,6 +83,18 @@ private:
     SettingsLoad& load_;
 };
 
+// A systemd service name as systemctl takes it without a second thought:
+// letters, digits and ":-_.\@", ending in ".service", not starting with "-"
+// (it would read as an option).
+bool IsServiceUnitName(const std::string& Name) {
+    constexpr std::string_view kSuffix = ".service";
+    if (Name.size() <= kSuffix.size() || !Name.ends_with(kSuffix) || Name[0] == '-') return false;
+    return std::all_of(Name.begin(), Name.end(), [](unsigned char c) {
+        return std::isalnum(c) ||
+               std::string_view(":-_.\\@").find(static_cast<char>(c)) != std::string_view::npos;
+    });
+}
+
 void ReadAll(const IniFile& ini, SettingsLoad& load) {
     RenovalSettings& s = load.settings;
     Reader r(ini, load);
@@ -94,6 +108,11 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
     r.Text("Server", "ReportAddress", s.ReportAddress);
     r.Text("Server", "InstallationId", s.InstallationId);
     r.Int("Server", "ServerType", 1, 2, [&s](long v) { s.ServerType2 = v == 2; });
+    r.Text("Server", "Unit", s.ServerUnit);
+    if (!s.ServerUnit.empty() && !IsServiceUnitName(s.ServerUnit)) {
+        r.Bad("Server", "Unit");
+        s.ServerUnit.clear();
+    }
 
     r.Text("Support", "Web", s.SupportWeb);
     r.Text("Support", "Email", s.SupportEmail);

@@ -6,7 +6,10 @@
 // ($RENOVAL_CONFIG, else /etc/veltarin/renoval.conf), which should be readable
 // by its owner alone (mode 0600).
 //
-//   [Server]    Address, ReportAddress, InstallationId, ServerType (1 or 2)
+//   [Server]    Address, ReportAddress, InstallationId, ServerType (1 or 2),
+//               Unit (the systemd service that runs the server program, e.g.
+//               vxserver.service: the run stops and starts that unit instead
+//               of asking the program to "quit" and starting it; empty: none)
 //   [Support]   Web, Email, Phone, Messenger
 //   [Modules]   File0 .. File14
 //   [Database]  User, Password
@@ -49,6 +52,7 @@ struct RenovalSettings {
     std::string ReportAddress = "support@veltarin.example";
     std::string InstallationId;
     bool ServerType2 = false;
+    std::string ServerUnit;
 
     std::string SupportWeb = "www.veltarin.example";
     std::string SupportEmail = "support@veltarin.example";

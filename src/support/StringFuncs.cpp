@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/ElfPackageNote.h"
@@ -113,6 +114,23 @@ std::string ResolvePath(const std::string& Path, const std::string& Base) {
     if (HasDrive || IsShare || Path[0] == '/') return Path;
     if (Path[0] == '\\') return Base + Path.substr(1);
     return Base + Path;
+}
+
+bool FileExists(const std::string& Path) {
+    std::error_code ec;
+    return !Path.empty() && std::filesystem::is_regular_file(Path, ec);
+}
+
+std::string ChangeFileExt(const std::string& Path, const std::string& Ext) {
+    const size_t slash = Path.find_last_of("/\\");
+    const size_t dot = Path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return Path.substr(0, dot) + Ext;
+    return Path + Ext;
+}
+
+std::string IncludeTrailingSlash(const std::string& Path) {
+    return Path.empty() || Path.back() == '/' ? Path : Path + "/";
 }
 
 std::string GetFileVersionText(const std::string& FileName) {

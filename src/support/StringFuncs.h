@@ -33,6 +33,17 @@ std::string SortableVersion(const std::string& V);
 // is dropped before Base is put in front.
 std::string ResolvePath(const std::string& Path, const std::string& Base);
 
+// Whether Path names a regular file (false for an empty path, a folder, a device).
+bool FileExists(const std::string& Path);
+
+// Path with its extension (from the last "." of the file name on) replaced by
+// Ext, or Ext appended when the file name has none. "/" and "\" both end a
+// folder part.
+std::string ChangeFileExt(const std::string& Path, const std::string& Ext);
+
+// Appends "/" unless Path is empty or already ends with it.
+std::string IncludeTrailingSlash(const std::string& Path);
+
 // The forms of a database connection string.
 enum class DatabasePathKind : int {
     Local = 0,       // a path on this machine: /srv/db/main.fdb, C:\db\main.fdb

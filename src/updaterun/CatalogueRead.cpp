@@ -3,7 +3,7 @@
 
 #include "startup/unitRegistryFuncs.h"
 #include "support/Cipher.h"
-#include "updaterun/ServerProgram.h"
+#include "support/StringFuncs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -145,7 +145,7 @@ std::optional<TMatch> Match(const TRunState& Run, int SubID, const std::string& 
     const std::string dir = startup::ReadCompanyString(fmt::format("InstallPath{}", SubID));
     const std::string& file = Run.Settings.ModuleFiles[static_cast<std::size_t>(SubID)];
     if (dir.empty() || file.empty()) return std::nullopt;
-    const std::string exe = IncludeTrailingSlash(dir) + file;
+    const std::string exe = support::IncludeTrailingSlash(dir) + file;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(exe, ec)) return std::nullopt;
     const std::string installed = ExecutableVersion(SubID, exe);

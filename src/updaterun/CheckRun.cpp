@@ -1,30 +1,20 @@
 #include "updaterun/CheckRun.h"
 
-#include "platform/IniFile.h"
 #include "platform/Termination.h"
-#include "startup/unitRegistryFuncs.h"
 #include "support/PrintableText.h"
 #include "updaterun/Catalogue.h"
 #include "updaterun/CatalogueLoad.h"
-#include "updaterun/ClientLibrary.h"
 #include "updaterun/RunHost.h"
-#include "updaterun/ServerProgram.h"
+#include "updaterun/RunPreparation.h"
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <filesystem>
 #include <fmt/format.h>
 #include <optional>
-
-#ifndef RENOVAL_VERSION
-#define RENOVAL_VERSION "0.0.0"
-#endif
 
 namespace updaterun {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A host without widgets: the log stays in memory, dialogs are not shown,
 // the posted step is kept for the check to follow.
@@ -54,18 +44,6 @@ private:
     std::optional<std::pair<Step, Failure>> posted_;
 };
 
-bool FileExists(const std::string& Path) {
-    std::error_code ec;
-    return !Path.empty() && fs::is_regular_file(Path, ec);
-}
-
-std::string BuildVersion() {
-    std::string version = RENOVAL_VERSION;
-    for (auto parts = std::count(version.begin(), version.end(), '.') + 1; parts < 4; ++parts)
-        version += ".0";
-    return version;
-}
-
 // The creation stages of the run up to the inventory, without the request
 // to the server program and without notifications.
 Failure Prepare(TCheckHost& Host, const std::vector<std::string>& Args, const TRunSteps& Steps,
@@ -79,43 +57,9 @@ Failure Prepare(TCheckHost& Host, const std::vector<std::string>& Args, const TR
     for (const std::string& key : load.badValues)
         Err << "renoval: " << support::PrintableText(key)
             << " in the settings file is not valid; its default is used\n";
-    const platform::RenovalSettings& settings = run.Settings;
-
-    run.AppDir = fs::path(Args.empty() ? std::string() : Args[0]).parent_path().string() + "/";
-    if (Args.size() > 1) {
-        const std::string inAppDir = support::ResolvePath(Args[1], run.AppDir);
-        std::error_code ec;
-        const std::string inCurrentDir = fs::absolute(Args[1], ec).string();
-        if (FileExists(inAppDir))
-            run.UpdateFile = inAppDir;
-        else if (!ec && FileExists(inCurrentDir))
-            run.UpdateFile = inCurrentDir;
-    }
-    run.OwnVersion = BuildVersion();
-    run.ServerDir = IncludeTrailingSlash(startup::ReadCompanyString("InstallPath0"));
-    if (run.ServerDir.empty()) return Failure::NoServerPath;
-    run.ServerExe = run.ServerDir + settings.ModuleFiles[0];
-    run.UpdateDir = run.ServerDir + "update/";
-    run.ClientLibrary = FindClientLibrary(run.ServerDir, settings.SystemClientLibrary);
-    run.ArchiveLibrary = FindArchiver(run.ServerDir, settings.SystemArchivers);
-    if (settings.ModuleFiles[0].empty() || !FileExists(run.ServerExe) ||
-        run.ClientLibrary.empty() || run.ArchiveLibrary.empty())
-        return Failure::ServerMissing;
-    run.ServerIni = ChangeFileExt(run.ServerExe, ".ini");
-    if (!FileExists(run.ServerIni)) return Failure::ServerConfigMissing;
-    platform::IniFile ini;
-    ini.Load(run.ServerIni);
-    const std::string path = ini.ReadString("Database", "Path", "");
-    if (path.empty()) return Failure::SystemDatabaseMissing;
-    run.SystemDatabasePath =
-        path.find(':') != std::string::npos ? path : support::ResolvePath(path, run.ServerDir);
-    run.InstallationId = settings.InstallationId;
-    run.ServerType2 = settings.ServerType2;
-    run.ListURL = settings.ServerAddress + "scripts/updatexmldata.php" +
-                  ListQuery(run.InstallationId, run.OwnVersion);
-    run.memVers.Open();
-    if (Steps.OpenInventory) return Steps.OpenInventory(Host);
-    return Failure::None;
+    TPrepareOptions options;
+    options.Args = Args;
+    return PrepareRun(Host, Steps, options);
 }
 
 std::string PackageFile(const std::string& Url) {
@@ -154,13 +98,7 @@ CheckExit RunCheck(const std::vector<std::string>& Args, TRunSteps Steps, std::o
         }
     } closeInventory{Steps, host};
 
-    Failure code = Failure::None;
-    try {
-        code = Prepare(host, Args, Steps, Err);
-    } catch (const std::exception& e) {
-        host.Run().LastError = ErrorText(e.what());
-        code = Failure::SystemDatabaseNotFound;
-    }
+    const Failure code = Prepare(host, Args, Steps, Err);
     if (code != Failure::None) return Fail(host, code, Err);
 
     // Steps 1 and 0; each posts exactly one step.

@@ -3,6 +3,7 @@
 
 #include "platform/FileReplace.h"
 #include "platform/IniFile.h"
+#include "support/StringFuncs.h"
 #include "updaterun/RunHost.h"
 
 #include <QString>
@@ -19,14 +20,6 @@ constexpr mode_t kNewExecutableMode = 0755;
 
 std::string Upper(const std::string& Text) {
     return QString::fromStdString(Text).toUpper().toStdString();
-}
-
-// Path with its extension (from the last "." of the file name) replaced by Ext.
-std::string ChangeFileExt(const std::string& Path, const std::string& Ext) {
-    const auto slash = Path.find_last_of("/\\");
-    const auto dot = Path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Path + Ext;
-    return Path.substr(0, dot) + Ext;
 }
 
 // Writes the extracted executable as Target with the mode of the file it
@@ -103,7 +96,7 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
         Host.ProcessMessages();
         if (!targets.ServerFile.empty()) {
             const std::string& target = targets.ServerFile;
-            const std::string aside = ChangeFileExt(target, ".tmp");
+            const std::string aside = support::ChangeFileExt(target, ".tmp");
             // Only a file this call put aside is ever put back: a ".tmp"
             // left by an earlier run is never put over the target. The old
             // file is kept aside as a second link where the file system

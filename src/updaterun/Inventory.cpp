@@ -18,11 +18,6 @@ namespace updaterun {
 
 namespace {
 
-bool FileExists(const std::string& Path) {
-    std::error_code ec;
-    return !Path.empty() && std::filesystem::is_regular_file(Path, ec);
-}
-
 bool IsLoopbackName(const std::string& Server) {
     return Server == "127.0.0.1" || QString::fromStdString(Server).toLower() == "localhost";
 }
@@ -156,7 +151,7 @@ TInventoryTarget InventoryConnectionString(const std::string& Path) {
     using Kind = support::DatabasePathKind;
     switch (split.Kind) {
     case Kind::Local:
-        if (!FileExists(split.FilePath))
+        if (!support::FileExists(split.FilePath))
             target.Code = Failure::InventoryDatabaseNotFound;
         else
             target.ConnectionString = "127.0.0.1:" + split.FilePath;
@@ -166,7 +161,7 @@ TInventoryTarget InventoryConnectionString(const std::string& Path) {
         target.ConnectionString = split.FilePath;
         break;
     case Kind::ColonServer:
-        if (IsLoopbackName(split.Server) && !FileExists(split.FilePath))
+        if (IsLoopbackName(split.Server) && !support::FileExists(split.FilePath))
             target.Code = Failure::InventoryDatabaseNotFound;
         else
             target.ConnectionString = Path;

@@ -1,61 +1,16 @@
 #include "updaterun/NewMainForm.h"
 
-#include "platform/Http.h"
-#include "platform/IniFile.h"
 #include "startup/InstanceChannel.h"
-#include "startup/unitRegistryFuncs.h"
 #include "support/dialogs/MessDlgs.h"
-#include "updaterun/ClientLibrary.h"
 #include "updaterun/RunLocale.h"
+#include "updaterun/RunPreparation.h"
 #include "updaterun/ServerProgram.h"
 #include "updaterun/UpdateStep.h"
 
 #include <QCoreApplication>
-#include <algorithm>
-#include <filesystem>
 #include <fmt/format.h>
 
-#ifndef RENOVAL_VERSION
-#define RENOVAL_VERSION "0.0.0"
-#endif
-
 namespace updaterun {
-
-namespace {
-
-constexpr int kServerModuleType = 0;
-constexpr int kUpdaterModuleType = 13;
-// How long the server program's "quit" request may take before the run goes
-// on; a request that takes longer is left running.
-constexpr int kQuitWaitMs = 5000;
-
-bool FileExists(const std::string& Path) {
-    std::error_code ec;
-    return !Path.empty() && std::filesystem::is_regular_file(Path, ec);
-}
-
-// The build's version with four parts.
-std::string BuildVersion() {
-    std::string version = RENOVAL_VERSION;
-    for (int parts = static_cast<int>(std::count(version.begin(), version.end(), '.')) + 1;
-         parts < 4; ++parts)
-        version += ".0";
-    return version;
-}
-
-// A database path relative to the server folder is resolved against it; a
-// connection string with a server part ("host:path", "host@path") or a drive
-// is a complete name already and stays as it is.
-std::string ResolveDatabasePath(const std::string& Path, const std::string& ServerDir) {
-    if (Path.find(':') != std::string::npos) return Path;
-    return support::ResolvePath(Path, ServerDir);
-}
-
-std::string InstallPathName(int ModuleType) {
-    return fmt::format("InstallPath{}", ModuleType);
-}
-
-} // namespace
 
 std::string ErrorText(const std::string& Message) {
     return fmt::format("{}: {}", "Грешка", Message);
@@ -108,7 +63,6 @@ void TUpdateForm::ApplySettings() {
 
 void TUpdateForm::FormCreate() {
     TRunState& run = Run_;
-    const platform::RenovalSettings& settings = run.Settings;
     // Come to the front when another start of this program asks.
     if (Setup_.Channel)
         connect(Setup_.Channel, &startup::TInstanceChannel::MessageReceived, this,
@@ -122,121 +76,20 @@ void TUpdateForm::FormCreate() {
     AddLog("Стартиране на актуализиращия модул", true);
     setWindowTitle(kWindowTitle);
     ApplySettings();
-    // The application folder and the update file of the command line, found
-    // there or in the current folder.
-    const std::string exe = Setup_.Args.empty() ? std::string() : Setup_.Args[0];
-    run.AppDir = std::filesystem::path(exe).parent_path().string() + "/";
-    run.UpdateFile = Setup_.Args.size() > 1 ? Setup_.Args[1] : std::string();
-    if (!run.UpdateFile.empty()) {
-        const std::string inAppDir = support::ResolvePath(run.UpdateFile, run.AppDir);
-        std::error_code ec;
-        const std::string inCurrentDir = std::filesystem::absolute(run.UpdateFile, ec).string();
-        if (FileExists(inAppDir))
-            run.UpdateFile = inAppDir;
-        else if (!ec && FileExists(inCurrentDir))
-            run.UpdateFile = inCurrentDir;
-        else
-            run.UpdateFile.clear();
-    }
-    // This program's folder under the maker's key.
-    startup::WriteCompanyString(InstallPathName(kUpdaterModuleType), run.AppDir);
-    // Empty buffers of the run, the list address, no failure yet.
-    run.WrittenExes.clear();
-    run.ClearPackage();
-    run.ListURL = settings.ServerAddress + "scripts/updatexmldata.php";
-    run.LastError.clear();
-
-    // The stage reached names the failure when creation stops.
-    Failure stage = Failure::None;
-    bool stop = false;
-    try {
-        run.OwnVersion = BuildVersion();
-        // The server program's folder from the registry store.
-        run.ServerDir =
-            IncludeTrailingSlash(startup::ReadCompanyString(InstallPathName(kServerModuleType)));
-        stage = Failure::NoServerPath;
-        if (run.ServerDir.empty()) stop = true;
-        if (!stop) {
-            // The server program, the client library and the statement level
-            // its version allows, the 7-Zip program.
-            run.ServerExe = run.ServerDir + settings.ModuleFiles[kServerModuleType];
-            run.UpdateDir = run.ServerDir + "update/";
-            run.ClientLibrary = FindClientLibrary(run.ServerDir, settings.SystemClientLibrary);
-            const std::string clientVersion =
-                run.ClientLibrary.empty() ? "0.0.0.0" : ReadClientLibraryVersion(run.ClientLibrary);
-            run.ServerVersion = ServerVersionFor(clientVersion);
-            // The settings may force the schema engine's statement level.
-            if (!settings.EngineServerVersion.empty()) {
-                engine::TIBSQLServerVersionType forced{};
-                if (engine::ParseServerVersion(settings.EngineServerVersion, forced))
-                    run.ServerVersion = forced;
-                else
-                    AddLog(fmt::format("Невалидна стойност на Engine/ServerVersion във файла с "
-                                       "настройки: {}; използва се {}",
-                                       settings.EngineServerVersion,
-                                       engine::ServerVersionName(run.ServerVersion)),
-                           true);
-            }
-            run.ArchiveLibrary = FindArchiver(run.ServerDir, settings.SystemArchivers);
-            // Without any of them the run cannot go on, and the server program
-            // is neither asked to quit nor restarted.
-            stage = Failure::ServerMissing;
-            if (settings.ModuleFiles[kServerModuleType].empty() || !FileExists(run.ServerExe) ||
-                run.ClientLibrary.empty() || run.ArchiveLibrary.empty()) {
-                run.ServerExe.clear();
-                stop = true;
-            }
-        }
-        if (!stop) {
-            // The running server program closes on this request.
-            StartServerProgram(run.ServerExe, {"quit"}, run.ServerDir, kQuitWaitMs);
-            // Its configuration file names the system database.
-            run.ServerIni = ChangeFileExt(run.ServerExe, ".ini");
-            stage = Failure::ServerConfigMissing;
-            if (!FileExists(run.ServerIni)) stop = true;
-        }
-        if (!stop) {
-            platform::IniFile ini;
-            ini.Load(run.ServerIni);
-            const std::string path = ini.ReadString("Database", "Path", "");
-            stage = Failure::SystemDatabaseMissing;
-            if (path.empty())
-                stop = true;
-            else
-                run.SystemDatabasePath = ResolveDatabasePath(path, run.ServerDir);
-        }
-        if (!stop) {
-            stage = Failure::SystemDatabaseNotFound;
-            // The installation, the server notifications, the list address.
-            run.InstallationId = settings.InstallationId;
-            run.ServerType2 = settings.ServerType2;
-            if (Setup_.Steps.SendServerNotifications) Setup_.Steps.SendServerNotifications(*this);
-            run.ListURL += "?serverclsid=" + platform::UrlEscape(run.InstallationId) +
-                           "&renovalver=" + platform::UrlEscape(run.OwnVersion);
-            // The module inventory.
-            stage = Failure::InventoryConfig;
-            run.memVers.Open();
-            if (Setup_.Steps.OpenInventory) {
-                stage = Setup_.Steps.OpenInventory(*this);
-                stop = stage != Failure::None;
-            }
-        }
-        if (!stop) {
-            // Ready: showing the window starts the run.
-            stage = Failure::None;
-            StartPending_ = true;
-        }
-    } catch (const std::exception& e) {
-        run.LastError = ErrorText(e.what());
-        stop = true;
-    }
-    if (stop) {
+    // The installation, the server program asked to quit, the inventory.
+    TPrepareOptions options;
+    options.Args = Setup_.Args;
+    options.ChangesInstallation = true;
+    const Failure stage = PrepareRun(*this, Setup_.Steps, options);
+    if (stage != Failure::None) {
         PostStep(Step::Error, stage);
     } else if (isVisible()) {
         // Shown while being created (a come-to-the-front request handled by
         // the message pump of creation): start now, as showing would have.
-        StartPending_ = false;
         PostStep(Step::LoadList);
+    } else {
+        // Ready: showing the window starts the run.
+        StartPending_ = true;
     }
 }
 
@@ -246,8 +99,7 @@ TUpdateForm::~TUpdateForm() {
     Run_.WrittenExes.clear();
     ReleasePackage();
     Run_.ClearPackage();
-    if (!Run_.ServerExe.empty())
-        StartServerProgram(Run_.ServerExe, {"start", "min"}, Run_.ServerDir);
+    RestartServerProgram(*this);
     if (Setup_.Channel) disconnect(Setup_.Channel, nullptr, this, nullptr);
 }
 

@@ -33,6 +33,7 @@ struct TRunState {
     std::string OwnVersion;     // this program's version, four parts
     std::string ServerDir;      // the server program's folder
     std::string ServerExe;      // the server program; empty: never restarted
+    bool ServerStarted = false; // the server program was started again
     std::string ServerIni;      // the server program's configuration file
     std::string UpdateDir;      // ServerDir + "update/"
     std::string ClientLibrary;  // the Firebird client library in use

@@ -1,13 +1,19 @@
 #include "updaterun/ServerProgram.h"
 
 #include "platform/ChildProcess.h"
+#include "updaterun/RunHost.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <fmt/format.h>
+#include <stdexcept>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace updaterun {
 
@@ -24,7 +30,92 @@ std::string SystemdRun() {
     return platform::FindProgram("systemd-run");
 }
 
+// How long the server program's "quit" request may take before the run goes
+// on; a request that takes longer is left running.
+constexpr int kQuitWaitMs = 5000;
+// How long a stopped unit may stay "deactivating" after systemctl has
+// returned; systemd's own stop timeout is 90 s.
+constexpr int kUnitStopWaitMs = 120000;
+
+// systemctl with Args and the unit's name as its last argument, run to its
+// end; its exit status and standard output.
+struct TSystemctl {
+    int ExitCode = -1;
+    std::string Output;
+    std::string Error;
+};
+
+TSystemctl Systemctl(std::vector<std::string> Args, const std::string& Unit) {
+    const std::string program = platform::FindProgram("systemctl");
+    if (program.empty()) return {-1, {}, "systemctl is not installed"};
+    Args.insert(Args.begin(), "systemctl");
+    Args.push_back("--");
+    Args.push_back(Unit);
+    TSystemctl result;
+    platform::ChildProcess child;
+    const auto ran = child.Run(program, Args, {}, {},
+                               [&result](std::string_view Chunk) { result.Output += Chunk; });
+    if (ran.StartError != 0) return {-1, {}, "systemctl cannot be started"};
+    result.ExitCode = ran.ExitCode;
+    result.Error = ran.Error;
+    while (!result.Output.empty() && std::isspace(static_cast<unsigned char>(result.Output.back())))
+        result.Output.pop_back();
+    while (!result.Error.empty() && std::isspace(static_cast<unsigned char>(result.Error.back())))
+        result.Error.pop_back();
+    return result;
+}
+
+// Whether systemctl says the unit is running or on its way there or out.
+bool UnitBusy(const std::string& Unit) {
+    const std::string state = Systemctl({"is-active"}, Unit).Output;
+    return state == "active" || state == "activating" || state == "deactivating" ||
+           state == "reloading";
+}
+
 } // namespace
+
+void StopServerProgram(TRunHost& Host) {
+    const TRunState& run = Host.Run();
+    const std::string& unit = run.Settings.ServerUnit;
+    if (unit.empty()) {
+        StartServerProgram(run.ServerExe, {"quit"}, run.ServerDir, kQuitWaitMs);
+        return;
+    }
+    Host.AddLog(fmt::format("Спиране на услугата на сървъра {}", unit), true);
+    const TSystemctl stop = Systemctl({"stop"}, unit);
+    if (stop.ExitCode != 0)
+        throw std::runtime_error(fmt::format("systemctl stop {} failed: {}", unit,
+                                             stop.Error.empty() ? "no reason given" : stop.Error));
+    // systemctl waits for the stop job; a unit whose processes are still
+    // going (another job, a slow stop) is waited for, within bounds.
+    const QDeadlineTimer deadline(kUnitStopWaitMs);
+    while (UnitBusy(unit)) {
+        if (deadline.hasExpired())
+            throw std::runtime_error(
+                fmt::format("the server program's unit {} has not stopped", unit));
+        Host.ProcessMessages();
+        QThread::msleep(200);
+    }
+}
+
+void RestartServerProgram(TRunHost& Host) {
+    TRunState& run = Host.Run();
+    if (run.ServerExe.empty() || run.ServerStarted) return;
+    run.ServerStarted = true;
+    const std::string& unit = run.Settings.ServerUnit;
+    if (unit.empty()) {
+        if (!StartServerProgram(run.ServerExe, {"start", "min"}, run.ServerDir))
+            Host.AddLog(fmt::format("Сървърът {} не може да бъде стартиран", run.ServerExe), true);
+        return;
+    }
+    const TSystemctl start = Systemctl({"start"}, unit);
+    if (start.ExitCode != 0)
+        Host.AddLog(
+            fmt::format("Услугата на сървъра {} не може да бъде стартирана: {}", unit, start.Error),
+            true);
+    else
+        Host.AddLog(fmt::format("Услугата на сървъра {} е стартирана", unit), true);
+}
 
 bool StartServerProgram(const std::string& ServerExe, const QStringList& Arguments,
                         const std::string& ServerDir, int WaitMs) {
@@ -55,18 +146,6 @@ bool StartServerProgram(const std::string& ServerExe, const QStringList& Argumen
            !deadline.hasExpired())
         QThread::msleep(10);
     return true;
-}
-
-std::string ChangeFileExt(const std::string& Path, const std::string& Ext) {
-    const size_t slash = Path.find_last_of('/');
-    const size_t dot = Path.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-        return Path.substr(0, dot) + Ext;
-    return Path + Ext;
-}
-
-std::string IncludeTrailingSlash(const std::string& Path) {
-    return Path.empty() || Path.back() == '/' ? Path : Path + "/";
 }
 
 } // namespace updaterun

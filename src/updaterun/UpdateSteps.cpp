@@ -6,6 +6,7 @@
 #include "platform/Termination.h"
 #include "support/dialogs/MessDlgs.h"
 #include "updaterun/FailureMessages.h"
+#include "updaterun/ServerProgram.h"
 #include "updaterun/UpdateStep.h"
 
 #include <QApplication>
@@ -249,6 +250,9 @@ void TUpdateForm::StartUpdate() {
 void TUpdateForm::UpdateDone() {
     Run_.memUpdate.DeleteFirst();
     if (Run_.memUpdate.Rows.empty()) {
+        // The last change is made: the server program is back before the
+        // closing dialog waits for anyone.
+        RestartServerProgram(*this);
         StopMarquee();
         labBottom->hide();
         ProcessMessages();
@@ -270,6 +274,9 @@ void TUpdateForm::ReportFailure(Failure Code) {
     Run_.memUpdate.Close();
     Run_.memVers.Close();
     if (Setup_.Steps.CloseInventory) Setup_.Steps.CloseInventory(*this);
+    // The failed step has rolled back what it had begun: the server program
+    // is back before the report goes out and the dialog waits.
+    RestartServerProgram(*this);
     StopMarquee();
     labBottom->hide();
     ProcessMessages();

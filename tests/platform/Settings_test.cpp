@@ -166,3 +166,31 @@ TEST(Settings, MaxScriptBytes) {
                                         : std::vector<std::string>{});
     }
 }
+
+// The server program's unit goes to systemctl as an argument: only a plain
+// service name is taken.
+TEST(Settings, ServerUnit) {
+    EXPECT_EQ(RenovalSettings{}.ServerUnit, "");
+    const struct {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"vxserver.service", "vxserver.service"},
+        {"vx-server@main.service", "vx-server@main.service"},
+        {"vxserver", ""},            // not a service
+        {"--now.service", ""},       // an option
+        {"vx server.service", ""},   // a blank
+        {"vx;reboot.service", ""},   // a shell's character
+        {"../vxserver.service", ""}, // a path
+        {".service", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const fs::path file = WriteTemp(std::string("[Server]\nUnit=") + c.value + "\n", 0600);
+        const SettingsLoad load = LoadSettings(file.string());
+        fs::remove(file);
+        EXPECT_EQ(load.settings.ServerUnit, c.expected);
+        EXPECT_EQ(load.badValues, *c.expected ? std::vector<std::string>{}
+                                              : std::vector<std::string>{"Server/Unit"});
+    }
+}

@@ -190,3 +190,14 @@ TEST(SplitDatabasePath, KindsServersAndFiles) {
         EXPECT_EQ(out.FilePath, c.file);
     }
 }
+
+TEST(StringFuncs, FileNameHelpers) {
+    EXPECT_EQ(ChangeFileExt("/opt/vx/vxserver", ".ini"), "/opt/vx/vxserver.ini");
+    EXPECT_EQ(ChangeFileExt("/opt/vx/VXServer.exe", ".ini"), "/opt/vx/VXServer.ini");
+    EXPECT_EQ(ChangeFileExt("/opt/v.x/server", ".ini"), "/opt/v.x/server.ini");
+    EXPECT_EQ(ChangeFileExt("/opt/vx/a.b.c", ".ini"), "/opt/vx/a.b.ini");
+    EXPECT_EQ(IncludeTrailingSlash("/opt/vx"), "/opt/vx/");
+    EXPECT_EQ(IncludeTrailingSlash("/opt/vx/"), "/opt/vx/");
+    EXPECT_EQ(IncludeTrailingSlash(""), "");
+    EXPECT_EQ(ChangeFileExt("C:\\v.x\\server", ".ini"), "C:\\v.x\\server.ini");
+}

@@ -79,13 +79,3 @@ TEST(ClientLibrary, ServerFolderFirstThenTheSystem) {
     WriteText(server + "7z", "x");
     EXPECT_EQ(FindArchiver(server, {"7zz"}), server + "7z");
 }
-
-TEST(ServerProgram, PathHelpers) {
-    EXPECT_EQ(ChangeFileExt("/opt/vx/vxserver", ".ini"), "/opt/vx/vxserver.ini");
-    EXPECT_EQ(ChangeFileExt("/opt/vx/VXServer.exe", ".ini"), "/opt/vx/VXServer.ini");
-    EXPECT_EQ(ChangeFileExt("/opt/v.x/server", ".ini"), "/opt/v.x/server.ini");
-    EXPECT_EQ(ChangeFileExt("/opt/vx/a.b.c", ".ini"), "/opt/vx/a.b.ini");
-    EXPECT_EQ(IncludeTrailingSlash("/opt/vx"), "/opt/vx/");
-    EXPECT_EQ(IncludeTrailingSlash("/opt/vx/"), "/opt/vx/");
-    EXPECT_EQ(IncludeTrailingSlash(""), "");
-}

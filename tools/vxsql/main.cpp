@@ -1,5 +1,6 @@
 // vxsql: the schema engine on the command line.
 #include "ModelCommand.h"
+#include "RenovalVersion.h"
 #include "VxsqlList.h"
 #include "VxsqlRun.h"
 
@@ -73,16 +74,12 @@ void AddRunOptions(CLI::App& cmd, vxsql::RunOptions& run, std::string& version) 
 
 } // namespace
 
-#ifndef RENOVAL_VERSION
-#define RENOVAL_VERSION "0.0.0"
-#endif
-
 int main(int argc, char** argv) {
     // Nothing here writes through C stdio: the streams keep their own buffers
     // (a listing of a large script is hundreds of thousands of small writes).
     std::ios::sync_with_stdio(false);
     CLI::App app{"vxsql: load Firebird DDL scripts with the schema engine"};
-    app.set_version_flag("--version", std::string("vxsql ") + RENOVAL_VERSION);
+    app.set_version_flag("--version", std::string("vxsql ") + kRenovalVersion);
     app.require_subcommand(1);
 
     vxsql::ListOptions list;

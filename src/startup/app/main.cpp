@@ -1,5 +1,6 @@
 // Process entry of the updater: one instance per executable path, the
 // update-file association, then the window of the run until the run ends.
+#include "RenovalVersion.h"
 #include "platform/Termination.h"
 #include "startup/CheckPrevious.h"
 #include "startup/CmdLine.h"
@@ -27,10 +28,6 @@
 #include <iostream>
 #include <memory>
 #include <unistd.h>
-
-#ifndef RENOVAL_VERSION
-#define RENOVAL_VERSION "0.0.0"
-#endif
 
 namespace {
 
@@ -65,7 +62,7 @@ bool AnswerInformationSwitch(int argc, char** argv) {
             return true;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("renoval %s\n", RENOVAL_VERSION);
+            std::printf("renoval %s\n", kRenovalVersion);
             return true;
         }
     }
