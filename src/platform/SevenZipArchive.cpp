@@ -184,6 +184,7 @@ void SevenZipArchive::ExtractAll(const KeepFilter& Keep) {
             const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(leftInItem, chunk.size()));
             if (keep[index]) data_[index].append(chunk.substr(0, n));
+            if (itemData_) itemData_(index, chunk.substr(0, n));
             chunk.remove_prefix(n);
             leftInItem -= n;
             completed += n;

@@ -51,6 +51,9 @@ public:
     using ProgressEvent = std::function<void(std::uint64_t Total, std::uint64_t Completed)>;
     // Which items the extraction pass keeps (all when empty).
     using KeepFilter = std::function<bool(std::size_t Index, const SevenZipItem& Item)>;
+    // Each piece of an item's data as the extraction pass streams it, kept
+    // or not (an item without data has no piece).
+    using ItemDataEvent = std::function<void(std::size_t Index, std::string_view Data)>;
 
     // Program: the 7-Zip program's path.
     explicit SevenZipArchive(std::string Program);
@@ -60,6 +63,7 @@ public:
 
     void SetPassword(std::string Password) { password_ = std::move(Password); }
     void SetProgress(ProgressEvent Progress) { progress_ = std::move(Progress); }
+    void SetItemData(ItemDataEvent ItemData) { itemData_ = std::move(ItemData); }
 
     // Opens archive bytes held in memory and lists its items. Throws
     // ArchiveError (ProgramMissing, NotSevenZip, WrongPassword for encrypted
@@ -95,6 +99,7 @@ private:
     std::string program_;
     std::string password_;
     ProgressEvent progress_;
+    ItemDataEvent itemData_;
     std::unique_ptr<PrivateTempDir> dir_;
     std::string archivePath_;
     std::vector<SevenZipItem> items_;

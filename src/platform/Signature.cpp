@@ -33,12 +33,20 @@ void Wipe(std::string& Secret) {
 
 } // namespace
 
-std::string Sha256Hex(std::string_view Data) {
-    sha256_ctx ctx;
-    sha256_init(&ctx);
-    sha256_update(&ctx, Data.size(), Bytes(Data));
+Sha256Stream::Sha256Stream() : ctx_(std::make_unique<sha256_ctx>()) {
+    sha256_init(ctx_.get());
+}
+Sha256Stream::~Sha256Stream() = default;
+Sha256Stream::Sha256Stream(Sha256Stream&&) noexcept = default;
+Sha256Stream& Sha256Stream::operator=(Sha256Stream&&) noexcept = default;
+
+void Sha256Stream::Update(std::string_view Data) {
+    sha256_update(ctx_.get(), Data.size(), Bytes(Data));
+}
+
+std::string Sha256Stream::Hex() {
     std::uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&ctx, sizeof digest, digest);
+    sha256_digest(ctx_.get(), sizeof digest, digest); // also starts the context again
     static const char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(2 * sizeof digest);
@@ -47,6 +55,12 @@ std::string Sha256Hex(std::string_view Data) {
         out += hex[b & 15];
     }
     return out;
+}
+
+std::string Sha256Hex(std::string_view Data) {
+    Sha256Stream stream;
+    stream.Update(Data);
+    return stream.Hex();
 }
 
 bool Sha256Matches(std::string_view Data, std::string_view Hex) {
@@ -94,6 +108,35 @@ std::string PackageSignatureText(std::string_view Package, int SubID, std::strin
     text += "\nrequired=";
     text.append(Required);
     text += '\n';
+    return text;
+}
+
+std::string UpdateFileSignatureText(const UpdateFileManifest& Manifest) {
+    const std::string_view version = Trimmed(Manifest.Version);
+    const std::string_view required = Trimmed(Manifest.Required);
+    for (std::string_view field : {version, required})
+        if (field.find_first_of("\r\n") != std::string_view::npos)
+            throw std::invalid_argument("a version with a line break cannot be signed or checked");
+    if (Manifest.ServerType < 0 || Manifest.ServerType > 2)
+        throw std::invalid_argument("a server type is 1 or 2 (or none)");
+    std::string text =
+        "renoval-update-file-signature-1\nsubid=" + std::to_string(Manifest.SubID) + "\nversion=";
+    text.append(version);
+    text += "\nrequired=";
+    text.append(required);
+    text += "\nservertypeid=";
+    if (Manifest.ServerType != 0) text += std::to_string(Manifest.ServerType);
+    text += '\n';
+    for (const UpdateFileItem& item : Manifest.Items) {
+        if (item.Name.empty() || item.Name.find_first_of("\r\n") != std::string::npos)
+            throw std::invalid_argument("an item name that is empty or has a line break cannot "
+                                        "be signed or checked");
+        if (item.Sha256.size() != 64 ||
+            item.Sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
+            throw std::invalid_argument("the digest of item \"" + item.Name +
+                                        "\" is not 64 lower-case hex digits");
+        text += "item=" + item.Sha256 + ' ' + item.Name + '\n';
+    }
     return text;
 }
 

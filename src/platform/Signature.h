@@ -5,9 +5,13 @@
 // with the maker's key. Keys and signatures travel as Base64 text.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct sha256_ctx;
 
 namespace platform {
 
@@ -18,6 +22,24 @@ inline constexpr std::size_t kEd25519SignatureSize = 64;
 std::string Sha256Hex(std::string_view Data);
 // Whether Hex (either case, surrounding blanks ignored) is the SHA-256 digest of Data.
 bool Sha256Matches(std::string_view Data, std::string_view Hex);
+
+// The SHA-256 digest of data given in pieces, for contents too large to be
+// held at once.
+class Sha256Stream {
+public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(Sha256Stream&&) noexcept;
+    Sha256Stream& operator=(Sha256Stream&&) noexcept;
+
+    void Update(std::string_view Data);
+    // The digest of everything given so far, lower-case hex; the stream
+    // starts again empty.
+    std::string Hex();
+
+private:
+    std::unique_ptr<sha256_ctx> ctx_;
+};
 
 // Base64 with the standard alphabet and padding.
 std::string Base64Encode(std::string_view Bytes);
@@ -38,6 +60,37 @@ std::optional<std::string> Base64Decode(std::string_view Text);
 // list is read); a line break inside either throws std::invalid_argument.
 std::string PackageSignatureText(std::string_view Package, int SubID, std::string_view Version,
                                  std::string_view Required);
+
+// What an update file's signature binds: the product it installs and every
+// item of the archive other than its list ("UPDATE.XML"), which carries the
+// signature. An update file is both the list and the package, so the list
+// cannot hold a digest of the whole file; it holds this manifest instead.
+struct UpdateFileItem {
+    std::string Name;   // the item's path as stored in the archive
+    std::string Sha256; // SHA-256 of its contents, lower-case hex
+    bool operator==(const UpdateFileItem&) const = default;
+};
+struct UpdateFileManifest {
+    int SubID = 0;
+    std::string Version;
+    std::string Required;              // empty: any lower installed version
+    int ServerType = 0;                // 1 or 2; 0: an installation of either type
+    std::vector<UpdateFileItem> Items; // in archive order
+};
+
+// The text an update file's signature covers. Lines, each ended by LF, in
+// this order:
+//   renoval-update-file-signature-1
+//   subid=<module type, decimal>
+//   version=<version text>
+//   required=<required version text, empty for any>
+//   servertypeid=<1 or 2, empty for either>
+//   item=<SHA-256, lower-case hex> <name>     one line per item, in archive order
+// Version and Required are taken without surrounding blanks; names exactly
+// as stored. Throws std::invalid_argument for a line break in a version or a
+// name, an empty name, a digest that is not 64 hex digits or a server type
+// other than 0, 1 and 2.
+std::string UpdateFileSignatureText(const UpdateFileManifest& Manifest);
 
 // An Ed25519 key pair as raw bytes: the 32-byte private key (seed) and the
 // 32-byte public key.

@@ -111,7 +111,7 @@ void LoadFromUpdateFile(TRunHost& Host, TCatalogue& Catalogue,
     for (std::size_t i = 0; i < Archive->Count(); ++i) {
         const platform::SevenZipItem& item = Archive->Item(i);
         Host.AddLog("604:" + item.Path, false);
-        if (item.IsFolder || Upper(item.Path) != kListName) continue;
+        if (!IsListItem(item)) continue;
         Stage = 4;
         Host.AddLog("6041", false);
         if (item.Size > kMaxListBytes)
@@ -166,6 +166,10 @@ void LoadFromServer(TRunHost& Host, TCatalogue& Catalogue) {
 }
 
 } // namespace
+
+bool IsListItem(const platform::SevenZipItem& Item) {
+    return !Item.IsFolder && Upper(Item.Path) == kListName;
+}
 
 void SendServerNotifications(TRunHost& Host) {
     const TRunState& run = Host.Run();

@@ -5,6 +5,7 @@
 // the command line, a local UPDATE.XML in the application folder (which wins
 // over the server), or the update server.
 
+#include "platform/SevenZipListing.h"
 #include "updaterun/Catalogue.h"
 #include "updaterun/RunHost.h"
 
@@ -22,6 +23,10 @@ void DecipherPackagePassword(TRunState& Run);
 
 // The query of the list address: installation and program version, escaped.
 std::string ListQuery(const std::string& InstallationId, const std::string& OwnVersion);
+
+// Whether an item of an update file is a list item: a file whose path,
+// upper-cased, is "UPDATE.XML". Step 1 reads the first one as the list.
+bool IsListItem(const platform::SevenZipItem& Item);
 
 // LoadUpdateList: posts step 0, or the error step with 600 + stage.
 void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue);

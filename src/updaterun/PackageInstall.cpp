@@ -6,6 +6,7 @@
 #include "updaterun/PackageRoom.h"
 #include "updaterun/RunHost.h"
 #include "updaterun/RunSteps.h"
+#include "updaterun/UpdateFileIntegrity.h"
 
 #include <QString>
 #include <algorithm>
@@ -143,8 +144,11 @@ private:
 
 void PackageInstaller::Open(TRunHost& Host) {
     TRunState& run = Host.Run();
-    // Nothing of a package that fails its digest or signature is opened.
-    CheckPackageIntegrity(Host);
+    // Nothing of a package that fails its digest or signature is opened. An
+    // update file is checked against the manifest of its own list instead,
+    // once its items are unpacked.
+    const bool updateFile = PackageIsUpdateFile(run);
+    if (!updateFile) CheckPackageIntegrity(Host);
 
     PackageArchive = std::make_unique<platform::SevenZipArchive>(run.ArchiveLibrary);
     PackageArchive->SetPassword(run.PackagePassword);
@@ -175,13 +179,17 @@ void PackageInstaller::Open(TRunHost& Host) {
 
     // The one decompression pass keeps only what the step uses, and shows
     // a wrong password for archives whose item list is not encrypted.
-    PackageArchive->ExtractAll([&run](std::size_t, const platform::SevenZipItem& Item) {
+    const auto used = [&run](std::size_t, const platform::SevenZipItem& Item) {
         if (Item.IsFolder) return false;
         const std::string name = Upper(Item.Path);
         const std::string ext = ExtractFileExt(name);
         return name == kBeforeScript || name == kAfterScript || ext == ".SQL" ||
                IsExecutable(run, name, ext);
-    });
+    };
+    if (updateFile)
+        CheckUpdateFileIntegrity(Host, *PackageArchive, ExtractUpdateFile(*PackageArchive, used));
+    else
+        PackageArchive->ExtractAll(used);
 }
 
 void PackageInstaller::ExtractItem(TRunHost& Host, std::size_t Index) {

@@ -8,6 +8,10 @@
 #
 # CASE: success | before-fails | meta-fails | missing-database | no-update-server
 #       | backup-fails | server-gone | download-drops | second-instance | file-limit
+#       | update-file | update-file-changed
+#   (update-file: the first package's files as a signed update file on the
+#   command line; update-file-changed: the same with one byte of its
+#   executable changed afterwards)
 # Exit status 0 when the case behaves, 77 when there is no Firebird server
 # (a failure under CI=true), 1 otherwise.
 set -euo pipefail
@@ -139,6 +143,26 @@ SQL
   --product "subid=1 version=1.1.0.0 url=${url}trade-1.1.7z file=$work/www/trade-1.1.7z" \
   --out "$work/www/UPDATE.XML"
 
+# The update file: package 1's files and their signed list in one archive.
+run_args=()
+if [ "$case" = update-file ] || [ "$case" = update-file-changed ]; then
+  (cd "$p1" && RENOVAL_PACKAGE_PASSWORD=$RENOVAL_PACKAGE_PASSWORD "$publish" vxr \
+    --settings "$RENOVAL_CONFIG" --password-env RENOVAL_PACKAGE_PASSWORD \
+    --sign-key "$work/maker.key" --product 'subid=1 version=1.1.0.0 name=Trade' \
+    --out "$work/trade-1.1.vxr" VXTrade.exe BEFORESQL.TXT 01_TABLES.SQL 02_OBJECTS.SQL AFTERSQL.TXT)
+  if [ "$case" = update-file-changed ]; then
+    # Unpacked and packed again with one byte of the executable changed, as
+    # anyone who knows the package password can.
+    mkdir "$work/unpacked"
+    7zz x -y -bso0 -bsp0 "-p$RENOVAL_PACKAGE_PASSWORD" "-o$work/unpacked" "$work/trade-1.1.vxr"
+    printf 'trade 6.6\n' >"$work/unpacked/VXTrade.exe"
+    rm "$work/trade-1.1.vxr"
+    (cd "$work/unpacked" && 7zz a -bso0 -bsp0 -t7z -mhe=on "-p$RENOVAL_PACKAGE_PASSWORD" \
+      "$work/trade-1.1.vxr" ./*)
+  fi
+  run_args=("$work/trade-1.1.vxr")
+fi
+
 case $case in
   missing-database) rm -f "$data/trade_2026_2.fdb" ;;
   backup-fails) chmod 0500 "$inst/backups" && chown root:root "$inst/backups" ;;
@@ -148,7 +172,7 @@ esac
 status=0
 run_renoval() {
   XDG_DATA_HOME=$work/xdg XDG_CONFIG_HOME=$work/xdg QT_QPA_PLATFORM=offscreen \
-    timeout 600 "$build/src/startup/renoval"
+    timeout 600 "$build/src/startup/renoval" "${run_args[@]}"
 }
 case $case in
   server-gone)
@@ -217,6 +241,11 @@ has_objects() {
 report_code() { # the code of the error report the stand-in server received
   grep '"/scripts/sendmail.php"' "$work/requests.log" 2>/dev/null | head -1 |
     python3 -c 'import json,sys; l=sys.stdin.readline(); print(json.loads(l)["form"]["body"].split()[2] if l else "")'
+}
+report_says() { # whether the error text of the report holds $1
+  grep '"/scripts/sendmail.php"' "$work/requests.log" 2>/dev/null | head -1 |
+    python3 -c 'import json,sys; l=sys.stdin.readline(); print(json.loads(l)["form"]["body"].split("\r\n")[0] if l else "")' |
+    grep -F -- "$1" >/dev/null
 }
 not() { ! "$@"; }
 # Reads the whole report (grep -q would stop early and break the pipe under pipefail).
@@ -335,6 +364,32 @@ case $case in
       test "$(grep -c '"/scripts/serverinfo.php"' "$work/requests.log")" = 2
     check "the executables were replaced once" \
       test "$(cat "$server/VXTrade.exe")" = "trade 1.1" -a "$(cat "$server/VXStore.exe")" = "store 1.2"
+    ;;
+  update-file)
+    check "the run succeeded" test "$status" = 0
+    for db in trade_2026_1 trade_2026_2; do
+      check "$db has the new table, view, procedure and trigger" has_objects "$data/$db.fdb"
+    done
+    check "the update file's manifest signature was checked" \
+      grep -q 'Opening:update file:signature:ok' "$logfile"
+    check "the executable was replaced" test "$(cat "$server/VXTrade.exe")" = "trade 1.1"
+    check "the other module was left alone" test "$(cat "$server/VXStore.exe")" = "store 1.0"
+    check "the store databases were not touched" not has_relation "$data/store_2026_1.fdb" STOCK
+    check "neither the list nor a package was asked for" \
+      sh -c "! grep -q 'updatexmldata\|\.7z' '$work/requests.log'"
+    ;;
+  update-file-changed)
+    check "the run failed" test "$status" = 1
+    check "the failure was reported with code 301" test "$(report_code)" = "err:301"
+    check "the reported error names the changed item" report_says 'item "VXTrade.exe" was changed'
+    check "the executable is the old one" test "$(cat "$server/VXTrade.exe")" = "trade 1.0"
+    check "nothing was left beside it" test ! -e "$server/VXTrade.tmp" -a ! -e "$server/update/VXTrade.exe"
+    for db in trade_2026_1 trade_2026_2; do
+      check "$db was not touched" not has_relation "$data/$db.fdb" ITEMS
+      check "$db ran no before line" \
+        test "$(sql "$data/$db.fdb" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID = 100;")" = 0
+    done
+    check "no backup was needed" test "$(ls "$inst/backups" | grep -c '\.fbk$')" = 0
     ;;
   *)
     echo "e2e: unknown case $case" >&2

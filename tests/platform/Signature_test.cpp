@@ -104,4 +104,53 @@ TEST(Signature, PackageSignatureText) {
         EXPECT_THROW(PackageSignatureText("abc", 1, version, required), std::invalid_argument);
 }
 
+// The digest of data given in pieces is that of the whole, and the stream
+// starts again after each digest.
+TEST(Signature, Sha256InPieces) {
+    const std::string data(100000, 'x');
+    Sha256Stream stream;
+    for (std::size_t at = 0; at < data.size(); at += 777)
+        stream.Update(std::string_view(data).substr(at, 777));
+    EXPECT_EQ(stream.Hex(), Sha256Hex(data));
+    EXPECT_EQ(stream.Hex(), Sha256Hex(""));
+}
+
+// The text an update file's signature covers: the product's fields, then
+// one line per item in the given order.
+TEST(Signature, UpdateFileSignatureText) {
+    const std::string digest(64, 'a');
+    UpdateFileManifest manifest{
+        1, " 2.0.0.0 ", "1.0.0.0", 2, {{"VXTrade.exe", digest}, {"01 tables.SQL", Sha256Hex("")}}};
+    EXPECT_EQ(UpdateFileSignatureText(manifest),
+              "renoval-update-file-signature-1\nsubid=1\nversion=2.0.0.0\nrequired=1.0.0.0\n"
+              "servertypeid=2\nitem=" +
+                  digest +
+                  " VXTrade.exe\n"
+                  "item=e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855 01 "
+                  "tables.SQL\n");
+    // The order of the items is part of what is signed.
+    UpdateFileManifest swapped = manifest;
+    std::swap(swapped.Items[0], swapped.Items[1]);
+    EXPECT_NE(UpdateFileSignatureText(swapped), UpdateFileSignatureText(manifest));
+    EXPECT_EQ(UpdateFileSignatureText({1, "2.0", "", 0, {}}),
+              "renoval-update-file-signature-1\nsubid=1\nversion=2.0\nrequired=\n"
+              "servertypeid=\n");
+
+    struct Case {
+        const char* name;
+        UpdateFileManifest manifest;
+    } refused[] = {
+        {"a line break in a name", {1, "2.0", "", 0, {{"a\nitem=x", digest}}}},
+        {"an empty name", {1, "2.0", "", 0, {{"", digest}}}},
+        {"an upper-case digest", {1, "2.0", "", 0, {{"a", std::string(64, 'A')}}}},
+        {"a short digest", {1, "2.0", "", 0, {{"a", "abc"}}}},
+        {"a line break in the version", {1, "2.0\nsubid=2", "", 0, {}}},
+        {"a third server type", {1, "2.0", "", 3, {}}},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(UpdateFileSignatureText(c.manifest), std::invalid_argument);
+    }
+}
+
 } // namespace

@@ -42,15 +42,21 @@ bool AllDigits(const std::string& Text) {
                                         [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-void AddProduct(pugi::xml_node& Root, const std::string& Product, const std::string& SignKey) {
+} // namespace
+
+void AddProduct(pugi::xml_node& Root, const std::string& Product, const std::string& SignKey,
+                ProductPackage Package) {
+    const bool listed = Package == ProductPackage::Listed;
     std::map<std::string, std::string> items = ParseProductSpec(Product);
     for (const char* required : {"subid", "version", "url"})
-        if (!items.count(required))
+        if (!items.count(required) && (listed || std::string(required) != "url"))
             throw UsageError(fmt::format("product \"{}\" has no {}=", Product, required));
     for (const auto& [key, value] : items)
         if (key != "subid" && key != "version" && key != "url" && key != "required" &&
-            key != "name" && key != "date" && key != "id" && key != "changes" && key != "file")
-            throw UsageError(fmt::format("product \"{}\": unknown key {}", Product, key));
+            key != "name" && key != "date" && key != "id" && key != "changes" &&
+            (key != "file" || !listed))
+            throw UsageError(fmt::format("product \"{}\": unknown key {}{}", Product, key,
+                                         key == "file" ? " (the update file is the package)" : ""));
     if (!AllDigits(items["subid"]) || std::stoi(items["subid"]) > 14)
         throw UsageError(fmt::format("product \"{}\": subid must be 0 to 14", Product));
     if (items.count("date") && (items["date"].size() != 8 || !AllDigits(items["date"])))
@@ -80,7 +86,7 @@ void AddProduct(pugi::xml_node& Root, const std::string& Product, const std::str
     if (items.count("required")) child("required", items["required"]);
     if (items.count("name")) child("name", items["name"]);
     if (items.count("date")) child("last-release", items["date"]);
-    child("info-url", items["url"]);
+    if (items.count("url")) child("info-url", items["url"]);
     if (items.count("changes")) {
         pugi::xml_node changes = product.append_child("changes");
         std::istringstream lines(items["changes"]);
@@ -94,21 +100,14 @@ void AddProduct(pugi::xml_node& Root, const std::string& Product, const std::str
                                      Product, nodes, kMaxProductNodes));
 }
 
+namespace {
+
 void RunList(const ListOptions& Options) {
     const platform::RenovalSettings settings = LoadPublishSettings(Options.Settings);
     pugi::xml_document document;
-    pugi::xml_node decl = document.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node root = document.append_child("updates");
-    pugi::xml_node vendor = root.append_child("vendor");
-    vendor.append_child("name").text() = settings.SupportWeb.c_str();
-    vendor.append_child("email").text() = settings.SupportEmail.c_str();
-    vendor.append_child("key").text() =
-        support::EncipherText(FormatVersion(settings), settings.CipherKey).c_str();
-    if (Options.ServerType != 0) vendor.append_child("servertypeid").text() = Options.ServerType;
+    pugi::xml_node root = StartList(document, settings, Options.ServerType);
     for (const std::string& product : Options.Products)
-        AddProduct(root, product, Options.SignKey);
+        AddProduct(root, product, Options.SignKey, ProductPackage::Listed);
 
     if (Options.Out.empty()) {
         document.save(std::cout, "  ");
@@ -119,6 +118,22 @@ void RunList(const ListOptions& Options) {
 }
 
 } // namespace
+
+pugi::xml_node StartList(pugi::xml_document& Document, const platform::RenovalSettings& Settings,
+                         int ServerType) {
+    Document.reset();
+    pugi::xml_node decl = Document.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = Document.append_child("updates");
+    pugi::xml_node vendor = root.append_child("vendor");
+    vendor.append_child("name").text() = Settings.SupportWeb.c_str();
+    vendor.append_child("email").text() = Settings.SupportEmail.c_str();
+    vendor.append_child("key").text() =
+        support::EncipherText(FormatVersion(Settings), Settings.CipherKey).c_str();
+    if (ServerType != 0) vendor.append_child("servertypeid").text() = ServerType;
+    return root;
+}
 
 std::map<std::string, std::string> ParseProductSpec(const std::string& Product) {
     std::map<std::string, std::string> items;
@@ -135,8 +150,8 @@ std::map<std::string, std::string> ParseProductSpec(const std::string& Product) 
             Product.substr(at, equals == std::string::npos ? std::string::npos : equals - at);
         if (equals == std::string::npos || key.empty() ||
             key.find_first_of(" \t\r\n\"") != std::string::npos)
-            throw UsageError(
-                fmt::format("product \"{}\": expected key=value at \"{}\"", Product, Product.substr(at)));
+            throw UsageError(fmt::format("product \"{}\": expected key=value at \"{}\"", Product,
+                                         Product.substr(at)));
         at = equals + 1;
         std::string value;
         if (at < Product.size() && Product[at] == '"') {
@@ -146,7 +161,8 @@ std::map<std::string, std::string> ParseProductSpec(const std::string& Product) 
             value = Product.substr(at + 1, close - at - 1);
             at = close + 1;
             if (at < Product.size() && !blank(at))
-                throw UsageError(fmt::format("product \"{}\": blank expected after a quote", Product));
+                throw UsageError(
+                    fmt::format("product \"{}\": blank expected after a quote", Product));
         } else {
             const std::size_t start = at;
             while (at < Product.size() && !blank(at))

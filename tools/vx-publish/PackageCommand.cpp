@@ -16,8 +16,7 @@ namespace publish {
 namespace {
 
 struct PackageOptions {
-    std::string PasswordEnv;
-    std::string PasswordFile;
+    PasswordSource Password;
     std::string Out;
     std::string Dir;
     std::vector<std::string> Files;
@@ -33,17 +32,46 @@ std::string NameKey(const std::string& Name) {
     return key;
 }
 
-// A package holds every item under its file name alone: the run recognises
-// executables and scripts by name, and a folder part ("build/VXTrade.exe")
-// would hide them. The files are linked by name into a private folder that
-// 7-Zip packs from (it stores what a link points to).
-std::vector<std::string> StageByName(const PackageOptions& Options,
+void RunPackage(const PackageOptions& Options) {
+    SevenZipRun run;
+    if (!Options.Archiver.empty()) run.Programs = {Options.Archiver};
+    const std::string password = Options.Password.Read(run);
+    const platform::PrivateTempDir stage("vx-publish-package");
+    const std::vector<std::string> names = StageByName(Options.Dir, Options.Files, stage);
+    run.WorkDir = stage.Path();
+    MakeEncryptedArchive(run, std::filesystem::absolute(Options.Out).string(), names, password);
+}
+
+} // namespace
+
+void PasswordSource::AddOptions(CLI::App& Command) {
+    auto* env = Command.add_option("--password-env", Env,
+                                   "environment variable holding the package password");
+    auto* file = Command.add_option("--password-file", File,
+                                    "file whose first line is the package password");
+    file->check(CLI::ExistingFile);
+    env->excludes(file);
+}
+
+void PasswordSource::Require() const {
+    if (Env.empty() && File.empty()) throw CLI::RequiredError("--password-env or --password-file");
+}
+
+std::string PasswordSource::Read(SevenZipRun& Run) const {
+    if (Env.empty()) return SecretFromFile(File);
+    Run.DropEnv.push_back(Env);
+    return SecretFromEnv(Env);
+}
+
+// The files are linked by name into a private folder that 7-Zip packs from
+// (it stores what a link points to).
+std::vector<std::string> StageByName(const std::string& Dir, const std::vector<std::string>& Files,
                                      const platform::PrivateTempDir& Stage) {
     namespace fs = std::filesystem;
-    const fs::path base = Options.Dir.empty() ? fs::current_path() : fs::path(Options.Dir);
+    const fs::path base = Dir.empty() ? fs::current_path() : fs::path(Dir);
     std::vector<std::string> names;
     std::vector<std::string> keys;
-    for (const std::string& file : Options.Files) {
+    for (const std::string& file : Files) {
         const fs::path source = fs::absolute(base / file);
         const std::string name = source.filename().string();
         if (name.empty() || name == "." || name == "..")
@@ -69,34 +97,11 @@ std::vector<std::string> StageByName(const PackageOptions& Options,
     return names;
 }
 
-void RunPackage(const PackageOptions& Options) {
-    SevenZipRun run;
-    std::string password;
-    if (!Options.PasswordEnv.empty()) {
-        password = SecretFromEnv(Options.PasswordEnv);
-        run.DropEnv.push_back(Options.PasswordEnv);
-    } else {
-        password = SecretFromFile(Options.PasswordFile);
-    }
-    const platform::PrivateTempDir stage("vx-publish-package");
-    const std::vector<std::string> names = StageByName(Options, stage);
-    run.WorkDir = stage.Path();
-    if (!Options.Archiver.empty()) run.Programs = {Options.Archiver};
-    MakeEncryptedArchive(run, std::filesystem::absolute(Options.Out).string(), names, password);
-}
-
-} // namespace
-
 void AddPackageCommand(CLI::App& App) {
     auto options = std::make_shared<PackageOptions>();
     CLI::App* package =
         App.add_subcommand("package", "Make a password-protected 7z package (encrypted headers)");
-    auto* env = package->add_option("--password-env", options->PasswordEnv,
-                                    "environment variable holding the package password");
-    auto* file = package->add_option("--password-file", options->PasswordFile,
-                                     "file whose first line is the package password");
-    file->check(CLI::ExistingFile);
-    env->excludes(file);
+    options->Password.AddOptions(*package);
     package->add_option("--out", options->Out, "the package to write")->required();
     package->add_option("-C,--directory", options->Dir, "folder the file names are relative to")
         ->check(CLI::ExistingDirectory);
@@ -105,9 +110,8 @@ void AddPackageCommand(CLI::App& App) {
         ->add_option("files", options->Files,
                      "files of the package, each stored under its file name")
         ->required();
-    package->callback([options, env, file] {
-        if (env->count() + file->count() == 0)
-            throw CLI::RequiredError("--password-env or --password-file");
+    package->callback([options] {
+        options->Password.Require();
         RunPackage(*options);
     });
 }

@@ -18,6 +18,10 @@ struct SevenZipRun {
     std::vector<std::string> DropEnv;
 };
 
+// The path of the first of Run.Programs found; throws std::runtime_error
+// when there is none.
+std::string ArchiverPath(const SevenZipRun& Run);
+
 // Makes Archive (7z, encrypted headers) of Files, named as given relative to
 // WorkDir. An existing Archive is replaced. Throws std::runtime_error with
 // 7-Zip's exit code when it fails.

@@ -1,10 +1,11 @@
 // vx-publish: what the maker publishes for the updater, so that nobody
 // writes it by hand: the list key and the enciphered package password,
-// password-protected packages and update lists. One sub-command per file.
+// password-protected packages, update lists and update files. One sub-command per file.
 #include "KeyCommand.h"
 #include "ListCommand.h"
 #include "PackageCommand.h"
 #include "SignCommands.h"
+#include "VxrCommand.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     publish::AddListCommand(app);
     publish::AddKeygenCommand(app);
     publish::AddSignCommand(app);
+    publish::AddVxrCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

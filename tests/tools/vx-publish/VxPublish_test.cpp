@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -149,6 +151,10 @@ TEST_F(VxPublishTest, ListCarriesVendorKeyProductsAndDigests) {
 
 TEST_F(VxPublishTest, BadInputIsRefusedWithAReason) {
     const std::string list = "list --settings " + dir / "s.conf" + " --product ";
+    const std::string vxr0 = "vxr --settings " + dir / "s.conf" +
+                             " --password-env VXP_TEST_PASSWORD --out " + dir / "x.vxr" + " -C " +
+                             dir / "" + " --product 'subid=1 version=2";
+    const std::string vxr = vxr0 + "' ";
     struct Case {
         const char* name;
         std::string args;
@@ -183,7 +189,21 @@ TEST_F(VxPublishTest, BadInputIsRefusedWithAReason) {
          "package --password-env VXP_TEST_PASSWORD --out " + dir / "x.7z" + " -C " + dir / "" +
              " s.conf empty.conf in/nothing.txt",
          "in/nothing.txt is empty"},
+        // An update file is made of the same items as a package.
+        {"update file: empty item", vxr + "s.conf in/nothing.txt", "in/nothing.txt is empty"},
+        {"update file: two items of one name", vxr + dir / "a/VXT.EXE" + " " + dir / "b/vxt.exe",
+         "two files of the package are named vxt.exe"},
+        {"update file: an item named as its list", vxr + dir / "in/update.xml",
+         "update.xml is the update file's list"},
+        {"update file: a package file", vxr0 + " file=x.7z' s.conf", "unknown key file"},
+        {"update file: no version", vxr.substr(0, vxr.find("version=")) + "' s.conf",
+         "has no version="},
+        {"update file: no password",
+         "vxr --settings " + dir / "s.conf" + " --product 'subid=1 version=2' --out " +
+             dir / "x.vxr" + " " + dir / "s.conf",
+         "--password-env"},
     };
+    WriteText(dir / "in/update.xml", "<updates/>");
     WriteText(dir / "empty.conf", "[Run]\nUnattended=yes\n");
     WriteText(dir / "a/VXT.EXE", "1");
     WriteText(dir / "b/vxt.exe", "2");
@@ -251,4 +271,89 @@ TEST_F(VxPublishTest, KeygenSignAndSignedLists) {
         *publicKey, platform::PackageSignatureText(package + "x", 2, "3.0", ""), *listed));
     // No "required" is written where none was given.
     EXPECT_FALSE(second.child("required"));
+}
+
+// An update file holds its items under their file names and their list,
+// whose manifest names every other item with its digest in archive order
+// and, with --sign-key, carries a signature the public key verifies.
+TEST_F(VxPublishTest, UpdateFileCarriesItsManifest) {
+    const std::string key = dir / "maker.key";
+    const Result keygen = Publish("keygen --out " + key);
+    ASSERT_EQ(keygen.code, 0) << keygen.out;
+    const std::string publicKey =
+        *platform::Base64Decode(keygen.out.substr(0, keygen.out.find('\n')));
+    WriteText(dir / "build/VXTrade.exe", "new program");
+    WriteText(dir / "sql/02.SQL", "create table b (a integer);");
+    WriteText(dir / "sql/01.SQL", "create table a (a integer);");
+    const std::map<std::string, std::string> contents = {{"VXTrade.exe", "new program"},
+                                                         {"01.SQL", "create table a (a integer);"},
+                                                         {"02.SQL", "create table b (a integer);"}};
+    const std::string items = " build/VXTrade.exe sql/02.SQL " + dir / "sql/01.SQL";
+
+    for (const bool signedFile : {true, false}) {
+        SCOPED_TRACE(signedFile ? "signed" : "unsigned");
+        const std::string out = dir / "trade.vxr";
+        const Result r =
+            Publish("vxr --settings " + dir / "s.conf" +
+                    " --password-env VXP_TEST_PASSWORD --server-type 2 " +
+                    (signedFile ? "--sign-key " + key : std::string()) + " --out " + out + " -C " +
+                    dir.path().string() + " --product 'subid=1 version=2.0.0.0 required=1.0.0.0 " +
+                    "name=\"Търговия 2\"'" + items);
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+
+        // The items in archive order, as 7-Zip lists them.
+        const Result listing = Shell("7zz l -slt '-ppass word \"1\"' " + out);
+        std::vector<std::string> order;
+        for (std::size_t at = 0; (at = listing.out.find("\nPath = ", at)) != std::string::npos;) {
+            at += 8;
+            const std::string name = listing.out.substr(at, listing.out.find('\n', at) - at);
+            if (name != out && name != "UPDATE.XML") order.push_back(name);
+        }
+        ASSERT_EQ(order.size(), 3u) << listing.out;
+        EXPECT_NE(listing.out.find("\nPath = UPDATE.XML\n"), std::string::npos);
+
+        const Result text = Shell("7zz x -so '-ppass word \"1\"' " + out + " UPDATE.XML");
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(text.out.c_str())) << text.out;
+        const pugi::xml_node root = doc.child("updates");
+        EXPECT_EQ(support::DecipherText(root.child("vendor").child_value("key"), "publish-key-1"),
+                  "3.1");
+        EXPECT_STREQ(root.child("vendor").child_value("servertypeid"), "2");
+        const pugi::xml_node product = root.child("product");
+        EXPECT_STREQ(product.child_value("subid"), "1");
+        EXPECT_STREQ(product.child_value("version"), "2.0.0.0");
+        EXPECT_STREQ(product.child_value("required"), "1.0.0.0");
+        EXPECT_STREQ(product.child_value("name"), "Търговия 2");
+        EXPECT_FALSE(product.child("info-url")); // the file is its own package
+        EXPECT_FALSE(product.attribute("sha256"));
+
+        const pugi::xml_node element = root.child("manifest");
+        platform::UpdateFileManifest manifest;
+        manifest.SubID = element.attribute("subid").as_int();
+        manifest.Version = element.attribute("version").value();
+        manifest.Required = element.attribute("required").value();
+        manifest.ServerType = element.attribute("servertypeid").as_int();
+        std::vector<std::string> named;
+        for (const pugi::xml_node& item : element.children("item")) {
+            manifest.Items.push_back(
+                {item.attribute("name").value(), item.attribute("sha256").value()});
+            named.push_back(manifest.Items.back().Name);
+            EXPECT_EQ(manifest.Items.back().Sha256, platform::Sha256Hex(contents.at(named.back())));
+        }
+        EXPECT_EQ(named, order);
+        EXPECT_EQ(manifest.SubID, 1);
+        EXPECT_EQ(manifest.ServerType, 2);
+        if (!signedFile) {
+            EXPECT_FALSE(element.attribute("signature"));
+            continue;
+        }
+        const auto signature = platform::Base64Decode(element.attribute("signature").value());
+        ASSERT_TRUE(signature.has_value());
+        EXPECT_TRUE(platform::Ed25519Verify(publicKey, platform::UpdateFileSignatureText(manifest),
+                                            *signature));
+        manifest.Items[0].Sha256 = platform::Sha256Hex("other");
+        EXPECT_FALSE(platform::Ed25519Verify(publicKey, platform::UpdateFileSignatureText(manifest),
+                                             *signature));
+    }
 }
