@@ -148,6 +148,7 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
     r.Text("Platform", "ClientLibrary", s.SystemClientLibrary);
     if (std::optional<std::string> list = ini.Read("Platform", "Archivers"))
         s.SystemArchivers = ParseList(*list);
+    r.Text("Platform", "PackageInfo", s.PackageInfoFolder);
 
     r.Int("Download", "MaxBytes", 1, std::numeric_limits<long>::max(),
           [&s](long v) { s.DownloadMaxBytes = static_cast<std::uint64_t>(v); });

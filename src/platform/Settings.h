@@ -28,12 +28,16 @@
 //               e.g. st_FireBird_2x; empty: chosen from the client library)
 //   [Platform]  ClientLibrary (the system's Firebird client library, used when
 //               the server folder has none), Archivers (7-Zip program names
-//               looked up in PATH when the server folder has none)
+//               looked up in PATH when the server folder has none),
+//               PackageInfo (the system package manager's file lists, to tell
+//               whether renoval was installed from its package; dpkg's folder)
 //   [Download]  MaxBytes (the largest package a transfer takes when the update
 //               list gives no size; 4294967296), MaxSeconds (the longest a
 //               package transfer may take; 7200)
 //   [Catalogue] MaxProducts (the most "product" elements an update list may
 //               have; 200)
+
+#include "platform/SystemPackage.h"
 
 #include <array>
 #include <cstdint>
@@ -82,6 +86,7 @@ struct RenovalSettings {
 
     std::string SystemClientLibrary = "libfbclient.so.2";
     std::vector<std::string> SystemArchivers = {"7zz", "7z"};
+    std::string PackageInfoFolder = kDpkgInfoFolder;
 
     // Bounds of what the update server may send: a package's bytes (the
     // list's "size" of a product is used when it gives one, never more than

@@ -1,5 +1,6 @@
 #include "updaterun/CatalogueRead.h"
 #include "updaterun/InstalledVersion.h"
+#include "updaterun/ModuleTypes.h"
 
 #include "startup/unitRegistryFuncs.h"
 #include "support/Cipher.h"
@@ -158,20 +159,6 @@ bool Accepted(const std::string& FormatVersion, const std::vector<std::string>& 
 }
 
 } // namespace
-
-bool IsNoDatabaseType(int ModuleType) {
-    switch (ModuleType) {
-    case 0:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-        return true;
-    default:
-        return false;
-    }
-}
 
 pugi::xml_node FindElement(const pugi::xml_node& Under, const char* Name) {
     return Under.find_node([Name](const pugi::xml_node& Node) {

@@ -26,8 +26,4 @@ pugi::xml_node FindElement(const pugi::xml_node& Under, const char* Name);
 // Default; a null Default means the current date and time.
 QDateTime ParseYYYYMMDD(const std::string& Text, const QDateTime& Default = {});
 
-// The modules without a database: their installed version is the file
-// version of their executable.
-bool IsNoDatabaseType(int ModuleType);
-
 } // namespace updaterun

@@ -4,7 +4,10 @@
 #include "platform/FileReplace.h"
 #include "platform/IniFile.h"
 #include "support/StringFuncs.h"
+#include "updaterun/ModuleTypes.h"
 #include "updaterun/RunHost.h"
+
+#include <fmt/format.h>
 
 #include <QString>
 #include <algorithm>
@@ -68,9 +71,14 @@ TExecutableTargets ExecutableTargets(const TRunState& Run, const std::string& Pa
         return targets;
     }
     const std::string& file = Run.Settings.ModuleFiles[static_cast<std::size_t>(targets.Type)];
-    if (std::find(kNoDatabaseTypes.begin(), kNoDatabaseTypes.end(), targets.Type) ==
-        kNoDatabaseTypes.end())
+    // A renoval the system's package manager installed is its to update:
+    // the new one is only put in the update folder.
+    if (targets.Type == kUpdaterModuleType && Run.OwnExeFromSystemPackage) {
         targets.UpdateFile = Run.UpdateDir + file;
+        targets.LeftToPackageManager = true;
+        return targets;
+    }
+    if (!IsNoDatabaseType(targets.Type)) targets.UpdateFile = Run.UpdateDir + file;
     if (!Run.ServerDir.empty()) targets.ServerFile = Run.ServerDir + file;
     return targets;
 }
@@ -92,6 +100,12 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
             Host.AddLog("2", false);
             SaveExecutable(Host, targets.UpdateFile);
             Host.AddLog("3", false);
+            if (targets.LeftToPackageManager)
+                Host.AddLog(fmt::format("renoval е инсталиран от пакет на системата и се "
+                                        "актуализира от нейния пакетен мениджър; новата версия "
+                                        "е записана само в {}",
+                                        targets.UpdateFile),
+                            true);
         }
         Host.ProcessMessages();
         if (!targets.ServerFile.empty()) {

@@ -17,10 +17,6 @@ namespace updaterun {
 
 class TRunHost;
 
-// Module types without a database: their executables go only to the server
-// folder.
-inline constexpr std::array<int, 6> kNoDatabaseTypes = {0, 9, 10, 11, 12, 13};
-
 // The first module type whose executable name, upper-cased, is Name (an
 // upper-cased item path); -1 when none is.
 int ModuleTypeOfItem(const std::array<std::string, platform::kModuleTypeCount>& ModuleFiles,
@@ -38,6 +34,9 @@ struct TExecutableTargets {
     int Type = -1;
     std::string UpdateFile;
     std::string ServerFile;
+    // renoval, installed from the system's package: written to the update
+    // folder only, its package manager updates it.
+    bool LeftToPackageManager = false;
 };
 TExecutableTargets ExecutableTargets(const TRunState& Run, const std::string& Path,
                                      const std::string& Name);

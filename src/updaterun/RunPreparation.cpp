@@ -2,10 +2,12 @@
 
 #include "RenovalVersion.h"
 #include "platform/IniFile.h"
+#include "platform/SystemPackage.h"
 #include "startup/unitRegistryFuncs.h"
 #include "support/StringFuncs.h"
 #include "updaterun/CatalogueLoad.h"
 #include "updaterun/ClientLibrary.h"
+#include "updaterun/ModuleTypes.h"
 #include "updaterun/RunHost.h"
 #include "updaterun/RunSteps.h"
 #include "updaterun/ServerProgram.h"
@@ -18,8 +20,8 @@ namespace updaterun {
 
 namespace {
 
-constexpr int kServerModuleType = 0;
-constexpr int kUpdaterModuleType = 13;
+// The name of this program's own package of the system.
+constexpr char kSystemPackageName[] = "renoval";
 
 std::string InstallPathName(int ModuleType) {
     return fmt::format("InstallPath{}", ModuleType);
@@ -162,6 +164,8 @@ Failure PrepareRun(TRunHost& Host, const TRunSteps& Steps, const TPrepareOptions
     const std::string exe = Options.Args.empty() ? std::string() : Options.Args[0];
     run.AppDir = std::filesystem::path(exe).parent_path().string() + "/";
     run.UpdateFile = FindUpdateFile(Options.Args.size() > 1 ? Options.Args[1] : "", run.AppDir);
+    run.OwnExeFromSystemPackage =
+        platform::ListedInSystemPackage(exe, kSystemPackageName, run.Settings.PackageInfoFolder);
     // This program's folder under the maker's key.
     if (Options.ChangesInstallation)
         startup::WriteCompanyString(InstallPathName(kUpdaterModuleType), run.AppDir);

@@ -38,6 +38,9 @@ struct TRunState {
     std::string UpdateDir;      // ServerDir + "update/"
     std::string ClientLibrary;  // the Firebird client library in use
     std::string ArchiveLibrary; // the 7-Zip program in use
+    // This program was installed from the system's package: the package
+    // manager updates it, never the run.
+    bool OwnExeFromSystemPackage = false;
     // The system database as the server configuration names it, resolved
     // against the server folder; the inventory turns it into MainDatabase.
     std::string SystemDatabasePath;

@@ -199,6 +199,39 @@ TEST_F(PackageInstallTest, ExecutablesGoWhereTheirModuleTypeSays) {
                                                       "Извличане на приложение: VXSERVER"}));
 }
 
+// renoval's own executable (module type 13) replaces the one in the server
+// folder, unless the running renoval came from the system's package: then
+// the package manager updates it, and the new one only goes to the update
+// folder, with a line that says so.
+TEST_F(PackageInstallTest, RenovalFromTheSystemPackageIsLeftToThePackageManager) {
+    for (const bool fromPackage : {false, true}) {
+        SCOPED_TRACE(fromPackage ? "from the system package" : "in the server folder");
+        fs::remove_all(server + "update");
+        WriteText(server + "renoval", "old renoval");
+        fs::remove(server + "renoval.tmp");
+        host.visible.clear();
+        host.run.OwnExeFromSystemPackage = fromPackage;
+        const std::string package =
+            MakeSevenZip({{"renoval", "new renoval"}}, kPassword, "-mhe=on");
+        EXPECT_EQ(Install(package), kOk);
+        if (fromPackage) {
+            EXPECT_EQ(ReadText(server + "renoval"), "old renoval");
+            EXPECT_FALSE(fs::exists(server + "renoval.tmp"));
+            EXPECT_EQ(ReadText(host.run.UpdateDir + "renoval"), "new renoval");
+            ASSERT_EQ(host.visible.size(), 2u);
+            EXPECT_EQ(host.visible[1],
+                      "renoval е инсталиран от пакет на системата и се актуализира от нейния "
+                      "пакетен мениджър; новата версия е записана само в " +
+                          host.run.UpdateDir + "renoval");
+        } else {
+            EXPECT_EQ(ReadText(server + "renoval"), "new renoval");
+            EXPECT_EQ(ReadText(server + "renoval.tmp"), "old renoval");
+            EXPECT_FALSE(fs::exists(host.run.UpdateDir + "renoval"));
+            EXPECT_EQ(host.visible.size(), 1u);
+        }
+    }
+}
+
 TEST_F(PackageInstallTest, SameExecutableInTwoPackagesIsMovedAsideOnce) {
     WriteText(server + "vxserver", "original");
     WriteText(ini, "[Database]\nPath=main.fdb\n[DeleteFiles]\nFileName2=/old/leftover.tmp\n");
