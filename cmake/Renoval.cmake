@@ -18,10 +18,12 @@ function(renoval_library target)
   endif()
 endfunction()
 
-# renoval_tests(<target> [DEPS <libs>...])
-# One GoogleTest program of every *_test.cpp in the calling folder.
+# renoval_tests(<target> [FIREBIRD] [DEPS <libs>...])
+# One GoogleTest program of every *_test.cpp in the calling folder, with the
+# shared helpers of tests/common. FIREBIRD: the program loads Firebird, and
+# gets the leak checker's settings for it.
 function(renoval_tests target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "FIREBIRD" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -29,6 +31,9 @@ function(renoval_tests target)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  if(ARG_FIREBIRD)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/FirebirdSanitizerOptions.cpp)
+  endif()
   target_compile_definitions(${target} PRIVATE
     RENOVAL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     RENOVAL_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -1,9 +1,12 @@
 #include "startup/Registration.h"
 
+#include "platform/unitRegistryFuncs.h"
 #include "startup/DesktopEntry.h"
-#include "startup/unitRegistryFuncs.h"
 
 namespace startup {
+
+using platform::ClassesWriteInteger;
+using platform::ClassesWriteString;
 
 std::string AssociationCommand(const std::string& ExePath) {
     return "\"" + ExePath + "\" %1";

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/ElfPackageNote.h"
-#include "platform/PeVersion.h"
 
 namespace support {
 namespace {
@@ -131,16 +129,6 @@ std::string ChangeFileExt(const std::string& Path, const std::string& Ext) {
 
 std::string IncludeTrailingSlash(const std::string& Path) {
     return Path.empty() || Path.back() == '/' ? Path : Path + "/";
-}
-
-std::string GetFileVersionText(const std::string& FileName) {
-    // A Linux executable tells its version in its package note; a Windows
-    // one in its version resource.
-    if (auto packaged = platform::ReadElfPackageVersion(FileName)) return *packaged;
-    const auto V = platform::ReadPeFileVersion(FileName);
-    if (!V) return "0.0.0.0";
-    return std::to_string(V->Major) + '.' + std::to_string(V->Minor) + '.' +
-           std::to_string(V->Release) + '.' + std::to_string(V->Build);
 }
 
 int AddScriptStream(ScriptStreamList& List, const std::string& Name,

@@ -63,10 +63,6 @@ struct DatabasePath {
 // place is a drive letter, not a server.
 bool SplitDatabasePath(const std::string& Path, DatabasePath& Out);
 
-// "major.minor.release.build" of an executable: the version of its ELF package note, else
-// the fixed file version of its PE version resource; "0.0.0.0" when it has neither.
-std::string GetFileVersionText(const std::string& FileName);
-
 // Script streams: named in-memory script contents; the list owns the streams.
 using ScriptStream = std::string;
 

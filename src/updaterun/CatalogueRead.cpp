@@ -2,7 +2,7 @@
 #include "updaterun/InstalledVersion.h"
 #include "updaterun/ModuleTypes.h"
 
-#include "startup/unitRegistryFuncs.h"
+#include "platform/unitRegistryFuncs.h"
 #include "support/Cipher.h"
 #include "support/StringFuncs.h"
 
@@ -143,7 +143,7 @@ std::optional<TMatch> Match(const TRunState& Run, int SubID, const std::string& 
         }
     if (!IsNoDatabaseType(SubID) || SubID >= platform::kModuleTypeCount) return std::nullopt;
     // A module without a database: the version of its executable.
-    const std::string dir = startup::ReadCompanyString(fmt::format("InstallPath{}", SubID));
+    const std::string dir = platform::ReadCompanyString(fmt::format("InstallPath{}", SubID));
     const std::string& file = Run.Settings.ModuleFiles[static_cast<std::size_t>(SubID)];
     if (dir.empty() || file.empty()) return std::nullopt;
     const std::string exe = support::IncludeTrailingSlash(dir) + file;

@@ -7,7 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/FbDatabase.h"
 #include "platform/FbTransaction.h"
-#include "support/SqlScriptRunner.h"
+#include "updaterun/SqlScriptRunner.h"
 #include "updaterun/Backup.h"
 #include "updaterun/ClientLibrary.h"
 #include "updaterun/EngineLog.h"
@@ -162,7 +162,7 @@ bool TDatabaseUpgrade::RunLines(TRunHost& Host, const std::vector<std::string>& 
     for (const std::string& line : Lines) {
         Host.ProcessMessages();
         std::string error;
-        if (!support::ExecSQLStatement(SQLDatabase, SQLTransaction, line, error)) {
+        if (!ExecSQLStatement(SQLDatabase, SQLTransaction, line, error)) {
             // Lines and server texts are code page 1251; the log is UTF-8.
             Host.AddLog(std::string("Грешка при изпълнение на ") + kCrLf +
                             platform::Cp1251ToUtf8(line) + kCrLf,

@@ -1,7 +1,8 @@
 #include "updaterun/InstalledVersion.h"
 
+#include "platform/FileVersion.h"
 #include "platform/Signature.h"
-#include "startup/unitRegistryFuncs.h"
+#include "platform/unitRegistryFuncs.h"
 #include "support/StringFuncs.h"
 
 #include <fmt/format.h>
@@ -25,15 +26,15 @@ std::string DigestName(int Type) {
 } // namespace
 
 void RecordInstalledVersion(int Type, const std::string& Version, std::string_view Bytes) {
-    startup::WriteCompanyString(VersionName(Type), Version);
-    startup::WriteCompanyString(DigestName(Type), platform::Sha256Hex(Bytes));
+    platform::WriteCompanyString(VersionName(Type), Version);
+    platform::WriteCompanyString(DigestName(Type), platform::Sha256Hex(Bytes));
 }
 
 std::string ExecutableVersion(int Type, const std::string& Exe) {
-    const std::string own = support::GetFileVersionText(Exe);
+    const std::string own = platform::GetFileVersionText(Exe);
     if (own != kUnknownVersion) return own;
-    const std::string recorded = startup::ReadCompanyString(VersionName(Type));
-    const std::string digest = startup::ReadCompanyString(DigestName(Type));
+    const std::string recorded = platform::ReadCompanyString(VersionName(Type));
+    const std::string digest = platform::ReadCompanyString(DigestName(Type));
     if (recorded.empty() || digest.empty()) return own;
     std::ifstream in(Exe, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

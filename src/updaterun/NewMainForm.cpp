@@ -1,6 +1,5 @@
 #include "updaterun/NewMainForm.h"
 
-#include "startup/InstanceChannel.h"
 #include "support/dialogs/MessDlgs.h"
 #include "updaterun/RunLocale.h"
 #include "updaterun/RunPreparation.h"
@@ -63,10 +62,6 @@ void TUpdateForm::ApplySettings() {
 
 void TUpdateForm::FormCreate() {
     TRunState& run = Run_;
-    // Come to the front when another start of this program asks.
-    if (Setup_.Channel)
-        connect(Setup_.Channel, &startup::TInstanceChannel::MessageReceived, this,
-                &TUpdateForm::InstanceMessage);
     LogBusy_ = false;
     StartPending_ = false;
     run.ServerType2 = false;
@@ -100,7 +95,6 @@ TUpdateForm::~TUpdateForm() {
     ReleasePackage();
     Run_.ClearPackage();
     RestartServerProgram(*this);
-    if (Setup_.Channel) disconnect(Setup_.Channel, nullptr, this, nullptr);
 }
 
 void TUpdateForm::showEvent(QShowEvent* Event) {
@@ -131,10 +125,7 @@ void TUpdateForm::PostStep(Step Next, Failure Code) {
     QCoreApplication::postEvent(this, event.release()); // the event queue owns it
 }
 
-void TUpdateForm::InstanceMessage(int Msg, int, int) {
-    // Another start of this program: come to the front; a "quit" request is
-    // not followed while a run is going on.
-    if (Msg != startup::WM_INSTANCE_MESSAGE) return;
+void TUpdateForm::ComeToFront() {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     setVisible(true);
     raise();

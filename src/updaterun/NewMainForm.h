@@ -31,17 +31,12 @@ class QProgressBar;
 namespace support {
 class TGradientPanel;
 }
-namespace startup {
-class TInstanceChannel;
-}
 
 namespace updaterun {
 
 struct TUpdateFormSetup {
     // The command line, element 0 the full path of this program.
     std::vector<std::string> Args;
-    // The come-to-the-front channel of the admitted instance, or none.
-    startup::TInstanceChannel* Channel = nullptr;
     // No display: the run goes on offscreen and unattended whatever the
     // settings say.
     bool Headless = false;
@@ -85,6 +80,10 @@ public:
     // Whether the run reached its end (the finish step).
     bool Finished() const { return Finished_; }
 
+    // Another start of this program asked for the window: it comes to the
+    // front (a "quit" request is not followed while a run is going on).
+    void ComeToFront();
+
     // A termination request arrived (the process's signal handler has
     // recorded it already): open dialogs close. The step at work fails at
     // its next pump, child program or transfer check, a step that starts
@@ -107,7 +106,6 @@ private:
     void BuildWindow();
     void FormCreate();
     void ApplySettings();
-    void InstanceMessage(int Msg, int WParam, int LParam);
 
     void WMUpdateStep(Step Current, Failure Code);
     void NoteTermination();

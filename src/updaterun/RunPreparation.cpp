@@ -3,7 +3,7 @@
 #include "RenovalVersion.h"
 #include "platform/IniFile.h"
 #include "platform/SystemPackage.h"
-#include "startup/unitRegistryFuncs.h"
+#include "platform/unitRegistryFuncs.h"
 #include "support/StringFuncs.h"
 #include "updaterun/CatalogueLoad.h"
 #include "updaterun/ClientLibrary.h"
@@ -79,7 +79,7 @@ private:
         const platform::RenovalSettings& settings = Run_.Settings;
         Run_.OwnVersion = OwnVersion();
         Run_.ServerDir = support::IncludeTrailingSlash(
-            startup::ReadCompanyString(InstallPathName(kServerModuleType)));
+            platform::ReadCompanyString(InstallPathName(kServerModuleType)));
         Stage_ = Failure::NoServerPath;
         if (Run_.ServerDir.empty()) return false;
         Run_.ServerExe = Run_.ServerDir + settings.ModuleFiles[kServerModuleType];
@@ -168,7 +168,7 @@ Failure PrepareRun(TRunHost& Host, const TRunSteps& Steps, const TPrepareOptions
         platform::ListedInSystemPackage(exe, kSystemPackageName, run.Settings.PackageInfoFolder);
     // This program's folder under the maker's key.
     if (Options.ChangesInstallation)
-        startup::WriteCompanyString(InstallPathName(kUpdaterModuleType), run.AppDir);
+        platform::WriteCompanyString(InstallPathName(kUpdaterModuleType), run.AppDir);
     // Empty buffers of the run, no failure yet.
     run.WrittenExes.clear();
     run.ClearPackage();

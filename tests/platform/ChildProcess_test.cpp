@@ -1,7 +1,7 @@
 #include "platform/ChildProcess.h"
 
-#include "common/LeakyDescriptors.h"
-#include "common/TempDir.h"
+#include "LeakyDescriptors.h"
+#include "TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "platform/FbQuery.h"
 #include "platform/FbTransaction.h"
 
-#include "platform/FirebirdTestEnv.h"
+#include "FirebirdTestEnv.h"
 
 #include <gtest/gtest.h>
 

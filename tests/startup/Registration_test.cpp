@@ -1,12 +1,13 @@
+#include "platform/unitRegistryFuncs.h"
 #include "startup/DesktopEntry.h"
 #include "startup/Registration.h"
-#include "startup/unitRegistryFuncs.h"
 
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 using namespace startup;
+using namespace platform;
 
 namespace {
 

@@ -274,9 +274,13 @@ TEST_F(RunFixture, AnotherStartBringsTheWindowToTheFront) {
     ASSERT_TRUE(channel.Listening());
     updaterun::TUpdateFormSetup setup;
     setup.Args = {dir / "app/renoval"};
-    setup.Channel = &channel;
     setup.Steps.ShowErrorMessage = [](const std::string&, int) {};
     TUpdateForm form(std::move(setup));
+    // As the program connects them.
+    QObject::connect(&channel, &startup::TInstanceChannel::MessageReceived, &form,
+                     [&form](int Msg, int, int) {
+                         if (Msg == startup::WM_INSTANCE_MESSAGE) form.ComeToFront();
+                     });
     form.showMinimized();
     Settle();
     form.hide();

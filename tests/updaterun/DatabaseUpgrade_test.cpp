@@ -9,7 +9,7 @@
 
 #include "FbQueries.h"
 #include "TestHost.h"
-#include "platform/FirebirdTestEnv.h"
+#include "FirebirdTestEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // unattended, on a test installation on the Firebird server on 127.0.0.1.
 #include "RunFixture.h"
 #include "TestInstallation.h"
-#include "platform/FirebirdTestEnv.h"
+#include "FirebirdTestEnv.h"
 #include "platform/IniFile.h"
 #include "updaterun/Inventory.h"
 

@@ -8,7 +8,7 @@
 #include "TestInstallation.h"
 #include "platform/CodePage.h"
 #include "platform/FbDatabase.h"
-#include "platform/FirebirdTestEnv.h"
+#include "FirebirdTestEnv.h"
 #include "updaterun/RunSteps.h"
 
 #include <fmt/format.h>

@@ -7,7 +7,7 @@
 #include "RunFixture.h"
 #include "SevenZipTestKit.h"
 #include "TestInstallation.h"
-#include "platform/FirebirdTestEnv.h"
+#include "FirebirdTestEnv.h"
 #include "platform/IniFile.h"
 #include "support/Cipher.h"
 #include "updaterun/RunLogFile.h"

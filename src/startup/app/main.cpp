@@ -2,12 +2,12 @@
 // update-file association, then the window of the run until the run ends.
 #include "RenovalVersion.h"
 #include "platform/Termination.h"
+#include "platform/unitRegistryFuncs.h"
 #include "startup/CheckPrevious.h"
 #include "startup/CmdLine.h"
 #include "startup/InstanceChannel.h"
 #include "startup/Registration.h"
 #include "startup/TerminationSignals.h"
-#include "startup/unitRegistryFuncs.h"
 #include "updaterun/Catalogue.h"
 #include "updaterun/CheckRun.h"
 #include "updaterun/DatabaseUpgrade.h"
@@ -141,7 +141,7 @@ int Run(int argc, char** argv) {
     // 3 to 5. The update-file association.
     const std::string exe = startup::ParamStr(0);
     const bool regonly = startup::FindCmdLineParam("regonly", "", true);
-    const std::string command = startup::ReadAssociationCommand(startup::kUpdateFileExt);
+    const std::string command = platform::ReadAssociationCommand(startup::kUpdateFileExt);
     if (startup::RegistrationNeeded(command, exe) || regonly)
         startup::RegisterUpdateFiles(exe, startup::FindCmdLineParam("systemwide", "", true));
     if (regonly) return 0;
@@ -153,12 +153,16 @@ int Run(int argc, char** argv) {
         args.push_back(startup::ParamStr(i));
     updaterun::TUpdateFormSetup setup;
     setup.Args = std::move(args);
-    setup.Channel = &channel;
     setup.Headless = headless;
     setup.Steps = RunSteps();
     updaterun::TUpdateForm form(std::move(setup));
     QObject::connect(&form, &updaterun::TUpdateForm::ApplicationEnd, &app, &QApplication::quit,
                      Qt::QueuedConnection);
+    // Another start of this program brings the window to the front.
+    QObject::connect(&channel, &startup::TInstanceChannel::MessageReceived, &form,
+                     [&form](int Msg, int, int) {
+                         if (Msg == startup::WM_INSTANCE_MESSAGE) form.ComeToFront();
+                     });
     QObject::connect(&termination, &startup::TTerminationSignals::Terminate, &form,
                      &updaterun::TUpdateForm::Terminate);
 

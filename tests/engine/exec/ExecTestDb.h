@@ -7,7 +7,7 @@
 #include "platform/FbQuery.h"
 
 #include "FbQueries.h"
-#include "platform/FirebirdTestEnv.h"
+#include "FirebirdTestEnv.h"
 
 #include <gtest/gtest.h>
 

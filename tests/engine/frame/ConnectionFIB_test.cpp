@@ -4,7 +4,7 @@
 #include "engine/frame/dbcConnection_FIB.h"
 
 #include "FbQueries.h"
-#include "platform/FirebirdTestEnv.h"
+#include "FirebirdTestEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // with what it printed and its exit code.
 #pragma once
 
-#include "platform/FirebirdTestEnv.h"
+#include "FirebirdTestEnv.h"
 
 #include <gtest/gtest.h>
 

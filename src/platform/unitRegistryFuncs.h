@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace startup {
+namespace platform {
 
 // The maker's machine-wide key (under HKEY_LOCAL_MACHINE).
 inline constexpr char kCompanyKey[] = "SOFTWARE\\Veltarin";
@@ -24,12 +24,12 @@ void WriteCompanyString(const std::string& Name, const std::string& Value);
 // A string value under HKEY_LOCAL_MACHINE; empty when missing.
 std::string ReadRegString(const std::string& Key, const std::string& Name);
 // Creates Key when needed and writes the value (empty Name: the default value).
-void WriteRegString(platform::RegRoot Root, const std::string& Key, const std::string& Name,
+void WriteRegString(RegRoot Root, const std::string& Key, const std::string& Name,
                     const std::string& Value);
-void WriteRegInteger(platform::RegRoot Root, const std::string& Key, const std::string& Name,
+void WriteRegInteger(RegRoot Root, const std::string& Key, const std::string& Name,
                      std::int32_t Value);
 
 void ClassesWriteString(const std::string& Key, const std::string& Name, const std::string& Value);
 void ClassesWriteInteger(const std::string& Key, const std::string& Name, std::int32_t Value);
 
-} // namespace startup
+} // namespace platform

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace support {
+namespace updaterun {
 
 // What a line is run as, decided by its first seven characters upper-cased.
 enum class SqlLineKind : int {
@@ -35,4 +35,4 @@ bool ExecSQLStatement(platform::FbDatabase& Database, platform::FbTransaction& T
                       const std::string& SQL, std::string& ErrorText,
                       const std::vector<platform::FbValue>& Values = {});
 
-} // namespace support
+} // namespace updaterun

@@ -1,14 +1,14 @@
 // The plain script runner on an embedded database.
-#include "support/SqlScriptRunner.h"
+#include "updaterun/SqlScriptRunner.h"
 
 #include "platform/FbQuery.h"
 
 #include "FbQueries.h"
-#include "platform/FirebirdTestEnv.h"
+#include "FirebirdTestEnv.h"
 
 #include <gtest/gtest.h>
 
-using namespace support;
+using namespace updaterun;
 using platform::FbValue;
 
 TEST(SqlLineText, KindByTheFirstSevenCharacters) {

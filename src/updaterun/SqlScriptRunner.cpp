@@ -1,10 +1,10 @@
-#include "support/SqlScriptRunner.h"
+#include "updaterun/SqlScriptRunner.h"
 
 #include "platform/FbQuery.h"
 
 #include <exception>
 
-namespace support {
+namespace updaterun {
 
 namespace {
 
@@ -72,4 +72,4 @@ bool ExecSQLStatement(platform::FbDatabase& Database, platform::FbTransaction& T
     return result;
 }
 
-} // namespace support
+} // namespace updaterun

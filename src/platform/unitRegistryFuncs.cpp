@@ -1,9 +1,6 @@
-#include "startup/unitRegistryFuncs.h"
+#include "platform/unitRegistryFuncs.h"
 
-namespace startup {
-
-using platform::RegistryStore;
-using platform::RegRoot;
+namespace platform {
 
 namespace {
 
@@ -51,4 +48,4 @@ void ClassesWriteInteger(const std::string& Key, const std::string& Name, std::i
     WriteRegInteger(RegRoot::ClassesRoot, Key, Name, Value);
 }
 
-} // namespace startup
+} // namespace platform
