@@ -71,6 +71,7 @@ cases=(
   "fb3_tables           3x 3 -       ok     fb3_tables.sql"
   "fb3_grants           3x 3 -       ok     fb3_grants.sql"
   "fb3_win1251          3x 3 WIN1251 ok     fb3_win1251_cyrillic.sql"
+  "fb3_language         3x 3 -       ok     fb3_language.sql"
 )
 
 # Differences that cannot be closed, each with its reason: "case :: extended

@@ -137,6 +137,8 @@ std::string TypeText(const TFldData& f) {
     std::string s;
     if (f.DataType == dtDomain) {
         s = (f.TypeOf ? "TYPE OF " : "") + f.DomainName;
+    } else if (f.DataType == dtColumnType) {
+        s = "TYPE OF COLUMN " + std::string(f.TypeOfRelation) + "." + f.DomainName;
     } else if (f.DataType != 0) {
         s = DataTypeName(f.DataType);
         switch (f.DataType) {

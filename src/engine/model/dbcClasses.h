@@ -81,9 +81,11 @@ enum TStmtObjType : std::uint8_t {
     sotRule = 23,
     sotDefault = 24,
     sotPackage = 25,
-    sotUser = 26,        // a user of the security database (st_FireBird_3x)
-    sotPackageBody = 27, // the body of a package (st_FireBird_3x)
-    sotCollation = 28,   // (st_FireBird_3x)
+    sotUser = 26,         // a user of the security database (st_FireBird_3x)
+    sotPackageBody = 27,  // the body of a package (st_FireBird_3x)
+    sotCollation = 28,    // (st_FireBird_3x)
+    sotMapping = 29,      // a mapping of names to users or roles (st_FireBird_3x)
+    sotCharacterSet = 30, // ALTER CHARACTER SET (st_FireBird_3x)
 };
 
 // Statement object-type code of an object: by its kind, a constraint by its

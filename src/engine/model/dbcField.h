@@ -34,7 +34,8 @@ enum TFldDataType : std::uint8_t {
     dtSMALLINT = 50,
     dtCSTRING = 52,
     dtBOOLEAN = 93,
-    dtDomain = 94, // declared with a domain: see DomainName
+    dtDomain = 94,     // declared with a domain: see DomainName
+    dtColumnType = 95, // TYPE OF COLUMN TypeOfRelation.DomainName
 };
 
 // Name of a data type code ("INTEGER", "DOUBLE PRECISION"); empty for 94 and
@@ -90,6 +91,7 @@ public:
     TRareText Collation;
     TRareList<TFldDimension> Dimensions; // array bounds; empty = not an array
     TRareText IdentityStart;             // its START WITH (or RESTART WITH) value; empty = none
+    TRareText TypeOfRelation;            // the table or view of TYPE OF COLUMN
 };
 
 // Typed items in insertion order, each under a name (normally its own name).

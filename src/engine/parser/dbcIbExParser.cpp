@@ -8,14 +8,6 @@
 
 namespace engine {
 
-namespace {
-
-bool IsBlankChar(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-} // namespace
-
 TIbExParser::TIbExParser(TObjs* Structure)
     : TIbParser(Structure), ScratchItem(std::make_unique<TFldData>(Structure)) {}
 
@@ -91,6 +83,8 @@ void TIbExParser::ParseBody(TDbObj* Obj) {
         ParsePackageBody();
         break;
     case okView:
+        // [common-tables] SELECT select (common tables: st_FireBird_2x and later)
+        if (TokenType == kwWITH && Level2x()) ParseCommonTables();
         ExpectSkip(kwSELECT);
         ParseSelect();
         break;
@@ -263,28 +257,6 @@ void TIbExParser::NextToken() {
 void TIbExParser::ExpectSkip(std::uint8_t Code) {
     Expect(Code);
     if (TokenType == Code || (TokenType != tkTerminator && TokenType != tkEOF)) NextToken();
-}
-
-char TIbExParser::PeekNonBlank() const {
-    std::size_t i = std::size_t(CharPos() - 1);
-    if (AtEnd()) return '\0';
-    while (i < FSource.size() && IsBlankChar(FSource[i]))
-        ++i;
-    return i < FSource.size() ? FSource[i] : '\0';
-}
-
-std::string TIbExParser::PeekWord() const {
-    if (AtEnd()) return {};
-    std::size_t i = std::size_t(CharPos() - 1);
-    while (i < FSource.size() && IsBlankChar(FSource[i]))
-        ++i;
-    std::string w;
-    if (i >= FSource.size()) return w;
-    const char first = FSource[i];
-    if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) return w;
-    while (i < FSource.size() && IsIdentChar(FSource[i]))
-        w += FSource[i++];
-    return UpperCase(w);
 }
 
 bool TIbExParser::AtStatementEnd() const {

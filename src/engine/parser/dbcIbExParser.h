@@ -128,6 +128,8 @@ protected:
 
     // Declarations and procedural statements (dbcIbExParserPsql.cpp).
     void ParseDeclarations();
+    // DECLARE FUNCTION / PROCEDURE inside a body (dbcIbExParserSubRoutines.cpp).
+    void ParseSubRoutine();
     void ParseAssignment();
     void ParseTargets();
     void ParseIf();
@@ -192,16 +194,23 @@ protected:
     void ParseExtract();
     void ParseContextVariable();
     void ParseParenthesizedList();
+    // [NOT] SIMILAR TO primary [ESCAPE primary] (st_FireBird_2x and later);
+    // the current token is SIMILAR.
+    void ParseSimilar();
+    bool AtSimilar() const;
+
+    // Window functions (dbcIbExParserWindow.cpp).
+    void ParseWindowTail(const std::string& Function);
+    void ParseWindow();
+
+    // DATEADD and DATEDIFF (dbcIbExParserDates.cpp).
+    bool AtDateUnit() const;
+    void ParseDateFunction(const std::string& Name);
 
     // Helpers.
     // Expect(Code), then skip the current token unless it ends the statement
     // or the text (so a missing token never swallows a terminator).
     void ExpectSkip(std::uint8_t Code);
-    // The first character at or after the cursor that is not a blank.
-    char PeekNonBlank() const;
-    // The identifier that starts at the first non-blank character after the
-    // cursor, upper-cased; empty when none starts there.
-    std::string PeekWord() const;
     // The current token is a keyword, or an identifier of that text.
     bool IsKeyOrIdent(int Code, const char* Word) const { return IsKeyOrWord(Code, Word); }
     // True for a token that ends the current statement of a body or the body.

@@ -52,7 +52,7 @@ void TIbExParser::ParseExpression() {
     }
 }
 
-// predicate: primary { comparison primary | [NOT] keyword-predicate }
+// predicate: primary { comparison primary | [NOT] keyword-predicate | [NOT] similar }
 // comparison: "=" | "<" | ">" | "<=" | ">=" | "<>" | "=="
 void TIbExParser::ParsePredicate() {
     ParsePrimary();
@@ -62,7 +62,9 @@ void TIbExParser::ParsePredicate() {
             ParsePrimary();
         } else if (TokenType == kwNOT) {
             NextToken();
-            if (IsKeywordPredicate(TokenType))
+            if (AtSimilar())
+                ParseSimilar();
+            else if (IsKeywordPredicate(TokenType))
                 ParseKeywordPredicate();
             else if (TokenType >= kwAT)
                 Error("Must be: IS/IN/EXISTS/SINGULAR/LIKE/BETWEEN/STARTING/CONTAINING.");
@@ -70,6 +72,8 @@ void TIbExParser::ParsePredicate() {
                 ParsePrimary();
         } else if (IsKeywordPredicate(TokenType)) {
             ParseKeywordPredicate();
+        } else if (AtSimilar()) {
+            ParseSimilar();
         } else {
             break;
         }
@@ -133,10 +137,29 @@ bool TIbExParser::ParseKeywordPredicate() {
     }
 }
 
-// "(" {SELECT select | value-list} ")"
+bool TIbExParser::AtSimilar() const {
+    return Level2x() && IsWord("SIMILAR") && PeekWord() == "TO";
+}
+
+// similar: SIMILAR TO primary [ESCAPE primary]
+void TIbExParser::ParseSimilar() {
+    NextToken();
+    NextToken();
+    ParsePrimary();
+    if (TokenType == kwESCAPE) {
+        NextToken();
+        ParsePrimary();
+    }
+}
+
+// "(" {[common-tables] SELECT select | value-list} ")"
 void TIbExParser::ParseParenthesizedList() {
     ExpectSkip(tkLParen);
-    if (TokenType == kwSELECT) {
+    if (TokenType == kwWITH && Level2x()) {
+        ParseCommonTables();
+        ExpectSkip(kwSELECT);
+        ParseSelect();
+    } else if (TokenType == kwSELECT) {
         NextToken();
         ParseSelect();
     } else {
@@ -203,12 +226,13 @@ void TIbExParser::ParseTerm() {
 //       | CAST "(" expression AS type ")"
 //       | GEN_ID "(" generator ["," expression] ")"
 //       | UPPER "(" expression ")"
-//       | {AVG | COUNT | MAX | MIN | SUM} "(" [DISTINCT | ALL] expression ")"
+//       | {AVG | COUNT | MAX | MIN | SUM} "(" [DISTINCT | ALL] expression ")" [window-tail]
 //       | CASE [expression] WHEN expression THEN expression {WHEN ...} [ELSE expression] END
 //       | SELECT select | {+ | -} sum
 //       | EXTRACT "(" part FROM sum ")"
 //       | {CURRENT_TIME | CURRENT_TIMESTAMP} ["(" expression ")"]
 //       | {charset-introducer | DISTINCT} expression
+//       | {DATE | TIME | TIMESTAMP} string (a typed literal)
 //       | {LEFT | RIGHT} "(" expression "," expression ")" | POSITION "(" sum IN sum ")"
 //       | function "(" ... ")" | {NEW | OLD} "." column | context value
 //       | NEXT VALUE FOR expression [STEP expression]
@@ -294,6 +318,7 @@ void TIbExParser::ParseFactor() {
         if (TokenType == kwDISTINCT || TokenType == kwALL) NextToken();
         ParseExpression();
         ExpectSkip(tkRParen);
+        ParseWindowTail("");
         break;
     case kwCASE:
         ParseNameFactor();
@@ -324,11 +349,23 @@ void TIbExParser::ParseFactor() {
         NextToken();
         ParseExpression();
         break;
+
     case kwLEFT:
     case kwRIGHT:
     case kwPOSITION:
         if (PeekNonBlank() == '(') {
             ParseFunctionFactor(TokenTypeName());
+            break;
+        }
+        [[fallthrough]];
+    case kwDATE:
+    case kwTIME:
+    case kwTIMESTAMP:
+        // a typed literal: {DATE | TIME | TIMESTAMP} 'text' (st_FireBird_2x and later)
+        if ((TokenType == kwDATE || TokenType == kwTIME || TokenType == kwTIMESTAMP) && Level2x() &&
+            PeekNonBlank() == '\'') {
+            NextToken();
+            NextToken();
             break;
         }
         [[fallthrough]];
@@ -467,10 +504,15 @@ void TIbExParser::ParseNameFactor() {
 //         | TRIM "(" [LEADING | TRAILING | BOTH] [sum] [FROM sum] ")"
 //         | POSITION "(" sum {IN | ","} sum ["," sum] ")"
 //         | {CURRENT_TIME | CURRENT_TIMESTAMP} "(" expression ")"
-//         | name "(" [value-list] ")"
+//         | {DATEADD | DATEDIFF} "(" ... ")" (dbcIbExParserDates.cpp)
+//         | name "(" [value-list] ")" [window-tail]
 void TIbExParser::ParseFunctionFactor(std::string Name) {
     if (Name == "EXTRACT") {
         ParseExtract();
+        return;
+    }
+    if ((Name == "DATEADD" || Name == "DATEDIFF") && Level2x()) {
+        ParseDateFunction(Name);
         return;
     }
     NextToken();
@@ -512,6 +554,7 @@ void TIbExParser::ParseFunctionFactor(std::string Name) {
         LinkName(Name, {15});
     }
     ExpectSkip(tkRParen);
+    ParseWindowTail(Name);
 }
 
 // extract: EXTRACT "(" part FROM sum ")"

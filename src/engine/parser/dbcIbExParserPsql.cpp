@@ -8,10 +8,15 @@ namespace engine {
 
 // declarations: { DECLARE [VARIABLE] name
 //                 { CURSOR FOR "(" SELECT select ")"
-//                 | type [{"=" | DEFAULT} expression] } ";" }
+//                 | type [{"=" | DEFAULT} expression] } ";"
+//               | sub-routine (st_FireBird_3x, dbcIbExParserSubRoutines.cpp) }
 void TIbExParser::ParseDeclarations() {
-    while (TokenType == kwDECLARE) {
+    while (TokenType == kwDECLARE && !FGivenUp) {
         NextToken();
+        if (Fb3() && (TokenType == kwFUNCTION || TokenType == kwPROCEDURE)) {
+            ParseSubRoutine();
+            continue;
+        }
         if (TokenType == kwVARIABLE) NextToken();
         Expect(tkIdent);
         if (TokenType == tkIdent) AddLocalName(TokenText);
@@ -272,10 +277,15 @@ void TIbExParser::ParseWhile() {
     ParseStatement();
 }
 
-// for: FOR SELECT select INTO targets [AS CURSOR name] DO statement
+// for: FOR [common-tables] SELECT select INTO targets [AS CURSOR name] DO statement
 //    | FOR EXECUTE STATEMENT expression INTO targets DO statement
 void TIbExParser::ParseFor() {
     NextToken();
+    // FOR WITH ... SELECT (st_FireBird_2x and later)
+    if (TokenType == kwWITH && Level2x()) {
+        ParseCommonTables();
+        Expect(kwSELECT);
+    }
     if (TokenType == kwSELECT) {
         NextToken();
         ParseSelect();

@@ -34,6 +34,10 @@ void TIbParser::ParseCreate() {
             ParseCollation(saCreate);
             return;
         }
+        if (AtMapping()) {
+            ParseMapping(saCreate);
+            return;
+        }
     }
     switch (TokenType) {
     case tkIdent:
@@ -124,6 +128,8 @@ void TIbParser::ParseCreateOrAlter() {
             ParseCreateGenerator();
         else if (IsWord("PACKAGE"))
             ParsePackage(saAlter);
+        else if (AtMapping())
+            ParseMapping(saAlter);
         else {
             RefuseStatement("Unknown CREATE OR ALTER statement.");
         }
@@ -207,6 +213,14 @@ void TIbParser::ParseAlter() {
         }
         if (TokenType == kwDATABASE) {
             ParseAlterDatabase();
+            return;
+        }
+        if (AtMapping()) {
+            ParseMapping(saAlter);
+            return;
+        }
+        if (TokenType == kwCHAR) {
+            ParseAlterCharacterSet();
             return;
         }
     }
@@ -427,6 +441,7 @@ void TIbParser::ParseProcedure(bool Alter) {
     Expect(kwAS);
     ReadBody(p, -1);
     Expect(tkTerminator);
+    KeepTrailingComment();
     Emit(sqlDDL, name, sotProcedure, Alter ? saAlter : saCreate);
     if (created) AddObject(std::move(created), false);
     NextToken();
@@ -500,33 +515,37 @@ void TIbParser::ParseTrigger(bool Alter) {
             Error("Must be: BEFORE / AFTER");
         }
         t->Events = 0;
-        for (int k = 1;; ++k) {
-            std::int32_t code = 0;
-            if (TokenType == kwINSERT) {
-                code = taInsert;
-                t->Events |= teInsert;
-            } else if (TokenType == kwUPDATE) {
-                code = taUpdate;
-                t->Events |= teUpdate;
-            } else if (TokenType == kwDELETE) {
-                code = taDelete;
-                t->Events |= teDelete;
-            } else {
-                break;
-            }
-            if (k <= 3) type += code << (2 * k - 1);
-            NextToken();
-            if (TokenType != kwOR) break;
-            NextToken();
-        }
-        t->TriggerType = type - 1;
-        // Firebird 3 also names the table after the events: ... ON table.
-        if (Fb3() && !Alter && TokenType == kwON) {
-            NextExpect(tkIdent);
-            if (TokenType == tkIdent) {
-                t->SetTableName(TokenText);
-                LinkDepend(t, TokenText, {0});
+        if (Fb3() && AtDdlEvent()) {
+            ReadDdlEvents(t);
+        } else {
+            for (int k = 1;; ++k) {
+                std::int32_t code = 0;
+                if (TokenType == kwINSERT) {
+                    code = taInsert;
+                    t->Events |= teInsert;
+                } else if (TokenType == kwUPDATE) {
+                    code = taUpdate;
+                    t->Events |= teUpdate;
+                } else if (TokenType == kwDELETE) {
+                    code = taDelete;
+                    t->Events |= teDelete;
+                } else {
+                    break;
+                }
+                if (k <= 3) type += code << (2 * k - 1);
                 NextToken();
+                if (TokenType != kwOR) break;
+                NextToken();
+            }
+            t->TriggerType = type - 1;
+            // Firebird 3 also names the table after the events: ... ON table.
+            if (Fb3() && !Alter && TokenType == kwON) {
+                NextExpect(tkIdent);
+                if (TokenType == tkIdent) {
+                    t->SetTableName(TokenText);
+                    LinkDepend(t, TokenText, {0});
+                    NextToken();
+                }
             }
         }
     }
@@ -540,6 +559,7 @@ void TIbParser::ParseTrigger(bool Alter) {
     LogLine("Trigger: " + name);
     if (TokenType == kwAS) ReadBody(t, TokenStart);
     Expect(tkTerminator);
+    KeepTrailingComment();
     Emit(sqlDDL, name, sotTrigger, action);
     if (created) AddObject(std::move(created), false);
     NextToken();
@@ -564,6 +584,7 @@ void TIbParser::ParseView() {
     LogLine("View: " + name);
     ReadBody(v.get(), -1);
     Expect(tkTerminator);
+    KeepTrailingComment();
     Emit(sqlDDL, name, sotView, saCreate);
     AddObject(std::move(v), false);
     NextToken();
@@ -618,6 +639,10 @@ void TIbParser::ParseDrop() {
         }
         if (IsWord("COLLATION")) {
             ParseCollation(saDrop);
+            return;
+        }
+        if (AtMapping()) {
+            ParseMapping(saDrop);
             return;
         }
     }

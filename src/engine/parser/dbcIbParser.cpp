@@ -6,7 +6,17 @@
 #include "engine/model/dbcModel.h"
 #include "engine/parser/dbcIbKeywordIndex.h"
 
+#include <algorithm>
+
 namespace engine {
+
+namespace {
+
+bool IsBlankChar(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
 
 TIbParser::TIbParser(TObjs* Structure)
     : TCustomSQLParser(Structure), IBServerOptions(std::make_unique<TIBServerOptions>()) {
@@ -46,7 +56,10 @@ std::uint8_t TIbParser::KeywordCode() {
     return std::uint8_t(entry->Code);
 }
 
-// token: "_" charset-name (the introducer of a string literal) | base token;
+// token: "_" charset-name (the introducer of a string literal)
+//      | {X | x} "'" hex-digits "'" (st_FireBird_2x, st_FireBird_3x)
+//      | {Q | q} "'" open { character } close "'" (st_FireBird_3x)
+//      | base token;
 // a non-empty double-quoted literal is a case-sensitive identifier in dialect 3
 void TIbParser::ScanToken() {
     if (Ch == '_') {
@@ -55,11 +68,63 @@ void TIbParser::ScanToken() {
         TokenType = kwCharsetIntroducer;
         return;
     }
+    if (PeekChar() == '\'') {
+        const bool hex = (Ch == 'X' || Ch == 'x') && Level2x();
+        if (hex || ((Ch == 'Q' || Ch == 'q') && Fb3())) {
+            TokenStart = Pos - 1;
+            TokenType = tkString;
+            QuoteChar = '\'';
+            if (hex) {
+                NextChar();
+                ReadString(StrValue);
+            } else {
+                ReadAlternativeString(StrValue);
+            }
+            return;
+        }
+    }
     TCustomSQLParser::ScanToken();
     if (TokenType == tkString && QuoteChar == '"' && IBServerOptions->SQLDialect == 3 &&
         !StrValue.empty()) {
         TokenType = tkIdent;
         TokenText = StrValue;
+    }
+}
+
+// alternative-quote literal: Q "'" open { character } close "'", where close
+// is the partner of an opening ( [ { < and else the opening character
+// itself; quotes inside need no doubling. The current character is the Q.
+void TIbParser::ReadAlternativeString(std::string& S) {
+    S.clear();
+    NextChar(); // the quote
+    NextChar();
+    const char open = Ch;
+    char close = open;
+    switch (open) {
+    case '(':
+        close = ')';
+        break;
+    case '[':
+        close = ']';
+        break;
+    case '{':
+        close = '}';
+        break;
+    case '<':
+        close = '>';
+        break;
+    default:
+        break;
+    }
+    if (!AtEnd()) NextChar();
+    while (!AtEnd()) {
+        if (Ch == close && PeekChar() == '\'') {
+            NextChar();
+            NextChar();
+            return;
+        }
+        S += Ch;
+        NextChar();
     }
 }
 
@@ -79,8 +144,12 @@ void TIbParser::EmitStatement(TStatementType StatementType, const std::string& O
         r.Text = FClauseHead + " " + TrimmedSource(FClauseStart, TokenStart - FClauseStart);
     } else {
         r.From = StatementStart;
-        r.Count = TokenStart - StatementStart;
+        std::int32_t end = TokenStart;
+        if (FTextToTerminator && TokenType == tkTerminator)
+            end = std::max(end, CharPos() - TermLen);
+        r.Count = end - StatementStart;
     }
+    FTextToTerminator = false;
     if (!FHolding) {
         const std::string_view text =
             r.Count < 0 ? std::string_view(r.Text) : TrimmedSourceView(r.From, r.Count);
@@ -127,6 +196,28 @@ std::string TIbParser::TakeName() {
     std::string name = TokenType == tkIdent ? TokenText : "";
     if (TokenType != tkTerminator && TokenType != tkEOF) NextToken();
     return name;
+}
+
+char TIbParser::PeekNonBlank() const {
+    std::size_t i = std::size_t(CharPos() - 1);
+    if (AtEnd()) return '\0';
+    while (i < FSource.size() && IsBlankChar(FSource[i]))
+        ++i;
+    return i < FSource.size() ? FSource[i] : '\0';
+}
+
+std::string TIbParser::PeekWord() const {
+    if (AtEnd()) return {};
+    std::size_t i = std::size_t(CharPos() - 1);
+    while (i < FSource.size() && IsBlankChar(FSource[i]))
+        ++i;
+    std::string w;
+    if (i >= FSource.size()) return w;
+    const char first = FSource[i];
+    if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) return w;
+    while (i < FSource.size() && IsIdentChar(FSource[i]))
+        w += FSource[i++];
+    return UpperCase(w);
 }
 
 std::string TIbParser::TokenSourceText() const {
@@ -326,13 +417,22 @@ void TIbParser::ParseRollback() {
 }
 
 // data: INSERT INTO table ... | UPDATE table ... | DELETE FROM table ... | SELECT ...
+//     | UPDATE OR INSERT INTO table ... (st_FireBird_2x and later)
 void TIbParser::ParseData() {
     const std::uint8_t first = TokenType;
     std::string table;
     if (first != kwSELECT) {
         if (first == kwINSERT) NextExpect(kwINTO);
         if (first == kwDELETE) NextExpect(kwFROM);
-        NextExpect(tkIdent);
+        // UPDATE OR INSERT INTO table ... (st_FireBird_2x and later): an
+        // update record of that table.
+        NextToken();
+        if (first == kwUPDATE && TokenType == kwOR && Level2x()) {
+            NextExpect(kwINSERT);
+            NextExpect(kwINTO);
+            NextToken();
+        }
+        Expect(tkIdent);
         if (TokenType == tkIdent) table = TokenText;
     }
     SkipToTerminator();

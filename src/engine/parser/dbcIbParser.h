@@ -22,6 +22,7 @@ class TFldList;
 class TGnrData;
 class TPkgData;
 class TTblData;
+class TTrgData;
 
 class TIbParser : public TCustomSQLParser {
 public:
@@ -123,6 +124,31 @@ protected:
     void ParseTrigger(bool Alter);
     void ParseView();
     // Firebird 3 forms (st_FireBird_3x only).
+    // The first character at or after the cursor that is not a blank.
+    char PeekNonBlank() const;
+    // The identifier that starts at the first non-blank character after the
+    // cursor, upper-cased; empty when none starts there.
+    std::string PeekWord() const;
+    // Mappings, ALTER CHARACTER SET and the events of DDL triggers
+    // (st_FireBird_3x; dbcIbMapping.cpp, dbcIbDdlTriggers.cpp).
+    // The current token starts [GLOBAL] MAPPING.
+    bool AtMapping();
+    // [GLOBAL] MAPPING name ... terminator; GLOBAL or MAPPING is current.
+    void ParseMapping(TStatementAction Action);
+    // ALTER CHARACTER SET name SET DEFAULT COLLATION name terminator.
+    void ParseAlterCharacterSet();
+    // The current token starts the events of a DDL trigger.
+    bool AtDdlEvent() const;
+    void ReadDdlEvents(TTrgData* Trigger);
+    // Firebird 2.5 and later (st_FireBird_2x, st_FireBird_3x).
+    bool Level2x() const {
+        return IBServerOptions->SQLServerVersion == st_FireBird_2x ||
+               IBServerOptions->SQLServerVersion == st_FireBird_3x;
+    }
+    // TYPE OF COLUMN relation.column into Item (COLUMN is current).
+    void ReadTypeOfColumn(TFldData* Item);
+    // Q'<...>' of st_FireBird_3x into S; the current character is the Q.
+    void ReadAlternativeString(std::string& S);
     bool Fb3() const { return IBServerOptions->SQLServerVersion == st_FireBird_3x; }
     void ParseExecute();
     void ParseCreateOrAlter();
@@ -227,6 +253,11 @@ protected:
     // where the clause starts; its record's text is the head and the clause.
     std::string FClauseHead;
     std::int32_t FClauseStart = 0;
+    // The next record of a routine or view (st_FireBird_3x) reaches up to its
+    // terminator, comments after its last token included: the server keeps
+    // them in the stored source, as it does for isql.
+    bool FTextToTerminator = false;
+    void KeepTrailingComment() { FTextToTerminator = Fb3(); }
     // Primary keys filed per table name, for the duplicate-key check.
     std::unordered_map<std::string, std::vector<TCtrData*>> FPrimaryKeys;
 

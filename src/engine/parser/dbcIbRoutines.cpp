@@ -82,6 +82,7 @@ void TIbParser::ParseFunction(TStatementAction Action, bool Reuse) {
         ReadBody(f, -1);
     }
     Expect(tkTerminator);
+    KeepTrailingComment();
     Emit(sqlDDL, name, sotFunction, Action);
     if (created) AddObject(std::move(created), false);
     NextToken();
@@ -121,6 +122,7 @@ void TIbParser::ParsePackage(TStatementAction Action) {
         p->SetSource(header);
     }
     Expect(tkTerminator);
+    KeepTrailingComment();
     Emit(sqlDDL, name, body ? sotPackageBody : sotPackage, Action);
     if (created) AddObject(std::move(created), false);
     NextToken();

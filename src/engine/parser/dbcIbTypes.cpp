@@ -48,12 +48,13 @@ std::unique_ptr<TFldData> TIbParser::ReadColumn(TTblData* Table, const std::stri
     return item;
 }
 
-// type: {domain | TYPE OF domain | SMALLINT | INTEGER | BIGINT | FLOAT | REAL
+// type: {domain | TYPE OF domain | TYPE OF COLUMN relation "." column | SMALLINT | INTEGER | BIGINT
+// | FLOAT | REAL
 //        | DOUBLE PRECISION | DATE | TIME | TIMESTAMP | BOOLEAN
 //        | {NUMERIC | DECIMAL} ["(" p ["," s] ")"]
 //        | {CHAR | NCHAR} [VARYING] ["(" n ")"] | {VARCHAR | CSTRING} ["(" n ")"]
 //        | BLOB [SUB_TYPE s] [SEGMENT SIZE n] ["(" n ["," s] ")"]
-//        | COMPUTED [BY] "(" expression ")"}
+//        | COMPUTED [BY] "(" expression ")"} [COMPUTED [BY] "(" expression ")"]
 //       ["[" bound [, bound ...] "]"] [CHARACTER SET name] attributes
 // bound: n [":" n]
 void TIbParser::ReadType(TFldData* Item, TDmnData* Domain) {
@@ -84,6 +85,10 @@ void TIbParser::ReadType(TFldData* Item, TDmnData* Domain) {
             NextExpect(kwOF);
             NextToken();
             Item->TypeOf = true;
+            if (Level2x() && IsKeyOrWord(kwCOLUMN, "COLUMN")) {
+                ReadTypeOfColumn(Item);
+                break;
+            }
             again = true;
             break;
         case kwSMALLINT:
@@ -200,6 +205,10 @@ void TIbParser::ReadType(TFldData* Item, TDmnData* Domain) {
         default:
             break;
         }
+        // A column of a data type may be computed: B INTEGER COMPUTED BY (A + 1).
+        if (TokenType == kwCOMPUTED && Item->DataType != 0 && Item->DataType != dtDomain &&
+            Item->DataType != dtColumnType)
+            again = true;
     }
     if (TokenType == tkLBracket) {
         Item->Dimensions.clear();
@@ -230,6 +239,27 @@ void TIbParser::ReadType(TFldData* Item, TDmnData* Domain) {
         }
     }
     ReadAttributes(Item, Domain != nullptr);
+}
+
+// type of column: TYPE OF COLUMN relation "." column (st_FireBird_2x and
+// later; COLUMN is the current token)
+void TIbParser::ReadTypeOfColumn(TFldData* Item) {
+    NextToken();
+    NonReservedAsName();
+    Expect(tkIdent);
+    Item->DataType = dtColumnType;
+    if (TokenType == tkIdent) {
+        Item->TypeOfRelation = TokenText;
+        NextToken();
+    }
+    ExpectNext(tkDot);
+    // The column may carry a word this parser keeps as a keyword.
+    if (TokenType == tkIdent || TokenType >= kwAT) {
+        Item->DomainName = TokenType == tkIdent ? TokenText : UpperCase(TokenText);
+        NextToken();
+    } else {
+        Expect(tkIdent);
+    }
 }
 
 // attributes: { {DEFAULT | "="} value | NOT NULL | NULL | COLLATE name

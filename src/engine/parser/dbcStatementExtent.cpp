@@ -72,6 +72,8 @@ public:
             }
             return n;
         }
+        if ((c == 'Q' || c == 'q') && At + 2 < n && FSource[At + 1] == '\'')
+            return AlternativeQuoteEnd(At + 2);
         if (IsLetter(c)) {
             std::size_t i = At + 1;
             while (i < n && IsWordChar(FSource[i]))
@@ -83,6 +85,31 @@ public:
     }
 
 private:
+    // The end of Q'<...>' whose opening character is at Open: past the
+    // partner of ( [ { < (else the same character) followed by a quote.
+    std::size_t AlternativeQuoteEnd(std::size_t Open) const {
+        char close = FSource[Open];
+        switch (close) {
+        case '(':
+            close = ')';
+            break;
+        case '[':
+            close = ']';
+            break;
+        case '{':
+            close = '}';
+            break;
+        case '<':
+            close = '>';
+            break;
+        default:
+            break;
+        }
+        for (std::size_t i = Open + 1; i + 1 < FSource.size(); ++i)
+            if (FSource[i] == close && FSource[i + 1] == '\'') return i + 2;
+        return FSource.size();
+    }
+
     std::string_view FSource;
 };
 
@@ -116,11 +143,20 @@ TStatementExtent FindStatementExtent(std::string_view Source, std::size_t From,
     const std::size_t n = Source.size();
     const bool counting = Terminator == ";" && DefinesRoutine(scan, Source, From);
     int depth = 0;
+    int parens = 0;
     bool declaration = false;
+    // A sub-routine declared before the body (DECLARE FUNCTION / PROCEDURE):
+    // a ";" before its AS ends a forward declaration; after its AS the ";"
+    // of its own declarations end nothing, and the END of its block ends it
+    // (a ";" right after that END belongs to it).
+    bool subRoutine = false;
+    bool subBody = false;
+    bool optionalSemicolon = false;
+    std::string_view previous;
     std::size_t at = From;
     while ((at = scan.SkipBlanks(at)) < n) {
         if (!Terminator.empty() && Source.compare(at, Terminator.size(), Terminator) == 0) {
-            if (!counting || (depth == 0 && !declaration)) {
+            if (!counting || (depth == 0 && !declaration && !optionalSemicolon)) {
                 TStatementExtent e;
                 e.End = at;
                 e.Next = at + Terminator.size();
@@ -129,19 +165,40 @@ TStatementExtent FindStatementExtent(std::string_view Source, std::size_t From,
                 return e;
             }
             // A ";" inside the body, or the one that ends a declaration.
-            if (depth == 0) declaration = false;
+            if (depth == 0 && !(subRoutine && subBody)) {
+                declaration = false;
+                subRoutine = false;
+            }
+            optionalSemicolon = false;
             at += Terminator.size();
             continue;
         }
         std::string_view word;
+        const std::size_t start = at;
         at = scan.Item(at, word);
-        if (!counting || word.empty()) continue;
+        if (!counting) continue;
+        optionalSemicolon = false;
+        if (word.empty()) {
+            if (Source[start] == '(') ++parens;
+            if (Source[start] == ')' && parens > 0) --parens;
+            previous = {};
+            continue;
+        }
         if (IsWord(word, "BEGIN") || IsWord(word, "CASE"))
             ++depth;
         else if (IsWord(word, "END")) {
-            if (depth > 0) --depth;
+            if (depth > 0 && --depth == 0 && subRoutine && subBody) {
+                subRoutine = subBody = declaration = false;
+                optionalSemicolon = true;
+            }
         } else if (depth == 0 && IsWord(word, "DECLARE"))
             declaration = true;
+        else if (depth == 0 && declaration && IsWord(previous, "DECLARE") &&
+                 (IsWord(word, "FUNCTION") || IsWord(word, "PROCEDURE")))
+            subRoutine = true;
+        else if (depth == 0 && parens == 0 && subRoutine && IsWord(word, "AS"))
+            subBody = true;
+        previous = word;
     }
     TStatementExtent e;
     e.End = e.Next = n;

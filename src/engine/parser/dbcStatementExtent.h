@@ -1,6 +1,7 @@
 // Where a statement of a script ends, found from the text alone before the
 // grammar reads it: at the script's terminator, outside string literals
-// (their quote doubled inside them) and comments ("--" to the end of the
+// (their quote doubled inside them; Q'<...>' literals end at their own
+// closing pair) and comments ("--" to the end of the
 // line, "/*" to the next "*/").
 #pragma once
 
@@ -29,8 +30,8 @@ struct TStatementExtent {
 // PROCEDURE, TRIGGER, FUNCTION or PACKAGE; EXECUTE BLOCK) holds ";" inside
 // its body: it ends at the ";" after the END that closes its outermost
 // BEGIN, counted as the statement parser scans a body (CASE opens an END as
-// well; the ";" of a DECLARE before the body ends nothing), and its extent
-// is not certain.
+// well; the ";" of a DECLARE before the body ends nothing, nor does anything
+// inside a sub-routine declared there), and its extent is not certain.
 TStatementExtent FindStatementExtent(std::string_view Source, std::size_t From,
                                      std::string_view Terminator);
 

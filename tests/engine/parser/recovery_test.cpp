@@ -43,32 +43,31 @@ TEST_P(Recovery, TheFailedStatementIsOneRecordAndTheRestLoads) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Recovery,
     ::testing::Values(
-        // A routine the grammar cannot read (a sub-procedure) ends where the
-        // script's terminator is; its own EXIT is no isql command.
+        // A routine the grammar cannot read (a declaration of a kind there
+        // is none of) ends where the script's terminator is; its own EXIT is
+        // no isql command.
         RecoveryCase{"RoutineWithExit",
                      "SET TERM ^ ;\n"
-                     "CREATE PROCEDURE P AS DECLARE PROCEDURE SUB AS BEGIN END BEGIN EXIT; END^\n"
+                     "CREATE PROCEDURE P AS DECLARE PACKAGE SUB AS BEGIN END BEGIN EXIT; END^\n"
                      "SET TERM ; ^\n"
                      "CREATE TABLE T (A INTEGER);\n",
                      {kUnparsed, kTableT},
-                     {"CREATE PROCEDURE P AS DECLARE PROCEDURE SUB AS BEGIN END BEGIN EXIT; END",
+                     {"CREATE PROCEDURE P AS DECLARE PACKAGE SUB AS BEGIN END BEGIN EXIT; END",
                       "CREATE TABLE T (A INTEGER)"},
-                     {"Procedure P: Missing: <Ident> (PROCEDURE)", "Procedure P: Missing: <;> (AS)",
-                      "Missing: <TERM> (BEGIN)"},
+                     {"Procedure P: Missing: <;> (AS)", "Missing: <TERM> (BEGIN)"},
                      true},
         // What follows the routine's early END is part of it, not a
         // statement of its own (EXECUTE PROCEDURE SUB; END).
         RecoveryCase{"RoutineBodyAfterAnInnerEnd",
                      "SET TERM ^ ;\n"
-                     "CREATE PROCEDURE P AS DECLARE PROCEDURE SUB AS BEGIN END\n"
+                     "CREATE PROCEDURE P AS DECLARE PACKAGE SUB AS BEGIN END\n"
                      "BEGIN EXECUTE PROCEDURE SUB; END^\n"
                      "CREATE TABLE T (A INTEGER)^\n",
                      {kUnparsed, kTableT},
-                     {"CREATE PROCEDURE P AS DECLARE PROCEDURE SUB AS BEGIN END\r\n"
+                     {"CREATE PROCEDURE P AS DECLARE PACKAGE SUB AS BEGIN END\r\n"
                       "BEGIN EXECUTE PROCEDURE SUB; END",
                       "CREATE TABLE T (A INTEGER)"},
-                     {"Procedure P: Missing: <Ident> (PROCEDURE)", "Procedure P: Missing: <;> (AS)",
-                      "Missing: <TERM> (BEGIN)"},
+                     {"Procedure P: Missing: <;> (AS)", "Missing: <TERM> (BEGIN)"},
                      true},
         // A character that starts no token between two statements is an
         // error of its own.
@@ -189,6 +188,28 @@ TEST(StatementExtent, EndsAtTheTerminatorOutsideLiteralsAndComments) {
          "create or alter trigger T for X as begin end", " Y;", true, false},
         {"EXECUTE BLOCK AS BEGIN END; Y;", ";", "EXECUTE BLOCK AS BEGIN END", " Y;", true, false},
         {"ALTER TRIGGER T INACTIVE; Y;", ";", "ALTER TRIGGER T INACTIVE", " Y;", true, false},
+        // Sub-routines before the body: their declarations and blocks end
+        // nothing; a forward declaration ends at its ";".
+        {"EXECUTE BLOCK AS DECLARE FUNCTION F (A INTEGER) RETURNS INTEGER; "
+         "DECLARE PROCEDURE S AS DECLARE V INTEGER; BEGIN V = 1; END "
+         "DECLARE FUNCTION F (A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END; "
+         "BEGIN EXECUTE PROCEDURE S; END; Y;",
+         ";",
+         "EXECUTE BLOCK AS DECLARE FUNCTION F (A INTEGER) RETURNS INTEGER; "
+         "DECLARE PROCEDURE S AS DECLARE V INTEGER; BEGIN V = 1; END "
+         "DECLARE FUNCTION F (A INTEGER) RETURNS INTEGER AS BEGIN RETURN A; END; "
+         "BEGIN EXECUTE PROCEDURE S; END",
+         " Y;", true, false},
+        {"CREATE PROCEDURE P AS DECLARE FUNCTION F (A INTEGER = CAST(1 AS INTEGER)) RETURNS INT; "
+         "BEGIN END; Y;",
+         ";",
+         "CREATE PROCEDURE P AS DECLARE FUNCTION F (A INTEGER = CAST(1 AS INTEGER)) RETURNS INT; "
+         "BEGIN END",
+         " Y;", true, false},
+        // Alternative-quote literals end at their own closing pair.
+        {"A q'{it's; x}' Q'(;)' q'[;]' q'<;>' q'!a;'!' B; C", ";",
+         "A q'{it's; x}' Q'(;)' q'[;]' q'<;>' q'!a;'!' B", " C", true, true},
+        {"A x'3B' B; C", ";", "A x'3B' B", " C", true, true},
         // Other statements end at the first ";".
         {"SELECT CASE X WHEN 1 THEN 2 END FROM T; Y", ";", "SELECT CASE X WHEN 1 THEN 2 END FROM T",
          " Y", true, true},

@@ -308,7 +308,8 @@ TEST_F(VxsqlRun, LoadErrorsFailTheRunAtFirebird3) {
 TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
     const char* const routine =
         "SET TERM ^ ;\n"
-        "CREATE PROCEDURE P AS DECLARE PROCEDURE SUB AS BEGIN END BEGIN EXIT; END^\n"
+        "CREATE PROCEDURE P AS BEGIN IF (SUBSTRING('abc' SIMILAR 'a#\"b#\"c' ESCAPE '#') = 'b') "
+        "THEN EXIT; END^\n"
         "SET TERM ; ^\n"
         "CREATE TABLE T (A INTEGER);\n";
     const struct {
@@ -321,8 +322,8 @@ TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
         const char* err;        // a line of standard error
     } cases[] = {
         {"routine", routine, "st_FireBird_3x", "T", "P",
-         "not modelled, sent to the server as written: line 2: CREATE PROCEDURE P AS DECLARE",
-         "error: line 2, column 41: Procedure P: Missing: <Ident> (PROCEDURE)\n"},
+         "not modelled, sent to the server as written: line 2: CREATE PROCEDURE P AS BEGIN",
+         "error: line 2, column 57: Procedure P: Missing: <)> (<Ident>: SIMILAR)\n"},
         {"routine2x", routine, "st_FireBird_2x", "T", "", "< Exec SQL >: T: create\n",
          "not run: line 2: the parser could not read the statement: CREATE PROCEDURE P AS"},
         {"stray", "CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n", "st_FireBird_3x",
