@@ -50,7 +50,7 @@ mkdir -p "$work/www"
 server_extra=()
 # The connection dropped after the first bytes of the first package: on
 # every try of the run (the first and its three resumes), or once.
-[ "$case" = download-drops ] && server_extra=(--drop /trade-1.1.7z=200,4)
+[ "$case" = download-drops ] && server_extra=(--drop /trade-1.1.7z=100,4)
 [ "$case" = download-resumes ] && server_extra=(--drop /trade-1.1.7z=200)
 "$build/tools/vx-update-server/vx-update-server" --data "$work/www" --port 0 \
   --request-log "$work/requests.log" "${server_extra[@]}" >"$work/server.out" 2>&1 &
@@ -330,9 +330,9 @@ case $case in
     check "the error says the transfer was cut" sh -c "grep -q 'bytes remaining' '$work/run.out'"
     check "each try went on from where the last one was cut" \
       test "$(grep '/trade-1.1.7z' "$work/requests.log" | grep -o '"range":"bytes=[0-9]*-"' | tr '\n' ' ')" \
-      = '"range":"bytes=200-" "range":"bytes=400-" "range":"bytes=600-" '
+      = '"range":"bytes=100-" "range":"bytes=200-" "range":"bytes=300-" '
     check "what arrived stays in the cache for the next run" \
-      test "$(stat -c %s "$inst"/cache/1-1.1.0.0-*.7z.part)" = 800
+      test "$(stat -c %s "$inst"/cache/1-1.1.0.0-*.7z.part)" = 400
     check "nothing claimed success" not has_request 'update success'
     check "no database was touched" not has_relation "$data/trade_2026_1.fdb" ITEMS
     check "the executables are the old ones" \
