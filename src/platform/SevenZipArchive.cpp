@@ -251,8 +251,10 @@ void SevenZipArchive::ExtractAll(const KeepFilter& Keep) {
     };
     try {
         advance();
-        RunChecked({program_, "e", "-so", "-t7z", "-bd", "-sccUTF-8", "--", archivePath_}, false,
-                   output);
+        // One decoding thread: several hold a buffer of tens of megabytes
+        // each, and the items are written as they come anyway.
+        RunChecked({program_, "e", "-so", "-t7z", "-bd", "-mmt=1", "-sccUTF-8", "--", archivePath_},
+                   false, output);
         closeItem();
         if (overflow || completed != total)
             throw ArchiveError(ArchiveFailure::Damaged,
