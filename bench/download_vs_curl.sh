@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Wall time of the run's download client against `curl -o /dev/null`, both
-# fetching the same package from a server on loopback, side by side in one
-# hyperfine run. The client keeps the package in memory, as the run does.
+# Wall time of the run's download client against `curl -o FILE`, both
+# fetching the same package from a server on loopback into a file of the
+# same folder (the client as the run writes a package into its cache), side
+# by side in one hyperfine run; each file is removed before each run.
 #
 #   bench/download_vs_curl.sh [-s MEGABYTES] [-r RUNS] [BUILD]
 #
@@ -41,7 +42,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir "$dir/data"
+mkdir "$dir/data" "$dir/cache"
 head -c "$((megabytes * 1024 * 1024))" /dev/urandom >"$dir/data/package.7z"
 
 # Starts the server in the background and waits for the port it announces
@@ -75,12 +76,15 @@ url=http://127.0.0.1:$port/package.7z
 echo "serving ${megabytes} MB with $server at $url"
 
 # Both must get the whole package before they are timed.
-"$client" "$url" >/dev/null
-curl -fsS -o /dev/null "$url"
+"$client" "$url" "$dir/cache/client.7z" >/dev/null
+curl -fsS -o "$dir/cache/curl.7z" "$url"
+cmp -s "$dir/data/package.7z" "$dir/cache/client.7z" ||
+  { echo "download_vs_curl: the client's file differs from the package" >&2; exit 1; }
 
 hyperfine --runs "$runs" --warmup 2 --export-json "$dir/result.json" \
-  -n curl "curl -fsS -o /dev/null '$url'" \
-  -n download_client "'$client' '$url'"
+  --prepare "rm -f '$dir/cache/curl.7z' '$dir/cache/client.7z'" \
+  -n curl "curl -fsS -o '$dir/cache/curl.7z' '$url'" \
+  -n download_client "'$client' '$url' '$dir/cache/client.7z'"
 
 python3 - "$dir/result.json" <<'PY'
 import json, sys

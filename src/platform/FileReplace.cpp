@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -58,24 +59,65 @@ void SyncFolder(const std::string& Path) {
     ::close(fd);
 }
 
-} // namespace
+// Gives the written temporary file its mode, flushes it and renames it over Path.
+void PutInPlace(TempFile& Temp, const std::string& Path, mode_t Mode) {
+    if (::fchmod(Temp.fd(), Mode & 07777) != 0) TempFile::Fail(Path, "cannot set the mode of");
+    if (::fsync(Temp.fd()) != 0) TempFile::Fail(Path, "cannot flush");
+    Temp.Close(Path);
+    if (::rename(Temp.path().c_str(), Path.c_str()) != 0)
+        TempFile::Fail(Path, "cannot put the new file in place as");
+    Temp.Keep();
+    SyncFolder(Path);
+}
 
-void WriteFileReplacing(const std::string& Path, std::string_view Data, mode_t Mode) {
-    TempFile temp(Path);
+void WriteAll(int Fd, const char* Data, std::size_t Size, const std::string& Path) {
     std::size_t done = 0;
-    while (done < Data.size()) {
-        const ssize_t w = ::write(temp.fd(), Data.data() + done, Data.size() - done);
+    while (done < Size) {
+        const ssize_t w = ::write(Fd, Data + done, Size - done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) TempFile::Fail(Path, "cannot write");
         done += static_cast<std::size_t>(w);
     }
-    if (::fchmod(temp.fd(), Mode & 07777) != 0) TempFile::Fail(Path, "cannot set the mode of");
-    if (::fsync(temp.fd()) != 0) TempFile::Fail(Path, "cannot flush");
-    temp.Close(Path);
-    if (::rename(temp.path().c_str(), Path.c_str()) != 0)
-        TempFile::Fail(Path, "cannot put the new file in place as");
-    temp.Keep();
-    SyncFolder(Path);
+}
+
+} // namespace
+
+void WriteFileReplacing(const std::string& Path, std::string_view Data, mode_t Mode) {
+    TempFile temp(Path);
+    WriteAll(temp.fd(), Data.data(), Data.size(), Path);
+    PutInPlace(temp, Path, Mode);
+}
+
+void CopyFileReplacing(const std::string& Path, const std::string& Source, mode_t Mode) {
+    const int in = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw std::runtime_error("cannot read " + Source + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
+    TempFile temp(Path);
+    // The kernel copies where it can; a file system that cannot goes
+    // through a buffer, a piece at a time.
+    bool kernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        if (kernel) {
+            const ssize_t n = ::copy_file_range(in, nullptr, temp.fd(), nullptr, 1 << 30, 0);
+            if (n > 0) continue;
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+                TempFile::Fail(Path, "cannot write");
+            kernel = false;
+            buffer.resize(1 << 20);
+        }
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error("cannot read " + Source + ": " + std::strerror(errno));
+        if (n == 0) break;
+        WriteAll(temp.fd(), buffer.data(), static_cast<std::size_t>(n), Path);
+    }
+    PutInPlace(temp, Path, Mode);
 }
 
 std::optional<mode_t> FileMode(const std::string& Path) {

@@ -16,6 +16,8 @@ namespace platform {
 // Throws std::runtime_error naming Path and the reason; on failure Path is
 // as it was and the temporary file is gone.
 void WriteFileReplacing(const std::string& Path, std::string_view Data, mode_t Mode);
+// The same with the bytes of the file Source, copied a piece at a time.
+void CopyFileReplacing(const std::string& Path, const std::string& Source, mode_t Mode);
 
 // The permission bits of an existing file, or nothing.
 std::optional<mode_t> FileMode(const std::string& Path);

@@ -154,6 +154,14 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
           [&s](long v) { s.DownloadMaxBytes = static_cast<std::uint64_t>(v); });
     r.Int("Download", "MaxSeconds", 1, 7 * 24 * 3600,
           [&s](long v) { s.DownloadMaxSeconds = static_cast<int>(v); });
+    r.Text("Download", "CacheFolder", s.DownloadCacheFolder);
+    if (s.DownloadCacheFolder.empty()) {
+        r.Bad("Download", "CacheFolder");
+        s.DownloadCacheFolder = RenovalSettings{}.DownloadCacheFolder;
+    }
+    r.Int("Download", "CacheKeep", 0, std::numeric_limits<long>::max(),
+          [&s](long v) { s.DownloadCacheKeep = static_cast<std::uint64_t>(v); });
+    r.Int("Download", "Retries", 0, 100, [&s](long v) { s.DownloadRetries = static_cast<int>(v); });
     r.Int("Catalogue", "MaxProducts", 1, 100000,
           [&s](long v) { s.CatalogueMaxProducts = static_cast<int>(v); });
 }

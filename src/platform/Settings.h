@@ -33,7 +33,11 @@
 //               whether renoval was installed from its package; dpkg's folder)
 //   [Download]  MaxBytes (the largest package a transfer takes when the update
 //               list gives no size; 4294967296), MaxSeconds (the longest a
-//               package transfer may take; 7200)
+//               package transfer may take; 7200), CacheFolder (verified
+//               packages kept between runs, created mode 0700;
+//               /var/cache/renoval), CacheKeep (the most bytes the cache
+//               keeps, oldest out first; 2147483648), Retries (how often a
+//               dropped transfer is resumed within a run; 3)
 //   [Catalogue] MaxProducts (the most "product" elements an update list may
 //               have; 200)
 
@@ -93,6 +97,12 @@ struct RenovalSettings {
     // this), a package transfer's seconds, the products of a list.
     std::uint64_t DownloadMaxBytes = std::uint64_t{4} << 30;
     int DownloadMaxSeconds = 7200;
+    // The package cache: where packages are kept under names made from
+    // their update list entries, and the most bytes it keeps.
+    std::string DownloadCacheFolder = "/var/cache/renoval";
+    std::uint64_t DownloadCacheKeep = std::uint64_t{2} << 30;
+    // How often a transfer that drops is resumed within the run.
+    int DownloadRetries = 3;
     int CatalogueMaxProducts = 200;
 
     static std::array<std::string, kModuleTypeCount> DefaultModuleFiles();

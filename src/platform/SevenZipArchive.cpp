@@ -3,7 +3,12 @@
 #include "platform/ChildProcess.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -98,6 +103,23 @@ void SevenZipArchive::Open(std::string_view Data) {
         Close();
         throw ArchiveError(ArchiveFailure::System, e.what());
     }
+    List();
+}
+
+void SevenZipArchive::OpenFile(const std::string& Path) {
+    Close();
+    try {
+        // The folder receives the extracted items only.
+        dir_ = std::make_unique<PrivateTempDir>("renoval-7z");
+    } catch (const std::exception& e) {
+        Close();
+        throw ArchiveError(ArchiveFailure::System, e.what());
+    }
+    archivePath_ = Path;
+    List();
+}
+
+void SevenZipArchive::List() {
     try {
         const std::string text =
             RunChecked({program_, "l", "-slt", "-t7z", "-sccUTF-8", "--", archivePath_}, true, {});
@@ -118,7 +140,6 @@ void SevenZipArchive::Open(std::string_view Data) {
         Close();
         throw;
     }
-    data_.assign(items_.size(), {});
     held_.assign(items_.size(), false);
     for (std::size_t i = 0; i < items_.size(); ++i)
         held_[i] = items_[i].IsFolder;
@@ -138,16 +159,20 @@ void SevenZipArchive::RequireEncryptedItems() const {
 void SevenZipArchive::Close() {
     items_.clear();
     passDone_ = false;
-    data_.clear();
     held_.clear();
     archivePath_.clear();
     dir_.reset();
 }
 
+std::string SevenZipArchive::ItemFile(std::size_t Index) const {
+    return dir_->Path() + "/item-" + std::to_string(Index);
+}
+
 void SevenZipArchive::ExtractAll(const KeepFilter& Keep) {
     if (!dir_) throw ArchiveError(ArchiveFailure::System, "The archive is not open");
     // With -so the program writes the contents of the items one after the
-    // other in archive order; the listed sizes cut them apart.
+    // other in archive order; the listed sizes cut them apart, and each kept
+    // item goes to a file of its own as it arrives.
     std::uint64_t total = 0;
     std::vector<bool> keep(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -155,10 +180,7 @@ void SevenZipArchive::ExtractAll(const KeepFilter& Keep) {
         if (item.IsFolder) continue;
         total += item.Size;
         keep[i] = !item.UnsafePath && (!Keep || Keep(i, item));
-        if (keep[i]) {
-            data_[i].clear();
-            held_[i] = false;
-        }
+        if (keep[i]) held_[i] = false;
     }
     if (progress_) progress_(total, 0);
 
@@ -166,15 +188,36 @@ void SevenZipArchive::ExtractAll(const KeepFilter& Keep) {
     std::size_t index = 0;
     std::uint64_t leftInItem = 0;
     bool overflow = false;
+    int fd = -1;
+    auto closeItem = [&] {
+        if (fd >= 0 && ::close(fd) != 0)
+            throw ArchiveError(ArchiveFailure::System, "cannot write an extracted item: " +
+                                                           std::string(std::strerror(errno)));
+        fd = -1;
+    };
+    // Opens the file of the item at index, empty, when the item is kept.
+    auto openItem = [&] {
+        if (index >= items_.size() || !keep[index]) return;
+        const std::string file = ItemFile(index);
+        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            throw ArchiveError(ArchiveFailure::System,
+                               "cannot create " + file + ": " + std::strerror(errno));
+    };
     auto advance = [&] {
-        while (index < items_.size() && (items_[index].IsFolder || items_[index].Size == 0))
+        while (index < items_.size() && (items_[index].IsFolder || items_[index].Size == 0)) {
+            // An empty item is an empty file.
+            if (!items_[index].IsFolder) {
+                openItem();
+                closeItem();
+            }
             ++index;
+        }
         if (index < items_.size()) {
             leftInItem = items_[index].Size;
-            if (keep[index]) data_[index].reserve(static_cast<std::size_t>(leftInItem));
+            openItem();
         }
     };
-    advance();
     auto output = [&](std::string_view chunk) {
         while (!chunk.empty()) {
             if (index >= items_.size()) {
@@ -183,12 +226,21 @@ void SevenZipArchive::ExtractAll(const KeepFilter& Keep) {
             }
             const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(leftInItem, chunk.size()));
-            if (keep[index]) data_[index].append(chunk.substr(0, n));
+            for (std::size_t done = 0; fd >= 0 && done < n;) {
+                const ssize_t w = ::write(fd, chunk.data() + done, n - done);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0)
+                    throw ArchiveError(ArchiveFailure::System,
+                                       "cannot write the extracted item \"" + items_[index].Path +
+                                           "\": " + std::strerror(errno));
+                done += static_cast<std::size_t>(w);
+            }
             if (itemData_) itemData_(index, chunk.substr(0, n));
             chunk.remove_prefix(n);
             leftInItem -= n;
             completed += n;
             if (leftInItem == 0) {
+                closeItem();
                 ++index;
                 advance();
             }
@@ -199,14 +251,19 @@ void SevenZipArchive::ExtractAll(const KeepFilter& Keep) {
         }
     };
     try {
-        RunChecked({program_, "e", "-so", "-t7z", "-bd", "-sccUTF-8", "--", archivePath_}, false,
-                   output);
+        advance();
+        // One decoding thread: several hold a buffer of tens of megabytes
+        // each, and the items are written as they come anyway.
+        RunChecked({program_, "e", "-so", "-t7z", "-bd", "-mmt=1", "-sccUTF-8", "--", archivePath_},
+                   false, output);
+        closeItem();
         if (overflow || completed != total)
             throw ArchiveError(ArchiveFailure::Damaged,
                                "Damaged archive: its contents do not match its item list");
     } catch (...) {
+        if (fd >= 0) ::close(fd);
         for (std::size_t i = 0; i < items_.size(); ++i)
-            if (keep[i]) data_[i] = {};
+            if (keep[i]) ::unlink(ItemFile(i).c_str());
         throw;
     }
     for (std::size_t i = 0; i < items_.size(); ++i)
@@ -215,7 +272,7 @@ void SevenZipArchive::ExtractAll(const KeepFilter& Keep) {
     if (progress_ && reported != completed) progress_(total, completed);
 }
 
-void SevenZipArchive::Extract(std::size_t Index, std::string& Out) {
+void SevenZipArchive::Hold(std::size_t Index) {
     const SevenZipItem& item = items_.at(Index);
     if (item.UnsafePath)
         throw ArchiveError(ArchiveFailure::UnsafePath,
@@ -226,9 +283,31 @@ void SevenZipArchive::Extract(std::size_t Index, std::string& Out) {
         ExtractAll();
     else if (!held_[Index])
         ExtractAll([Index](std::size_t i, const SevenZipItem&) { return i == Index; });
-    Out = std::move(data_[Index]);
-    data_[Index] = {};
-    held_[Index] = item.IsFolder;
+}
+
+void SevenZipArchive::Extract(std::size_t Index, std::string& Out) {
+    Hold(Index);
+    Out.clear();
+    if (items_[Index].IsFolder) return;
+    const std::string file = ItemFile(Index);
+    std::ifstream in(file, std::ios::binary);
+    Out.resize(static_cast<std::size_t>(items_[Index].Size));
+    if (!in || !in.read(Out.data(), static_cast<std::streamsize>(Out.size()))) {
+        Out.clear();
+        throw ArchiveError(ArchiveFailure::System,
+                           "cannot read the extracted item \"" + items_[Index].Path + "\"");
+    }
+    in.close();
+    ::unlink(file.c_str());
+    held_[Index] = false;
+}
+
+std::string SevenZipArchive::ExtractedFile(std::size_t Index) {
+    Hold(Index);
+    if (items_[Index].IsFolder)
+        throw ArchiveError(ArchiveFailure::System,
+                           "The archive item \"" + items_[Index].Path + "\" is a folder");
+    return ItemFile(Index);
 }
 
 } // namespace platform

@@ -5,8 +5,11 @@
 // bytes go to a private temporary folder for the program to read; the
 // password reaches the program through its standard input only, never its
 // command line or environment. Items keep the archive's order and their
-// stored paths. Extraction decompresses the whole archive in one pass of the
-// program and keeps the items the caller wants in memory.
+// stored paths. An archive on disk is read where it is; archive bytes held in
+// memory go to a private temporary folder first. Extraction decompresses the
+// whole archive in one pass of the program and writes the items the caller
+// wants to files of that private folder, one at a time, so that no item is
+// held in memory unless the caller asks for its bytes.
 
 #include "platform/PrivateTempDir.h"
 #include "platform/SevenZipListing.h"
@@ -69,6 +72,9 @@ public:
     // ArchiveError (ProgramMissing, NotSevenZip, WrongPassword for encrypted
     // headers, Damaged, TooManyItems past kMaxArchiveItems, System).
     void Open(std::string_view Data);
+    // Opens the archive file Path where it is (no copy); the same failures.
+    // The file must stay as it is until Close.
+    void OpenFile(const std::string& Path);
     // Throws ArchiveError (NotEncrypted) naming the first file item that is
     // not encrypted. Whoever can write an archive without knowing the
     // password can only add such items, so an archive with one is not the
@@ -83,16 +89,25 @@ public:
     const SevenZipItem& Item(std::size_t Index) const { return items_.at(Index); }
 
     // The one decompression pass: keeps the data of every item Keep accepts
-    // (never an unsafe one). Throws ArchiveError (WrongPassword, Damaged).
+    // (never an unsafe one) in a file of the private folder. Throws
+    // ArchiveError (WrongPassword, Damaged, System when a file cannot be
+    // written).
     void ExtractAll(const KeepFilter& Keep = {});
-    // The data of item Index (empty for a folder), moved out of what the
-    // pass kept; runs the pass first when the item is not held. Throws
-    // ArchiveError: UnsafePath for an item that must not be written, or the
-    // failures of the pass.
+    // The data of item Index (empty for a folder), read from what the pass
+    // kept, which is then given up; runs the pass first when the item is
+    // not held. Throws ArchiveError: UnsafePath for an item that must not be
+    // written, or the failures of the pass.
     void Extract(std::size_t Index, std::string& Out);
+    // The file that holds the data of item Index (a file item), kept until
+    // Close; runs the pass first when the item is not held. The same
+    // failures as Extract.
+    std::string ExtractedFile(std::size_t Index);
 
 private:
     [[noreturn]] void Fail(const std::string& Errors) const;
+    void List();
+    void Hold(std::size_t Index);
+    std::string ItemFile(std::size_t Index) const;
     std::string RunChecked(const std::vector<std::string>& Args, bool WantListing,
                            const std::function<void(std::string_view)>& Output);
 
@@ -103,7 +118,6 @@ private:
     std::unique_ptr<PrivateTempDir> dir_;
     std::string archivePath_;
     std::vector<SevenZipItem> items_;
-    std::vector<std::string> data_;
     std::vector<bool> held_;
     bool passDone_ = false;
 };

@@ -7,8 +7,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/random.h>
+#include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -29,6 +33,14 @@ void Wipe(std::string& Secret) {
     for (std::size_t i = 0; i < Secret.size(); ++i)
         p[i] = 0;
     Secret.clear();
+}
+
+// Whether Text is the lower-case hex text of a SHA-256 digest.
+bool IsDigestHex(std::string_view Text) {
+    if (Text.size() != 2 * SHA256_DIGEST_SIZE) return false;
+    for (char c : Text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
 }
 
 } // namespace
@@ -63,18 +75,41 @@ std::string Sha256Hex(std::string_view Data) {
     return stream.Hex();
 }
 
-bool Sha256Matches(std::string_view Data, std::string_view Hex) {
+std::string Sha256FileHex(const std::string& Path) {
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + Path + ": " + std::strerror(errno));
+    Sha256Stream stream;
+    // Read in pieces: a package is never held whole.
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            throw std::runtime_error("cannot read " + Path + ": " + std::strerror(e));
+        }
+        if (n == 0) break;
+        stream.Update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    ::close(fd);
+    return stream.Hex();
+}
+
+bool SameSha256(std::string_view Digest, std::string_view Hex) {
     Hex = Trimmed(Hex);
-    const std::string digest = Sha256Hex(Data);
-    if (Hex.size() != digest.size()) return false;
+    if (Hex.size() != Digest.size()) return false;
     for (std::size_t i = 0; i < Hex.size(); ++i) {
         char c = Hex[i];
         if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-        if (c != digest[i]) return false;
+        if (c != Digest[i]) return false;
     }
     return true;
 }
 
+bool Sha256Matches(std::string_view Data, std::string_view Hex) {
+    return SameSha256(Sha256Hex(Data), Hex);
+}
 std::string Base64Encode(std::string_view Bytes_) {
     std::string out(BASE64_ENCODE_RAW_LENGTH(Bytes_.size()), '\0');
     base64_encode_raw(out.data(), Bytes_.size(), Bytes(Bytes_));
@@ -97,12 +132,19 @@ std::optional<std::string> Base64Decode(std::string_view Text) {
 
 std::string PackageSignatureText(std::string_view Package, int SubID, std::string_view Version,
                                  std::string_view Required) {
+    return PackageDigestSignatureText(Sha256Hex(Package), SubID, Version, Required);
+}
+
+std::string PackageDigestSignatureText(std::string_view Sha256, int SubID, std::string_view Version,
+                                       std::string_view Required) {
+    if (!IsDigestHex(Sha256))
+        throw std::invalid_argument("a package digest must be 64 lower-case hex digits");
     Version = Trimmed(Version);
     Required = Trimmed(Required);
     for (std::string_view field : {Version, Required})
         if (field.find_first_of("\r\n") != std::string_view::npos)
             throw std::invalid_argument("a version with a line break cannot be signed or checked");
-    std::string text = "renoval-package-signature-1\nsha256=" + Sha256Hex(Package) +
+    std::string text = "renoval-package-signature-1\nsha256=" + std::string(Sha256) +
                        "\nsubid=" + std::to_string(SubID) + "\nversion=";
     text.append(Version);
     text += "\nrequired=";
@@ -131,8 +173,7 @@ std::string UpdateFileSignatureText(const UpdateFileManifest& Manifest) {
         if (item.Name.empty() || item.Name.find_first_of("\r\n") != std::string::npos)
             throw std::invalid_argument("an item name that is empty or has a line break cannot "
                                         "be signed or checked");
-        if (item.Sha256.size() != 64 ||
-            item.Sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
+        if (!IsDigestHex(item.Sha256))
             throw std::invalid_argument("the digest of item \"" + item.Name +
                                         "\" is not 64 lower-case hex digits");
         text += "item=" + item.Sha256 + ' ' + item.Name + '\n';

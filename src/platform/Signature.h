@@ -22,6 +22,13 @@ inline constexpr std::size_t kEd25519SignatureSize = 64;
 std::string Sha256Hex(std::string_view Data);
 // Whether Hex (either case, surrounding blanks ignored) is the SHA-256 digest of Data.
 bool Sha256Matches(std::string_view Data, std::string_view Hex);
+// The SHA-256 digest of the file Path in lower-case hex, read in pieces (a
+// package is never held in memory whole); throws std::runtime_error naming
+// the file when it cannot be read.
+std::string Sha256FileHex(const std::string& Path);
+// Whether Hex (either case, surrounding blanks ignored) is Digest, a digest
+// in lower-case hex as Sha256Hex gives it.
+bool SameSha256(std::string_view Digest, std::string_view Hex);
 
 // The SHA-256 digest of data given in pieces, for contents too large to be
 // held at once.
@@ -60,6 +67,11 @@ std::optional<std::string> Base64Decode(std::string_view Text);
 // list is read); a line break inside either throws std::invalid_argument.
 std::string PackageSignatureText(std::string_view Package, int SubID, std::string_view Version,
                                  std::string_view Required);
+// The same text for a package known by its digest (Sha256Hex or
+// Sha256FileHex of it); a digest that is not 64 lower-case hex digits
+// throws std::invalid_argument.
+std::string PackageDigestSignatureText(std::string_view Sha256, int SubID, std::string_view Version,
+                                       std::string_view Required);
 
 // What an update file's signature binds: the product it installs and every
 // item of the archive other than its list ("UPDATE.XML"), which carries the

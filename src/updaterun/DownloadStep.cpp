@@ -1,33 +1,25 @@
 #include "updaterun/DownloadStep.h"
 
 #include "support/StringFuncs.h"
+#include "updaterun/PackageCache.h"
+#include "updaterun/PackageIntegrity.h"
 #include "updaterun/RunHost.h"
 #include "updaterun/RunSteps.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
 namespace updaterun {
 
 namespace {
-
-// The whole file, read in one piece.
-std::string ReadPackageFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(Path, ec);
-    if (!in || ec) throw std::runtime_error("cannot open the package file " + Path);
-    std::string data(static_cast<size_t>(size), '\0');
-    if (!in.read(data.data(), static_cast<std::streamsize>(size)))
-        throw std::runtime_error("cannot read the package file " + Path);
-    return data;
-}
 
 // Whether a relative name stays inside the folder it is read from: not
 // absolute ("/..."), no home folder ("~"), no scheme or drive (any ":"), no
@@ -75,6 +67,7 @@ std::uint64_t PackageByteLimit(const TUpdateRow& Row, const platform::RenovalSet
 TDownloadStep::TDownloadStep() {
     Downloader.OnDone = [this] { DownloadDone(); };
     Downloader.OnError = [this] { DownloadFailed(); };
+    Downloader.OnResume = [this](std::int64_t From) { DownloadResumed(From); };
     Downloader.OnProgress = [this](std::int64_t Total, std::int64_t Position) {
         if (Host_)
             Host_->ReportDownloadProgress(Total, Position, Downloader.Speed,
@@ -87,7 +80,8 @@ void TDownloadStep::DownloadUpdate(TRunHost& Host) {
     TRunState& run = Host.Run();
     Host.AddLog("200", false);
     run.LastError.clear();
-    run.PackageData.clear();
+    run.PackageFile.clear();
+    Scratch_.reset();
     // Set once the next step is posted, or left to the download events.
     bool handedOn = false;
     try {
@@ -108,19 +102,15 @@ void TDownloadStep::DownloadUpdate(TRunHost& Host) {
         if (!local.empty()) {
             Host.ProcessMessages();
             Host.AddLog("202", false);
-            run.PackageData = ReadPackageFile(local);
+            // Opened where it is, never copied.
+            run.PackageFile = local;
             Host.ProcessMessages();
             Host.AddLog("203", false);
             handedOn = true;
             Host.PostStep(Step::Package);
         } else {
             Host.AddLog("204", false);
-            Downloader.Options.MaxBytes = PackageByteLimit(row, run.Settings);
-            Downloader.Options.TotalTimeoutSeconds = run.Settings.DownloadMaxSeconds;
-            // A download that cannot start delivers no event: the step
-            // hands on only once it runs.
-            Downloader.Download(address, run.PackageData);
-            handedOn = true;
+            handedOn = FetchPackage(Host, row, address);
         }
         Host.ProcessMessages();
         Host.AddLog("205", false);
@@ -133,11 +123,93 @@ void TDownloadStep::DownloadUpdate(TRunHost& Host) {
     }
 }
 
+bool TDownloadStep::OpenCache(TRunHost& Host, const std::string& Name) {
+    if (Name.empty()) {
+        Host.AddLog("204:cache: not used: the update list gives no sha256 for this package", false);
+        return false;
+    }
+    try {
+        TPackageCache(Host.Run().Settings.DownloadCacheFolder).Open();
+    } catch (const std::exception& e) {
+        Host.AddLog(std::string("204:cache: not used: ") + e.what(), false);
+        return false;
+    }
+    return true;
+}
+
+void TDownloadStep::PruneCache(TRunHost& Host, const std::string& Protected) {
+    const platform::RenovalSettings& settings = Host.Run().Settings;
+    const TPackageCache cache(settings.DownloadCacheFolder);
+    for (const std::string& name : cache.Prune(ListNames_, Protected, settings.DownloadCacheKeep))
+        Host.AddLog("204:cache: removed " + name, false);
+}
+
+bool TDownloadStep::FetchPackage(TRunHost& Host, const TUpdateRow& Row,
+                                 const std::string& Address) {
+    TRunState& run = Host.Run();
+    // Every package of the list stays in the cache, those installed earlier
+    // in this run too: a run that fails later needs them again.
+    for (const TUpdateRow& row : run.memUpdate.Rows)
+        if (const std::string name = PackageCacheName(row); !name.empty()) ListNames_.insert(name);
+    CacheName_ = PackageCacheName(Row);
+    if (!OpenCache(Host, CacheName_)) CacheName_.clear();
+    if (!CacheName_.empty()) {
+        const TPackageCache cache(run.Settings.DownloadCacheFolder);
+        PruneCache(Host, CacheName_);
+        PackageFile_ = cache.Path(CacheName_);
+        PartFile_ = cache.PartPath(CacheName_);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(PackageFile_, ec))) {
+            // Used only when it is the package the list offers, as it is now.
+            try {
+                CheckPackageFile(Host, PackageFile_);
+                cache.Touch(CacheName_);
+                Host.AddLog("204:cache: using the verified package " + CacheName_, false);
+                run.PackageFile = PackageFile_;
+                Host.PostStep(Step::Package);
+                return true;
+            } catch (const PackageRefused& e) {
+                Host.AddLog("204:cache: " + CacheName_ +
+                                " is not used and is downloaded again: " + e.what(),
+                            false);
+                std::filesystem::remove(PackageFile_, ec);
+            }
+        }
+    } else {
+        Scratch_ = std::make_unique<platform::PrivateTempDir>("renoval-download");
+        PackageFile_ = PartFile_ = Scratch_->Path() + "/package.7z";
+    }
+    Downloader.Options.MaxBytes = PackageByteLimit(Row, run.Settings);
+    Downloader.Options.TotalTimeoutSeconds = run.Settings.DownloadMaxSeconds;
+    Downloader.Retries = run.Settings.DownloadRetries;
+    // A download that cannot start delivers no event: the step hands on
+    // only once it runs.
+    Downloader.Download(Address, PartFile_);
+    return true;
+}
+
 void TDownloadStep::DownloadDone() {
     if (!Host_) return;
+    TRunState& run = Host_->Run();
     if (!Downloader.Succeeded && !Downloader.ErrorText.empty())
         Host_->ShowInformation(ErrorText(Downloader.ErrorText), 15);
+    // A complete download takes its place in the cache.
+    if (PartFile_ != PackageFile_ && ::rename(PartFile_.c_str(), PackageFile_.c_str()) != 0) {
+        run.LastError = ErrorText("cannot put the downloaded package in place as " + PackageFile_ +
+                                  ": " + std::strerror(errno));
+        Host_->PostStep(Step::Error, Failure::None);
+        return;
+    }
+    run.PackageFile = PackageFile_;
+    if (!CacheName_.empty()) PruneCache(*Host_, CacheName_);
     Host_->PostStep(Step::Package);
+}
+
+void TDownloadStep::DownloadResumed(std::int64_t From) {
+    if (!Host_) return;
+    const std::string text = DownloadResumeText(From);
+    Host_->AddLog(text, true);
+    Host_->ReportDownloadResume(From);
 }
 
 void TDownloadStep::DownloadFailed() {

@@ -2,11 +2,23 @@
 
 // Getting the package of the current update (step 3): from the update file
 // of the command line, or a file in this program's folder named by a plain
-// relative address; else over HTTP through the download client, whose events
-// post the next step. A download is bounded by the package's size in the
-// update list (or [Download] MaxBytes) and by [Download] MaxSeconds.
+// relative address, both used where they are; else from the package cache
+// when a package kept there checks out against its list entry; else over
+// HTTP through the download client, whose events post the next step. A
+// download goes into the cache ([Download] CacheFolder) as a partial file
+// that a later try or run resumes, and is put in place when complete; a
+// package the list gives no SHA-256 for is not cached and goes to a private
+// folder that lasts until the next package or the end of the run. A
+// download is bounded by the package's size in the update list (or
+// [Download] MaxBytes) and by [Download] MaxSeconds.
 
+#include "platform/PrivateTempDir.h"
 #include "updaterun/HTTPClient.h"
+#include "updaterun/MemTables.h"
+
+#include <memory>
+#include <set>
+#include <string>
 
 namespace updaterun {
 
@@ -26,11 +38,28 @@ public:
     // The download events, on the window's thread.
     void DownloadDone();
     void DownloadFailed();
+    void DownloadResumed(std::int64_t From);
 
     THTTPClient Downloader;
 
 private:
+    // Starts the download of Address, or posts the package step when the
+    // cache holds the package; true when either happened.
+    bool FetchPackage(TRunHost& Host, const TUpdateRow& Row, const std::string& Address);
+    // Whether the cache can hold the package Name; says why not in the log.
+    bool OpenCache(TRunHost& Host, const std::string& Name);
+    void PruneCache(TRunHost& Host, const std::string& Protected);
+
     TRunHost* Host_ = nullptr;
+    // The cache name of the package being fetched (empty: not cached), the
+    // file the download writes and where the package goes when complete.
+    std::string CacheName_;
+    std::string PartFile_;
+    std::string PackageFile_;
+    // The private folder of an uncached package.
+    std::unique_ptr<platform::PrivateTempDir> Scratch_;
+    // The cache names of every package of this run's list.
+    std::set<std::string> ListNames_;
 };
 
 // Plugs step 3 into the run; the step keeps one download client for the run.

@@ -3,6 +3,7 @@
 
 #include "platform/FileReplace.h"
 #include "platform/IniFile.h"
+#include "platform/Signature.h"
 #include "support/StringFuncs.h"
 #include "updaterun/ModuleTypes.h"
 #include "updaterun/RunHost.h"
@@ -30,8 +31,7 @@ std::string Upper(const std::string& Text) {
 void SaveExecutable(TRunHost& Host, const std::string& Target, const std::string& ModeFrom = {}) {
     std::optional<mode_t> mode = platform::FileMode(Target);
     if (!mode && !ModeFrom.empty()) mode = platform::FileMode(ModeFrom);
-    platform::WriteFileReplacing(Target, Host.Run().ExtractBuffer,
-                                 mode.value_or(kNewExecutableMode));
+    platform::CopyFileReplacing(Target, Host.Run().ExtractFile, mode.value_or(kNewExecutableMode));
 }
 
 // Lists Aside under "DeleteFiles" of the server configuration as the next
@@ -130,7 +130,8 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
                 Host.AddLog("6", false);
                 SaveExecutable(Host, target, movedAside ? aside : std::string());
                 Host.AddLog("7", false);
-                RecordInstalledVersion(type, run.CurrentVersion, run.ExtractBuffer);
+                RecordInstalledVersion(type, run.CurrentVersion,
+                                       platform::Sha256FileHex(run.ExtractFile));
                 if (!again) ListForDeletion(Host, aside);
             } catch (const std::exception& e) {
                 Host.AddLog("8", false);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Writing a module executable of a package (held in Run().ExtractBuffer) to
+// Writing a module executable of a package (extracted to Run().ExtractFile) to
 // the update folder and the server folder. The server folder's running
 // program is not overwritten in place: the old file is moved aside to the
 // extension ".tmp" (listed under "DeleteFiles" in the server configuration

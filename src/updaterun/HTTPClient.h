@@ -1,7 +1,8 @@
 #pragma once
 
 // The download client of the run: fetches one update package at a time over
-// HTTP into memory on its own worker thread, so the window stays responsive.
+// HTTP into a file on its own worker thread, so the window stays responsive;
+// the package is never held in memory.
 // Every transfer runs on the worker; its end is reported on the thread that
 // created the client (the window's) through exactly one of OnDone and
 // OnError, its progress through OnProgress. All public fields belong to that
@@ -12,6 +13,15 @@
 // transfer ends when no bytes arrive for LowSpeedSeconds. Destroying the
 // client (the window goes on SIGTERM) or Cancel aborts a transfer within
 // about a second; a destroyed client delivers nothing more.
+//
+// A transfer resumes: bytes already in the file (left by an earlier run) are
+// taken as the start of the body and only the rest is asked for with a Range
+// request, and a transfer that drops is resumed the same way up to Retries
+// times after a short pause that grows with each try. A server that answers
+// a Range request with the whole body (200) has the file started over; one
+// whose Content-Range does not start where the file ends fails the transfer
+// and the file is dropped. The bounds of Options hold for the whole file
+// across every try.
 
 #include "platform/Http.h"
 
@@ -27,6 +37,7 @@ class THTTPClient {
 public:
     using TNotifyEvent = std::function<void()>;
     using TProgressEvent = std::function<void(std::int64_t Total, std::int64_t Position)>;
+    using TResumeEvent = std::function<void(std::int64_t From)>;
 
     // The events reach the thread that calls the constructor; it must run a
     // Qt event loop (or process events) for them to arrive.
@@ -36,11 +47,14 @@ public:
     THTTPClient(const THTTPClient&) = delete;
     THTTPClient& operator=(const THTTPClient&) = delete;
 
-    // Starts the transfer of URL; on success the body is moved into Target
-    // just before OnDone (Target must live until then; it is left alone on
-    // failure). Ignored while Busy. Returns at once. Throws (and stays idle,
-    // with no event to follow) when the worker thread cannot be started.
-    void Download(const std::string& URL, std::string& Target);
+    // Starts the transfer of URL into File (created mode 0600 when missing;
+    // what it holds is resumed after). On success File holds the whole body
+    // when OnDone comes. On failure it keeps what arrived for a later
+    // transfer to resume, unless nothing did or its bytes cannot be the
+    // start of the body (then it is removed). Ignored while Busy. Returns at
+    // once. Throws (and stays idle, with no event to follow) when the worker
+    // thread cannot be started.
+    void Download(const std::string& URL, const std::string& File);
     // Aborts the running transfer, which then ends through OnError.
     void Cancel();
 
@@ -52,6 +66,10 @@ public:
     platform::HttpOptions Options;
     // The receive buffer of the transfer.
     long RecvBufferSize = 65536;
+    // How often a dropped transfer is resumed, and the pause before the
+    // first resume (the n-th waits n times as long).
+    int Retries = 3;
+    std::chrono::milliseconds RetryPause{1000};
 
     // The state of the current or last transfer.
     std::chrono::steady_clock::time_point StartTime;
@@ -59,7 +77,8 @@ public:
     bool Busy = false;
     bool Failed = false;
     // The expected size (0 while unknown), the speed in KB/s and the
-    // estimated seconds left (-1 while unknown), as of the last progress.
+    // estimated seconds left (-1 while unknown), as of the last progress;
+    // the bytes the last resume started after (0: not resumed).
     std::int64_t TotalSize = 0;
     std::int64_t BaseOffset = 0;
     double Speed = 0;
@@ -67,11 +86,15 @@ public:
     // Why the last transfer failed; empty when it had no address.
     std::string ErrorText;
     std::string URL;
+    std::string File;
 
     TNotifyEvent OnDone;
     TNotifyEvent OnError;
-    // Position is BaseOffset plus the bytes received so far.
+    // Position is the bytes in the file so far, those of a resumed
+    // transfer's start included; Total the whole body's size (0: unknown).
     TProgressEvent OnProgress;
+    // A transfer resumes after From bytes already in the file.
+    TResumeEvent OnResume;
 
 private:
     struct TWorker;
@@ -80,8 +103,8 @@ private:
     void Deliver(std::uint64_t Serial);
     void Progress(std::uint64_t Serial, std::int64_t Total, std::int64_t Position, double Speed,
                   int SecondsLeft);
+    void Resumed(std::uint64_t Serial, std::int64_t From);
 
-    std::string* Target_ = nullptr;
     std::uint64_t Serial_ = 0;
     std::unique_ptr<TWorker> Worker_;
 };

@@ -7,8 +7,7 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 
 namespace updaterun {
 
@@ -25,9 +24,9 @@ std::string DigestName(int Type) {
 
 } // namespace
 
-void RecordInstalledVersion(int Type, const std::string& Version, std::string_view Bytes) {
+void RecordInstalledVersion(int Type, const std::string& Version, const std::string& Sha256) {
     platform::WriteCompanyString(VersionName(Type), Version);
-    platform::WriteCompanyString(DigestName(Type), platform::Sha256Hex(Bytes));
+    platform::WriteCompanyString(DigestName(Type), Sha256);
 }
 
 std::string ExecutableVersion(int Type, const std::string& Exe) {
@@ -36,12 +35,14 @@ std::string ExecutableVersion(int Type, const std::string& Exe) {
     const std::string recorded = platform::ReadCompanyString(VersionName(Type));
     const std::string digest = platform::ReadCompanyString(DigestName(Type));
     if (recorded.empty() || digest.empty()) return own;
-    std::ifstream in(Exe, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     // Another file in its place (replaced by hand, or by another installer)
     // has a version nobody recorded; a file that cannot be read matches no
     // digest of an executable the run wrote.
-    return platform::Sha256Matches(bytes, digest) ? recorded : own;
+    try {
+        return platform::SameSha256(platform::Sha256FileHex(Exe), digest) ? recorded : own;
+    } catch (const std::exception&) {
+        return own;
+    }
 }
 
 } // namespace updaterun

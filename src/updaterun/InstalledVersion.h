@@ -9,12 +9,12 @@
 // the file is still those bytes.
 
 #include <string>
-#include <string_view>
 
 namespace updaterun {
 
-// Records that Version of module Type was installed as Bytes.
-void RecordInstalledVersion(int Type, const std::string& Version, std::string_view Bytes);
+// Records that Version of module Type was installed as the bytes whose
+// SHA-256 digest (lower-case hex) is Sha256.
+void RecordInstalledVersion(int Type, const std::string& Version, const std::string& Sha256);
 
 // The version of module Type's executable Exe: its own, else the one
 // recorded when the run wrote exactly this file, else "0.0.0.0".

@@ -15,6 +15,10 @@ std::string ErrorText(const std::string& Message) {
     return fmt::format("{}: {}", "Грешка", Message);
 }
 
+std::string DownloadResumeText(std::int64_t From) {
+    return fmt::format("Продължаване на изтеглянето от {} байта", From);
+}
+
 TUpdateForm::TUpdateForm(TUpdateFormSetup Setup, QWidget* Parent)
     : QWidget(Parent), Setup_(std::move(Setup)) {
     BuildWindow();

@@ -67,6 +67,7 @@ public:
     void ReportExtractProgress(bool IsTotal, std::int64_t Value) override;
     void ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
                                 int SecondsLeft) override;
+    void ReportDownloadResume(std::int64_t From) override;
     void ShowInformation(const std::string& Text, int TimeoutSeconds) override;
     void ShowErrorMessage(const std::string& Text, int TimeoutSeconds) override;
 
@@ -128,6 +129,8 @@ private:
     TRunState Run_;
 
     bool StartPending_ = false;
+    // Where the current package's download last resumed (-1: it has not).
+    std::int64_t ResumedFrom_ = -1;
     bool LogBusy_ = false;
     bool Failed_ = false;
     // The failure code the error step showed; none after a run without one.

@@ -137,7 +137,10 @@ public:
 
 private:
     void Open(TRunHost& Host);
+    // A script item into Run().ExtractBuffer.
     void ExtractItem(TRunHost& Host, std::size_t Index);
+    // An executable item: its extracted file as Run().ExtractFile.
+    void ExtractExecutable(TRunHost& Host, std::size_t Index);
 
     std::unique_ptr<platform::SevenZipArchive> PackageArchive;
 };
@@ -162,7 +165,8 @@ void PackageInstaller::Open(TRunHost& Host) {
             Host.ReportExtractProgress(false, static_cast<std::int64_t>(Completed));
             Host.ProcessMessages();
         });
-    PackageArchive->Open(run.PackageData);
+    // The package file is read where it is.
+    PackageArchive->OpenFile(run.PackageFile);
     // An item that is not encrypted was not packed by the maker.
     PackageArchive->RequireEncryptedItems();
 
@@ -177,8 +181,9 @@ void PackageInstaller::Open(TRunHost& Host) {
         RoomShortage(PlannedWrites(run, *PackageArchive), FolderRoom, MaxFileBytes());
     if (!shortage.empty()) throw NoRoomForExecutables(shortage);
 
-    // The one decompression pass keeps only what the step uses, and shows
-    // a wrong password for archives whose item list is not encrypted.
+    // The one decompression pass keeps only what the step uses, each item
+    // in a file of the archive's private folder, and shows a wrong password
+    // for archives whose item list is not encrypted.
     const auto used = [&run](std::size_t, const platform::SevenZipItem& Item) {
         if (Item.IsFolder) return false;
         const std::string name = Upper(Item.Path);
@@ -197,6 +202,15 @@ void PackageInstaller::ExtractItem(TRunHost& Host, std::size_t Index) {
     run.ExtractBuffer.clear();
     Host.AddLog("Opening:loop:extract:begin:", false);
     PackageArchive->Extract(Index, run.ExtractBuffer);
+    Host.AddLog("Opening:loop:extract:end:", false);
+    Host.ProcessMessages();
+}
+
+void PackageInstaller::ExtractExecutable(TRunHost& Host, std::size_t Index) {
+    TRunState& run = Host.Run();
+    run.ExtractFile.clear();
+    Host.AddLog("Opening:loop:extract:begin:", false);
+    run.ExtractFile = PackageArchive->ExtractedFile(Index);
     Host.AddLog("Opening:loop:extract:end:", false);
     Host.ProcessMessages();
 }
@@ -257,7 +271,7 @@ void PackageInstaller::ProcessPackage(TRunHost& Host) {
             }
             if (item.IsFolder || !IsExecutable(run, name, ext)) continue;
             Host.AddLog("Извличане на приложение: " + name, true);
-            ExtractItem(Host, i);
+            ExtractExecutable(Host, i);
             stage = 6;
             WriteExecutable(Host, path, name);
         }
@@ -276,6 +290,7 @@ void PackageInstaller::ProcessPackage(TRunHost& Host) {
     }
     PackageArchive.reset();
     run.ExtractBuffer.clear();
+    run.ExtractFile.clear();
     if (stage == 0)
         Host.PostStep(Step::Databases);
     else

@@ -9,16 +9,27 @@
 namespace updaterun {
 
 void CheckPackageIntegrity(TRunHost& Host) {
+    CheckPackageFile(Host, Host.Run().PackageFile);
+}
+
+void CheckPackageFile(TRunHost& Host, const std::string& Path) {
     TRunState& run = Host.Run();
     const TUpdateRow* row = run.memUpdate.Rows.empty() ? nullptr : &run.memUpdate.Rows.front();
     const std::string sha256 = row ? row->fSha256 : std::string();
     const std::string signature = row ? row->fEdSignature : std::string();
 
+    // The digest of the file as it is now, read once for both checks.
+    std::string digest;
+    try {
+        digest = platform::Sha256FileHex(Path);
+    } catch (const std::runtime_error& e) {
+        throw PackageRefused(std::string("the package cannot be checked: ") + e.what());
+    }
     if (!sha256.empty()) {
-        if (!platform::Sha256Matches(run.PackageData, sha256))
+        if (!platform::SameSha256(digest, sha256))
             throw PackageRefused("the package does not match its SHA-256 digest in the update "
                                  "list (expected " +
-                                 sha256 + ", got " + platform::Sha256Hex(run.PackageData) + ")");
+                                 sha256 + ", got " + digest + ")");
         Host.AddLog("Opening:sha256:ok", false);
     }
 
@@ -38,8 +49,8 @@ void CheckPackageIntegrity(TRunHost& Host) {
     // product they are offered as.
     std::string covered;
     try {
-        covered = platform::PackageSignatureText(run.PackageData, row->fSubID, row->fVersion,
-                                                 row->fRequired);
+        covered = platform::PackageDigestSignatureText(digest, row->fSubID, row->fVersion,
+                                                       row->fRequired);
     } catch (const std::invalid_argument& e) {
         throw PackageRefused(std::string("the package's signature cannot be checked: ") + e.what());
     }

@@ -10,6 +10,7 @@
 // trustworthy as the channel the list came through.
 
 #include <stdexcept>
+#include <string>
 
 namespace updaterun {
 
@@ -20,8 +21,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Checks Run().PackageData against the first row of memUpdate; throws
-// PackageRefused with the reason.
+// Checks the file Run().PackageFile against the first row of memUpdate;
+// throws PackageRefused with the reason.
 void CheckPackageIntegrity(TRunHost& Host);
+// The same for the package file Path (a cached package before it is used).
+// The file is read in pieces, never held whole.
+void CheckPackageFile(TRunHost& Host, const std::string& Path);
 
 } // namespace updaterun

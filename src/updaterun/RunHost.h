@@ -35,6 +35,8 @@ public:
     // unknown), the speed in KB/s and the estimated seconds left (-1: unknown).
     virtual void ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
                                         int SecondsLeft) = 0;
+    // The download of the current package resumes after From bytes.
+    virtual void ReportDownloadResume(std::int64_t From) = 0;
 
     // The dialogs of the run (UTF-8, CR LF line breaks); a countdown of
     // TimeoutSeconds closes them by themselves (0: none, unless unattended).
@@ -44,5 +46,9 @@ public:
 
 // Format("%s: %s", ["Грешка", Message]): the LastError text of an exception.
 std::string ErrorText(const std::string& Message);
+
+// The line that tells a download resumes after From bytes (the log's and
+// the window's).
+std::string DownloadResumeText(std::int64_t From);
 
 } // namespace updaterun

@@ -114,7 +114,14 @@ void TUpdateForm::ReportDownloadProgress(std::int64_t Total, std::int64_t Positi
                            : fmt::format("Изтеглени {} KB", Position / 1024);
     if (Speed > 0) text += fmt::format(", {:.0f} KB/s", Speed);
     if (SecondsLeft >= 0) text += fmt::format(", остават {} s", SecondsLeft);
+    // A resumed download says so above its progress until it ends.
+    if (ResumedFrom_ >= 0) text = DownloadResumeText(ResumedFrom_) + "\n" + text;
     labBottom->setText(QString::fromStdString(text));
+}
+
+void TUpdateForm::ReportDownloadResume(std::int64_t From) {
+    ResumedFrom_ = From;
+    labBottom->setText(QString::fromStdString(DownloadResumeText(From)));
 }
 
 std::string SupportContacts(const platform::RenovalSettings& Settings) {

@@ -63,10 +63,14 @@ struct TRunState {
     int CurrentType = 0;
     std::string CurrentVersion;
     std::string CurrentRequired;
-    // The package as downloaded or read from disk.
-    std::string PackageData;
-    // Receives each extracted archive item.
+    // The package file of the current update: in the package cache, in the
+    // download's private folder, or the local file the address names. A
+    // package is never held in memory whole.
+    std::string PackageFile;
+    // Receives each extracted script item.
     std::string ExtractBuffer;
+    // The file of the extracted executable item being written.
+    std::string ExtractFile;
     // The package's metadata scripts in archive order, its before and after
     // lines.
     support::ScriptStreamList MetaScripts;
@@ -77,8 +81,9 @@ struct TRunState {
 
     // Empties what one update leaves behind (step 2 and the end of the run).
     void ClearPackage() {
-        PackageData.clear();
+        PackageFile.clear();
         ExtractBuffer.clear();
+        ExtractFile.clear();
         MetaScripts.clear();
         BeforeScript.clear();
         AfterScript.clear();

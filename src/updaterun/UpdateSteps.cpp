@@ -239,7 +239,8 @@ void TUpdateForm::ShowErrorMessage(const std::string& Text, int TimeoutSeconds) 
 void TUpdateForm::StartUpdate() {
     AddLog("701", false);
     Run_.LastError.clear();
-    Run_.PackageData.clear();
+    Run_.PackageFile.clear();
+    ResumedFrom_ = -1;
     ReleasePackage();
     Run_.ClearPackage();
     AddLog("702", false);

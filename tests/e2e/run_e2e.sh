@@ -7,8 +7,8 @@
 #   tests/e2e/run_e2e.sh BUILD_DIR CASE
 #
 # CASE: success | before-fails | meta-fails | missing-database | no-update-server
-#       | backup-fails | server-gone | download-drops | second-instance | file-limit
-#       | update-file | update-file-changed
+#       | backup-fails | server-gone | download-drops | download-resumes
+#       | second-instance | file-limit | update-file | update-file-changed
 #   (update-file: the first package's files as a signed update file on the
 #   command line; update-file-changed: the same with one byte of its
 #   executable changed afterwards)
@@ -51,8 +51,10 @@ publish=$build/tools/vx-publish/vx-publish
 # The stand-in update server on a free port.
 mkdir -p "$work/www"
 server_extra=()
-# The connection dropped after the first bytes of the first package.
-[ "$case" = download-drops ] && server_extra=(--drop /trade-1.1.7z=200)
+# The connection dropped after the first bytes of the first package: on
+# every try of the run (the first and its three resumes), or once.
+[ "$case" = download-drops ] && server_extra=(--drop /trade-1.1.7z=100,4)
+[ "$case" = download-resumes ] && server_extra=(--drop /trade-1.1.7z=200)
 "$build/tools/vx-update-server/vx-update-server" --data "$work/www" --port 0 \
   --request-log "$work/requests.log" "${server_extra[@]}" >"$work/server.out" 2>&1 &
 server_pid=$!
@@ -264,7 +266,7 @@ print(gzip.decompress(base64.b64decode(packed)).decode("cp1251"))'
 }
 
 case $case in
-  success | missing-database)
+  success | missing-database | download-resumes)
     check "the run succeeded" test "$status" = 0
     check "the log file ends with the outcome" \
       sh -c "tail -n 1 '$logfile' | grep -- '] update success\$' >/dev/null"
@@ -297,6 +299,13 @@ case $case in
     check "nothing was reported as a failure" sh -c "! grep -q sendmail.php '$work/requests.log'"
     check "the updates ran in version order" \
       sh -c "grep -n 'trade-1.1.7z\|store-1.2.7z' '$work/requests.log' | head -1 | grep -q trade-1.1"
+    check "the cache keeps both packages, and no partial file" \
+      test "$(ls "$inst/cache" | grep -c '\.7z$')" = 2 -a "$(ls "$inst/cache" | grep -c '\.part$')" = 0
+    if [ "$case" = download-resumes ]; then
+      check "the log shows the resume" grep -q 'Продължаване на изтеглянето от 200 байта' "$logfile"
+      check "the resumed request asked for the rest" \
+        sh -c "grep '/trade-1.1.7z' '$work/requests.log' | grep -q '\"range\":\"bytes=200-\"'"
+    fi
     ;;
   before-fails)
     check "the run failed" test "$status" = 1
@@ -347,6 +356,11 @@ case $case in
     check "the run failed" test "$status" = 1
     check "the failure was reported" test -n "$(report_code)"
     check "the error says the transfer was cut" sh -c "grep -q 'bytes remaining' '$work/run.out'"
+    check "each try went on from where the last one was cut" \
+      test "$(grep '/trade-1.1.7z' "$work/requests.log" | grep -o '"range":"bytes=[0-9]*-"' | tr '\n' ' ')" \
+      = '"range":"bytes=100-" "range":"bytes=200-" "range":"bytes=300-" '
+    check "what arrived stays in the cache for the next run" \
+      test "$(stat -c %s "$inst"/cache/1-1.1.0.0-*.7z.part)" = 400
     check "nothing claimed success" not has_request 'update success'
     check "no database was touched" not has_relation "$data/trade_2026_1.fdb" ITEMS
     check "the executables are the old ones" \

@@ -35,4 +35,29 @@ TEST(FileReplace, KeepAsideLinksAndNeverReplaces) {
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.tmp"));
 }
 
+// A file copied into place: the source's bytes with the given mode; a
+// source that cannot be read leaves the target as it was, with no
+// temporary file behind.
+TEST(FileReplace, CopyFileReplacing) {
+    TempDir dir;
+    std::string big(5 * 1024 * 1024 + 3, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i % 251);
+    WriteText(dir / "source", big);
+    WriteText(dir / "target", "old");
+    platform::CopyFileReplacing(dir / "target", dir / "source", 0750);
+    EXPECT_TRUE(ReadText(dir / "target") == big);
+    EXPECT_EQ(platform::FileMode(dir / "target"), std::optional<mode_t>(0750));
+
+    WriteText(dir / "target", "old");
+    EXPECT_THROW(platform::CopyFileReplacing(dir / "target", dir / "missing", 0755),
+                 std::runtime_error);
+    EXPECT_EQ(ReadText(dir / "target"), "old");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"source", "target"}));
+}
+
 } // namespace

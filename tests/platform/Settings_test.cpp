@@ -144,6 +144,44 @@ TEST(Settings, DownloadAndCatalogueBounds) {
     }
 }
 
+// The package cache and resumed transfers: an empty folder and values out
+// of range keep their defaults and are named; CacheKeep goes past 32 bits.
+TEST(Settings, CacheAndRetries) {
+    const RenovalSettings defaults;
+    EXPECT_EQ(defaults.DownloadCacheFolder, "/var/cache/renoval");
+    EXPECT_EQ(defaults.DownloadCacheKeep, 2147483648u);
+    EXPECT_EQ(defaults.DownloadRetries, 3);
+    struct Case {
+        const char* text;
+        std::string folder;
+        std::uint64_t keep;
+        int retries;
+        std::vector<std::string> bad;
+    } cases[] = {
+        {"[Download]\nCacheFolder=/srv/cache\nCacheKeep=8589934592\nRetries=0\n",
+         "/srv/cache",
+         8589934592u,
+         0,
+         {}},
+        {"[Download]\nCacheKeep=0\n", "/var/cache/renoval", 0, 3, {}},
+        {"[Download]\nCacheFolder=\nCacheKeep=-1\nRetries=101\n",
+         "/var/cache/renoval",
+         2147483648u,
+         3,
+         {"Download/CacheFolder", "Download/CacheKeep", "Download/Retries"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const fs::path file = WriteTemp(c.text, 0600);
+        const SettingsLoad load = LoadSettings(file.string());
+        fs::remove(file);
+        EXPECT_EQ(load.settings.DownloadCacheFolder, c.folder);
+        EXPECT_EQ(load.settings.DownloadCacheKeep, c.keep);
+        EXPECT_EQ(load.settings.DownloadRetries, c.retries);
+        EXPECT_EQ(load.badValues, c.bad);
+    }
+}
+
 TEST(Settings, MaxScriptBytes) {
     EXPECT_EQ(RenovalSettings{}.PackageMaxScriptBytes, 67108864u);
     const struct {

@@ -124,6 +124,33 @@ TEST_F(SevenZipArchiveTest, ReadsItemsInOrderWithAndWithoutEncryptedHeaders) {
     }
 }
 
+// An archive file is read where it is: the private folder holds only the
+// extracted items, each a file of its own, and nothing of them once closed.
+TEST_F(SevenZipArchiveTest, AnArchiveFileIsReadInPlaceAndItemsGoToFiles) {
+    TempDir work;
+    const std::string file = work / "package.7z";
+    WriteText(file, MakeSevenZip(kFiles, "pw", "-mhe=on"));
+    TmpDirScope tmp;
+    SevenZipArchive archive(program);
+    archive.SetPassword("pw");
+    archive.OpenFile(file);
+    ASSERT_EQ(tmp.Entries(), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.Only()));
+    std::map<std::string, std::string> got;
+    for (std::size_t i = 0; i < archive.Count(); ++i) {
+        const platform::SevenZipItem& item = archive.Item(i);
+        if (item.IsFolder) continue;
+        const std::string extracted = archive.ExtractedFile(i);
+        EXPECT_TRUE(extracted.starts_with(tmp.Only().string() + "/")) << extracted;
+        got[item.Path] = ReadText(extracted);
+    }
+    for (const auto& [name, content] : kFiles)
+        if (!name.ends_with("/")) EXPECT_EQ(got[name], content) << name;
+    archive.Close();
+    EXPECT_EQ(tmp.Entries(), 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 TEST_F(SevenZipArchiveTest, WrongPasswordIsToldApart) {
     // With encrypted headers the listing fails; otherwise the extraction.
     for (const std::string extra : {"", "-mhe=on"}) {

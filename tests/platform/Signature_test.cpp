@@ -1,5 +1,7 @@
 #include "platform/Signature.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -29,6 +31,21 @@ TEST(Signature, Sha256) {
         EXPECT_FALSE(Sha256Matches(data, hex.substr(1)));
     }
     EXPECT_FALSE(Sha256Matches("abc", ""));
+}
+
+// The digest of a file, read in pieces, is that of its bytes; a file that
+// cannot be read throws.
+TEST(Signature, Sha256OfAFile) {
+    TempDir dir;
+    std::string data(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 31 + i / 1000);
+    for (const std::string& bytes : {std::string(), std::string("abc"), data}) {
+        WriteText(dir / "file", bytes);
+        EXPECT_EQ(Sha256FileHex(dir / "file"), Sha256Hex(bytes));
+        EXPECT_TRUE(SameSha256(Sha256FileHex(dir / "file"), " " + Sha256Hex(bytes) + "\n"));
+    }
+    EXPECT_THROW(Sha256FileHex(dir / "missing"), std::runtime_error);
 }
 
 TEST(Signature, Base64) {
@@ -102,6 +119,12 @@ TEST(Signature, PackageSignatureText) {
     for (const auto& [version, required] :
          {std::pair{"2.0\nrequired=1.0", ""}, std::pair{"2.0", "1.0\r1.1"}})
         EXPECT_THROW(PackageSignatureText("abc", 1, version, required), std::invalid_argument);
+    // The text of a package known by its digest is the same text.
+    EXPECT_EQ(PackageDigestSignatureText(Sha256Hex("abc"), 12, "1.10", "1.9"),
+              PackageSignatureText("abc", 12, "1.10", "1.9"));
+    for (const std::string& digest : {std::string(), Sha256Hex("abc").substr(1),
+                                      std::string(64, 'A'), "\n" + Sha256Hex("abc").substr(1)})
+        EXPECT_THROW(PackageDigestSignatureText(digest, 1, "2.0", ""), std::invalid_argument);
 }
 
 // The digest of data given in pieces is that of the whole, and the stream

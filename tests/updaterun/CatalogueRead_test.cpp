@@ -367,7 +367,7 @@ TEST_F(CatalogueReadTest, LinuxProgramsMatchByTheirNoteOrWhatTheRunInstalled) {
     std::filesystem::remove(exe);
     WriteText(exe, "#!/bin/sh\nexit 0\n");
     EXPECT_TRUE(offered("3.1")) << "nothing recorded yet: 0.0.0.0";
-    updaterun::RecordInstalledVersion(0, "3.1.0.0", "#!/bin/sh\nexit 0\n");
+    updaterun::RecordInstalledVersion(0, "3.1.0.0", platform::Sha256Hex("#!/bin/sh\nexit 0\n"));
     EXPECT_FALSE(offered("3.1")) << "installed by the run: not again";
     EXPECT_TRUE(offered("3.2"));
     // Another file in its place has no recorded version.

@@ -43,6 +43,11 @@ void WaitPosted(TestHost& host) {
     QCoreApplication::processEvents();
 }
 
+// The bytes of the package the step handed on; empty when it handed none.
+std::string PackageOf(const TestHost& host) {
+    return host.run.PackageFile.empty() ? std::string() : ReadText(host.run.PackageFile);
+}
+
 // The stage markers among the log lines, in order.
 std::vector<std::string> Markers(const TestHost& host) {
     std::vector<std::string> markers;
@@ -91,7 +96,7 @@ TEST(DownloadStep, Outcomes) {
         TestHost host;
         host.run.AppDir = appDir;
         host.run.LastError = "earlier";
-        host.run.PackageData = "earlier";
+        host.run.PackageFile = "earlier";
         host.run.memUpdate.Append(Update(c.url));
         TDownloadStep step;
         step.DownloadUpdate(host);
@@ -100,7 +105,7 @@ TEST(DownloadStep, Outcomes) {
         EXPECT_EQ(host.posted[0].first, c.step);
         EXPECT_EQ(host.posted[0].second, c.code);
         EXPECT_EQ(host.run.LastError, c.lastError);
-        EXPECT_TRUE(host.run.PackageData == c.package);
+        EXPECT_TRUE(PackageOf(host) == c.package);
         EXPECT_EQ(Markers(host), c.markers);
         EXPECT_EQ(host.visible,
                   std::vector<std::string>{"Актуализиране Склад към версия: 2.1.0.5"});
@@ -186,7 +191,7 @@ TEST(DownloadStep, SecondPackageAndProgress) {
     step.DownloadUpdate(host);
     WaitPosted(host);
     EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Package, Failure::None));
-    EXPECT_TRUE(host.run.PackageData == server.package);
+    EXPECT_TRUE(PackageOf(host) == server.package);
     ASSERT_FALSE(host.downloadProgress.empty());
     const auto size = static_cast<std::int64_t>(server.package.size());
     EXPECT_EQ(host.downloadProgress.back(), std::make_pair(size, size));
@@ -198,7 +203,7 @@ TEST(DownloadStep, SecondPackageAndProgress) {
     EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
     EXPECT_NE(host.run.LastError.find("Грешка: "), std::string::npos);
     EXPECT_NE(host.run.LastError.find("bytes remaining"), std::string::npos) << host.run.LastError;
-    EXPECT_TRUE(host.run.PackageData.empty());
+    EXPECT_TRUE(host.run.PackageFile.empty());
     EXPECT_EQ(host.run.CurrentVersion, "2.2.0.0");
 }
 
@@ -217,7 +222,7 @@ TEST_F(RunFixture, DownloadsInTheRun) {
     };
     std::vector<std::size_t> packages;
     steps.ProcessPackage = [&](updaterun::TRunHost& host) {
-        packages.push_back(host.Run().PackageData.size());
+        packages.push_back(std::filesystem::file_size(host.Run().PackageFile));
         host.PostStep(Step::Databases);
     };
     {
@@ -284,12 +289,12 @@ TEST(DownloadStep, OnlyTheUpdateFileAndTheProgramFolderAreRead) {
         ASSERT_EQ(host.posted.size(), 1u);
         if (!c.package.empty()) {
             EXPECT_EQ(host.posted[0], std::make_pair(Step::Package, Failure::None));
-            EXPECT_EQ(host.run.PackageData, c.package);
+            EXPECT_EQ(PackageOf(host), c.package);
             EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "202", "203", "205"}));
             continue;
         }
         EXPECT_EQ(host.posted[0], std::make_pair(Step::Error, Failure::None));
-        EXPECT_TRUE(host.run.PackageData.empty());
+        EXPECT_TRUE(host.run.PackageFile.empty());
         EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "204", "205"}));
         EXPECT_TRUE(host.run.LastError.starts_with("Грешка: ")) << host.run.LastError;
         for (const std::string& line : host.run.LogLines)
@@ -340,11 +345,11 @@ TEST(DownloadStep, DownloadsAreBounded) {
         if (c.lastError.empty()) {
             EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Package, Failure::None))
                 << host.run.LastError;
-            EXPECT_TRUE(host.run.PackageData == server.package);
+            EXPECT_TRUE(PackageOf(host) == server.package);
         } else {
             EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
             EXPECT_EQ(host.run.LastError, c.lastError);
-            EXPECT_TRUE(host.run.PackageData.empty());
+            EXPECT_TRUE(host.run.PackageFile.empty());
         }
     }
 }

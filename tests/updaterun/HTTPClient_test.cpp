@@ -1,10 +1,12 @@
 #include "updaterun/HTTPClient.h"
 
 #include "LoopbackServer.h"
+#include "TempDir.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,6 +31,7 @@ bool WaitFor(const std::function<bool()>& Done, int Seconds = 20) {
 
 // A client with its events counted; what each event saw of the client.
 struct Recorder {
+    TempDir dir;
     THTTPClient client;
     int done = 0;
     int errors = 0;
@@ -36,8 +39,13 @@ struct Recorder {
     bool onMainThread = true;
     std::string errorText;
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    std::vector<std::int64_t> resumes;
+
+    // A file of the test's folder.
+    std::string File(const std::string& Name) const { return dir / Name; }
 
     Recorder() {
+        client.RetryPause = std::chrono::milliseconds(20);
         client.OnDone = [this] {
             ++done;
             busyInEvent = client.Busy;
@@ -52,6 +60,7 @@ struct Recorder {
         client.OnProgress = [this](std::int64_t Total, std::int64_t Position) {
             progress.emplace_back(Total, Position);
         };
+        client.OnResume = [this](std::int64_t From) { resumes.push_back(From); };
     }
     int Events() const { return done + errors; }
     // Waits for the end of the transfer, then a little longer to see that
@@ -65,8 +74,8 @@ struct Recorder {
 
 } // namespace
 
-// Every way a transfer ends: one event, the body only on success, and an
-// error text that says what went wrong.
+// Every way a transfer ends: one event, the body in the file only on
+// success, and an error text that says what went wrong.
 TEST(HTTPClient, EndsOfATransfer) {
     LoopbackServer server;
     struct Case {
@@ -91,7 +100,7 @@ TEST(HTTPClient, EndsOfATransfer) {
         SCOPED_TRACE(c.name);
         Recorder r;
         r.client.Options.LowSpeedSeconds = c.lowSpeedSeconds;
-        std::string target = "old";
+        const std::string target = r.File("package.7z");
         r.client.Download(c.url, target);
         EXPECT_TRUE(r.client.Busy);
         r.WaitEnd();
@@ -104,10 +113,10 @@ TEST(HTTPClient, EndsOfATransfer) {
         EXPECT_FALSE(r.client.Failed); // cleared after OnError
         EXPECT_EQ(r.client.URL, c.url);
         if (c.done) {
-            EXPECT_TRUE(target == server.package);
+            EXPECT_TRUE(ReadText(target) == server.package);
             EXPECT_TRUE(r.client.ErrorText.empty());
         } else {
-            EXPECT_EQ(target, "old");
+            EXPECT_NE(ReadText(target), server.package);
             if (c.errorPart.empty())
                 EXPECT_EQ(r.errorText, "");
             else
@@ -124,13 +133,14 @@ TEST(HTTPClient, EndsOfATransfer) {
 TEST(HTTPClient, LaterTransfersAndBusy) {
     LoopbackServer server;
     Recorder r;
-    std::string first, second, ignored = "untouched";
+    const std::string first = r.File("first"), second = r.File("second"),
+                      ignored = r.File("ignored");
     r.client.Download(server.Url("/package.7z"), first);
     r.client.Download(server.Url("/chunked.7z"), ignored);
     EXPECT_EQ(r.client.URL, server.Url("/package.7z"));
     r.WaitEnd();
     EXPECT_EQ(r.done, 1);
-    EXPECT_EQ(ignored, "untouched");
+    EXPECT_FALSE(std::filesystem::exists(ignored));
 
     r.client.Download(server.Url("/nothing.7z"), second);
     r.WaitEnd();
@@ -140,8 +150,8 @@ TEST(HTTPClient, LaterTransfersAndBusy) {
     r.client.Download(server.Url("/chunked.7z"), second);
     ASSERT_TRUE(WaitFor([&] { return r.Events() == 3; }));
     EXPECT_EQ(r.done, 2);
-    EXPECT_TRUE(first == server.package);
-    EXPECT_TRUE(second == server.package);
+    EXPECT_TRUE(ReadText(first) == server.package);
+    EXPECT_TRUE(ReadText(second) == server.package);
     EXPECT_TRUE(r.client.ErrorText.empty());
 }
 
@@ -151,7 +161,7 @@ TEST(HTTPClient, Progress) {
     LoopbackServer server(8 * 1024 * 1024);
     Recorder r;
     r.client.BaseOffset = 0;
-    std::string target;
+    const std::string target = r.File("package.7z");
     const Qt::HANDLE self = QThread::currentThreadId();
     bool otherThread = false;
     int progressAfterEnd = 0;
@@ -181,8 +191,7 @@ TEST(HTTPClient, CancelAndDestroyAbortPromptly) {
     LoopbackServer server;
     {
         Recorder r;
-        std::string target;
-        r.client.Download(server.Url("/stalled.7z"), target);
+        r.client.Download(server.Url("/stalled.7z"), r.File("package.7z"));
         ASSERT_TRUE(server.WaitStalled());
         const auto start = Clock::now();
         r.client.Cancel();
@@ -193,7 +202,8 @@ TEST(HTTPClient, CancelAndDestroyAbortPromptly) {
     }
     LoopbackServer other;
     int events = 0;
-    std::string target;
+    TempDir dir;
+    const std::string target = dir / "package.7z";
     auto client = std::make_unique<THTTPClient>();
     client->OnDone = [&] { ++events; };
     client->OnError = [&] { ++events; };
@@ -204,7 +214,7 @@ TEST(HTTPClient, CancelAndDestroyAbortPromptly) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     QCoreApplication::processEvents();
     EXPECT_EQ(events, 0);
-    EXPECT_TRUE(target.empty());
+    EXPECT_TRUE(ReadText(target).empty());
 }
 
 // A package transfer is bounded in bytes and in time: a body past MaxBytes
@@ -236,17 +246,82 @@ TEST(HTTPClient, BytesAndTimeAreBounded) {
         Recorder r;
         r.client.Options.MaxBytes = c.maxBytes;
         r.client.Options.TotalTimeoutSeconds = c.maxSeconds;
-        std::string target = "old";
+        const std::string target = r.File("package.7z");
         r.client.Download(c.url, target);
         r.WaitEnd();
         EXPECT_EQ(r.Events(), 1);
         if (c.errorPart.empty()) {
             EXPECT_EQ(r.done, 1) << r.errorText;
-            EXPECT_TRUE(target == server.package);
+            EXPECT_TRUE(ReadText(target) == server.package);
         } else {
             EXPECT_EQ(r.errors, 1);
-            EXPECT_TRUE(target == "old") << target.size() << " bytes arrived";
+            EXPECT_NE(ReadText(target), server.package);
             EXPECT_NE(r.errorText.find(c.errorPart), std::string::npos) << r.errorText;
         }
     }
+}
+
+// A transfer resumes after the bytes its file holds: a partial file left by
+// an earlier transfer and a transfer that drops both go on with a Range
+// request from where the file ends, and the file ends up whole. A server
+// that answers a Range request with the whole body has the file started
+// over; one whose Content-Range does not start where asked fails the
+// transfer and the partial file is dropped. Retries bounds the tries.
+TEST(HTTPClient, TransfersResume) {
+    LoopbackServer server(256 * 1024);
+    const std::string whole = server.package;
+    const std::int64_t half = static_cast<std::int64_t>(whole.size() / 2);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string earlier; // what the file holds before the transfer
+        int retries;
+        bool done;
+        std::vector<std::int64_t> resumes;
+        std::string errorPart;
+        bool fileKept; // after a failure: the partial file stays
+    };
+    const std::string quarter = whole.substr(0, whole.size() / 4);
+    const auto q = static_cast<std::int64_t>(quarter.size());
+    const Case cases[] = {
+        {"partial file of an earlier run", "/package.7z", quarter, 3, true, {q}, "", false},
+        {"whole file of an earlier run", "/package.7z", whole, 3, true, {2 * half}, "", false},
+        {"dropped, no tries left", "/dropped.7z", "", 0, false, {}, "bytes remaining", true},
+        {"dropped, server ignores Range", "/norange.7z", "", 3, true, {half}, "", false},
+        {"dropped, Content-Range does not fit",
+         "/badrange.7z",
+         "",
+         3,
+         false,
+         {half},
+         "does not fit",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(server.mutex);
+            server.ranges.clear();
+        }
+        Recorder r;
+        r.client.Retries = c.retries;
+        const std::string target = r.File("package.7z.part");
+        if (!c.earlier.empty()) WriteText(target, c.earlier);
+        r.client.Download(server.Url(c.path), target);
+        r.WaitEnd();
+        EXPECT_EQ(r.done, c.done ? 1 : 0) << r.errorText;
+        EXPECT_EQ(r.resumes, c.resumes);
+        if (c.done) {
+            EXPECT_TRUE(ReadText(target) == whole);
+            ASSERT_FALSE(r.progress.empty());
+            EXPECT_EQ(r.progress.back(),
+                      std::make_pair(std::int64_t(whole.size()), std::int64_t(whole.size())));
+        } else {
+            EXPECT_NE(r.errorText.find(c.errorPart), std::string::npos) << r.errorText;
+            EXPECT_EQ(std::filesystem::exists(target), c.fileKept);
+        }
+    }
+    // The server saw where each resumed transfer went on.
+    std::lock_guard lock(server.mutex);
+    EXPECT_EQ(server.ranges, (std::vector<std::string>{"", "bytes=" + std::to_string(half) + "-"}));
 }

@@ -4,7 +4,12 @@
 // package of a given size, the same body chunked, a connection dropped
 // half-way, a server that stalls after the headers, a redirect, a body that
 // never ends, one that drips a byte at a time, and 404 for everything else.
-// It records the request headers of the last package fetch.
+// It records the request headers of the last package fetch. Two more drop
+// their first transfer half-way and then answer a Range request wrongly:
+// "/norange.7z" with the whole body (200), "/badrange.7z" with a part that
+// does not start where asked (206); the Range header of every request of
+// theirs is recorded. Both send chunked bodies, so that the library's own
+// Range handling stays out of the way.
 
 #include <httplib.h>
 
@@ -14,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A body of Size bytes that is not all one value.
 inline std::string PackageBytes(std::size_t Size) {
@@ -94,6 +100,40 @@ public:
                     return !Released() && sink.write(package.data() + offset % package.size(), 1);
                 });
         });
+        for (const char* path : {"/norange.7z", "/badrange.7z"}) {
+            const bool ignore = std::string(path) == "/norange.7z";
+            server.Get(path, [this, ignore](const httplib::Request& req, httplib::Response& res) {
+                bool first = false;
+                {
+                    std::lock_guard lock(mutex);
+                    ranges.push_back(req.get_header_value("Range"));
+                    first = ranges.size() == 1;
+                }
+                const std::size_t end = first ? package.size() / 2 : package.size();
+                // The library would answer a Range request with 206 itself.
+                res.status = 200;
+                if (!first && !ignore) {
+                    // Claims the whole package where the rest was asked for.
+                    res.status = 206;
+                    res.set_header("Content-Range", "bytes 0-" +
+                                                        std::to_string(package.size() - 1) + "/" +
+                                                        std::to_string(package.size()));
+                }
+                res.set_chunked_content_provider(
+                    "application/octet-stream",
+                    [this, end](std::size_t offset, httplib::DataSink& sink) {
+                        if (offset >= end) {
+                            // A dropped transfer hangs up without the last chunk.
+                            if (end < package.size()) return false;
+                            sink.done();
+                            return true;
+                        }
+                        const std::size_t n = std::min<std::size_t>(8192, end - offset);
+                        sink.write(package.data() + offset, n);
+                        return true;
+                    });
+            });
+        }
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
     }
@@ -127,6 +167,8 @@ public:
     std::mutex mutex;
     std::string userAgent;
     std::string accept;
+    // The Range headers of "/norange.7z" and "/badrange.7z" ("" for none).
+    std::vector<std::string> ranges;
 
 private:
     httplib::Server server;

@@ -77,7 +77,9 @@ protected:
                                      const std::string& Signature = {}) {
         auto& run = host.run;
         run.ClearPackage();
-        run.PackageData = Package;
+        run.PackageFile = dir / "package.7z";
+        std::filesystem::remove(run.PackageFile);
+        WriteText(run.PackageFile, Package);
         run.memUpdate.Rows.clear();
         updaterun::TUpdateRow row = product;
         row.fSha256 = Sha256;

@@ -32,6 +32,7 @@ public:
     void ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double, int) override {
         downloadProgress.emplace_back(Total, Position);
     }
+    void ReportDownloadResume(std::int64_t From) override { downloadResumes.push_back(From); }
     void ShowInformation(const std::string& Text, int) override {
         dialogs.push_back({"info", Text});
     }
@@ -55,5 +56,6 @@ public:
     std::vector<std::pair<updaterun::Step, updaterun::Failure>> posted;
     std::vector<std::pair<bool, std::int64_t>> extractProgress;
     std::vector<std::pair<std::int64_t, std::int64_t>> downloadProgress;
+    std::vector<std::int64_t> downloadResumes;
     std::vector<Dialog> dialogs;
 };
