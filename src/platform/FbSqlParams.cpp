@@ -16,22 +16,6 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Closing delimiter of a Q'x...x' literal for its opening character.
-char ClosingDelimiter(char open) {
-    switch (open) {
-    case '(':
-        return ')';
-    case '[':
-        return ']';
-    case '{':
-        return '}';
-    case '<':
-        return '>';
-    default:
-        return open;
-    }
-}
-
 class Scanner {
 public:
     explicit Scanner(std::string_view sql) : s(sql) {}
@@ -90,7 +74,7 @@ private:
 
     // qliteral := ("q" | "Q") "'" open { char } close "'"
     void CopyAlternativeLiteral() {
-        const char close = ClosingDelimiter(s[i + 2]);
+        const char close = AlternativeQuoteClose(s[i + 2]);
         std::size_t k = i + 3;
         while (k < s.size() && !(s[k] == close && At(k + 1) == '\''))
             ++k;

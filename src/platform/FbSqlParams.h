@@ -21,4 +21,21 @@ FbParsedSql ParseSqlParams(std::string_view sql);
 // to ASCII case.
 bool SameParamName(std::string_view a, std::string_view b);
 
+// The closing character of an alternative-quote literal Q'<...>' opened with
+// Open: the partner of ( [ { <, else the same character.
+constexpr char AlternativeQuoteClose(char Open) {
+    switch (Open) {
+    case '(':
+        return ')';
+    case '[':
+        return ']';
+    case '{':
+        return '}';
+    case '<':
+        return '>';
+    default:
+        return Open;
+    }
+}
+
 } // namespace platform

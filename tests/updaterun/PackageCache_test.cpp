@@ -51,15 +51,6 @@ bool LogHas(const TestHost& host, const std::string& Part) {
     return false;
 }
 
-std::vector<std::string> Entries(const std::string& Dir) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(Dir, ec))
-        names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 // A cache name comes from the list entry's module type, version and digest

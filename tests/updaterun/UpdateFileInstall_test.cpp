@@ -28,15 +28,6 @@ const Contents kItems = {{"VXTrade.exe", "trade 2.0\n"},
                          {"01.SQL", "create table a (x integer);\n"},
                          {"02.SQL", "create table b (x integer);\n"}};
 
-std::vector<std::string> Entries(const std::string& Dir) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(Dir, ec))
-        names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Text with its first From replaced by To (the test fails when there is none).
 std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
     const std::size_t at = Text.find(From);

@@ -5,6 +5,7 @@
 
 #include "engine/model/dbcModel.h"
 #include "engine/parser/dbcIbKeywordIndex.h"
+#include "platform/FbSqlParams.h"
 
 #include <algorithm>
 
@@ -98,24 +99,7 @@ void TIbParser::ReadAlternativeString(std::string& S) {
     S.clear();
     NextChar(); // the quote
     NextChar();
-    const char open = Ch;
-    char close = open;
-    switch (open) {
-    case '(':
-        close = ')';
-        break;
-    case '[':
-        close = ']';
-        break;
-    case '{':
-        close = '}';
-        break;
-    case '<':
-        close = '>';
-        break;
-    default:
-        break;
-    }
+    const char close = platform::AlternativeQuoteClose(Ch);
     if (!AtEnd()) NextChar();
     while (!AtEnd()) {
         if (Ch == close && PeekChar() == '\'') {

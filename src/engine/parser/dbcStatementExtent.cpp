@@ -1,5 +1,7 @@
 #include "engine/parser/dbcStatementExtent.h"
 
+#include "platform/FbSqlParams.h"
+
 #include <array>
 
 namespace engine {
@@ -88,23 +90,7 @@ private:
     // The end of Q'<...>' whose opening character is at Open: past the
     // partner of ( [ { < (else the same character) followed by a quote.
     std::size_t AlternativeQuoteEnd(std::size_t Open) const {
-        char close = FSource[Open];
-        switch (close) {
-        case '(':
-            close = ')';
-            break;
-        case '[':
-            close = ']';
-            break;
-        case '{':
-            close = '}';
-            break;
-        case '<':
-            close = '>';
-            break;
-        default:
-            break;
-        }
+        const char close = platform::AlternativeQuoteClose(FSource[Open]);
         for (std::size_t i = Open + 1; i + 1 < FSource.size(); ++i)
             if (FSource[i] == close && FSource[i + 1] == '\'') return i + 2;
         return FSource.size();
