@@ -35,6 +35,7 @@ install(FILES ${pkg}/copyright ${pkg_build}/changelog.Debian.gz
 install(FILES ${pkg}/renoval.conf DESTINATION /etc/veltarin
         PERMISSIONS OWNER_READ OWNER_WRITE)
 install(FILES ${pkg}/systemd/renoval.service ${pkg}/systemd/renoval.timer
+              ${pkg}/systemd/renoval-download.service ${pkg}/systemd/renoval-download.timer
         DESTINATION /lib/systemd/system)
 install(FILES ${pkg}/veltarin-renoval.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${pkg}/veltarin-renoval.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)

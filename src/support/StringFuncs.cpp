@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-
 namespace support {
 namespace {
 
@@ -112,6 +111,20 @@ std::string ResolvePath(const std::string& Path, const std::string& Base) {
     if (HasDrive || IsShare || Path[0] == '/') return Path;
     if (Path[0] == '\\') return Base + Path.substr(1);
     return Base + Path;
+}
+
+std::string Trimmed(std::string_view Text) {
+    constexpr std::string_view kBlanks = " \t\r\n\v\f";
+    const auto first = Text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return std::string(Text.substr(first, Text.find_last_not_of(kBlanks) - first + 1));
+}
+
+std::string UpperAscii(std::string_view Text) {
+    std::string upper(Text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
 }
 
 bool FileExists(const std::string& Path) {

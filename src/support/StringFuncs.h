@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/MemTable.h"
@@ -32,6 +33,14 @@ std::string SortableVersion(const std::string& V);
 // ("C:..."), share paths ("\\..." or "//...") and blank texts come back unchanged; a leading "\"
 // is dropped before Base is put in front.
 std::string ResolvePath(const std::string& Path, const std::string& Base);
+
+// Text without the blanks around it (space, tab, CR, LF, vertical tab, form feed).
+std::string Trimmed(std::string_view Text);
+
+// Text with the ASCII letters upper-cased and every other byte as it is: the
+// upper-casing for names compared byte for byte whatever their code page
+// (code-page-1251 and UTF-8 letters pass through unchanged).
+std::string UpperAscii(std::string_view Text);
 
 // Whether Path names a regular file (false for an empty path, a folder, a device).
 bool FileExists(const std::string& Path);

@@ -4,6 +4,7 @@
 #include "platform/Http.h"
 #include "platform/SevenZipArchive.h"
 #include "support/Cipher.h"
+#include "support/StringFuncs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,11 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr char kListName[] = "UPDATE.XML";
 
-std::string Upper(std::string Text) {
-    std::transform(Text.begin(), Text.end(), Text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return Text;
-}
+using support::UpperAscii;
 
 // The local list of the application folder: "UPDATE.XML" in any case of
 // letters ("UPDATE.XML" itself first); empty when there is none.
@@ -36,7 +33,7 @@ std::string LocalListPath(const std::string& AppDir) {
     if (fs::is_regular_file(exact, ec)) return exact.string();
     std::vector<std::string> found;
     for (fs::directory_iterator it(AppDir, ec), end; !ec && it != end; it.increment(ec))
-        if (Upper(it->path().filename().string()) == kListName && it->is_regular_file(ec))
+        if (UpperAscii(it->path().filename().string()) == kListName && it->is_regular_file(ec))
             found.push_back(it->path().string());
     std::sort(found.begin(), found.end());
     return found.empty() ? std::string() : found.front();
@@ -168,7 +165,7 @@ void LoadFromServer(TRunHost& Host, TCatalogue& Catalogue) {
 } // namespace
 
 bool IsListItem(const platform::SevenZipItem& Item) {
-    return !Item.IsFolder && Upper(Item.Path) == kListName;
+    return !Item.IsFolder && UpperAscii(Item.Path) == kListName;
 }
 
 void SendServerNotifications(TRunHost& Host) {

@@ -26,14 +26,7 @@ constexpr std::size_t kMaxProductNodes = 6;
 // level 1). A real list has four levels.
 constexpr std::size_t kMaxListDepth = 256;
 
-std::string Trimmed(std::string Text) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!Text.empty() && blank(Text.back()))
-        Text.pop_back();
-    const auto first = std::find_if_not(Text.begin(), Text.end(), blank);
-    Text.erase(Text.begin(), first);
-    return Text;
-}
+using support::Trimmed;
 
 // The text of an element, without surrounding blanks.
 std::string TextOf(const pugi::xml_node& Node) {
@@ -305,23 +298,21 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             Catalogue.Offers.push_back({counter, match->ModuleName, match->Installed});
         }
 
-        // Installed from the lowest version up, whatever the module.
+        // Nothing offered: the products need no update.
         stage = 9;
-        if (!run.memUpdate.Rows.empty()) {
-            stage = 0;
-            run.memUpdate.DisableControls();
-            std::stable_sort(
-                run.memUpdate.Rows.begin(), run.memUpdate.Rows.end(),
-                [](const TUpdateRow& a, const TUpdateRow& b) { return a.fFVersion < b.fFVersion; });
-            run.memUpdate.EnableControls();
-        }
+        if (run.memUpdate.Rows.empty()) throw Failure::NoUpdatesNeeded;
+        // Installed from the lowest version up, whatever the module.
+        run.memUpdate.DisableControls();
+        std::stable_sort(
+            run.memUpdate.Rows.begin(), run.memUpdate.Rows.end(),
+            [](const TUpdateRow& a, const TUpdateRow& b) { return a.fFVersion < b.fFVersion; });
+        run.memUpdate.EnableControls();
     } catch (Failure detected) {
         code = detected;
     } catch (const std::exception& e) {
         run.LastError = ErrorText(e.what());
         code = StageFailure(FailureBase::ReadList, stage);
     }
-    if (code == Failure::None && stage != 0) code = StageFailure(FailureBase::ReadList, stage);
     if (code == Failure::None)
         Host.PostStep(Step::Start);
     else

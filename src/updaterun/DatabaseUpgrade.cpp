@@ -7,12 +7,12 @@
 #include "platform/CodePage.h"
 #include "platform/FbDatabase.h"
 #include "platform/FbTransaction.h"
-#include "updaterun/SqlScriptRunner.h"
 #include "updaterun/Backup.h"
 #include "updaterun/ClientLibrary.h"
 #include "updaterun/EngineLog.h"
 #include "updaterun/RunHost.h"
 #include "updaterun/RunSteps.h"
+#include "updaterun/SqlScriptRunner.h"
 
 #include <algorithm>
 #include <exception>
@@ -211,6 +211,8 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
 
     Host.AddLog("402", false);
     int stage = 0;
+    // An exception posts the error step at once: nothing is posted after it.
+    bool errorPosted = false;
     run.LastError.clear();
     std::string connection; // of the database being upgraded
     std::string backupFile; // its backup, once made
@@ -323,35 +325,38 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
         Host.AddLog("410", false);
         run.LastError = withHint(ErrorText(e.what()));
         Host.PostStep(Step::Error, StageFailure(FailureBase::Databases, stage));
-        stage = -1;
+        errorPosted = true;
     } catch (...) {
         Host.AddLog("411", false);
         run.LastError = withHint(ErrorText("unknown exception"));
         Host.PostStep(Step::Error, StageFailure(FailureBase::Databases, stage));
-        stage = -1;
+        errorPosted = true;
     }
 
-    Host.AddLog(fmt::format("412:{}", stage), false);
+    // The marker gives -1 after an exception.
+    Host.AddLog(fmt::format("412:{}", errorPosted ? -1 : stage), false);
     // What is still open after a failure is rolled back; the connection ends.
+    bool succeeded = !errorPosted && stage == 0;
     try {
         if (SQLTransaction.Active()) {
-            if (stage == 0)
+            if (succeeded)
                 SQLTransaction.Commit();
             else
                 SQLTransaction.Rollback();
         }
         if (SQLDatabase.Connected()) SQLDatabase.Disconnect();
     } catch (const std::exception& e) {
-        if (stage == 0) {
+        if (succeeded) {
             Host.AddLog("410", false);
             run.LastError = ErrorText(e.what());
             stage = StageOf(Failure::DatabaseUpgrade);
+            succeeded = false;
         }
     }
-    if (stage == 0) {
+    if (succeeded) {
         Host.AddLog("Актуализирането на базите премина успешно", true);
         Host.PostStep(Step::Done);
-    } else if (stage > 0) {
+    } else if (!errorPosted) {
         run.LastError = withHint(run.LastError);
         Host.PostStep(Step::Error, StageFailure(FailureBase::Databases, stage));
     }

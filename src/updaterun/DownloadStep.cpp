@@ -119,7 +119,7 @@ void TDownloadStep::DownloadUpdate(TRunHost& Host) {
         run.LastError = ErrorText(e.what());
         // One step message per call: a posted step or a started download
         // already leads on.
-        if (!handedOn) Host.PostStep(Step::Error, Failure::None);
+        if (!handedOn) Host.PostStep(Step::Error, Failure::DownloadFailed);
     }
 }
 
@@ -197,7 +197,7 @@ void TDownloadStep::DownloadDone() {
     if (PartFile_ != PackageFile_ && ::rename(PartFile_.c_str(), PackageFile_.c_str()) != 0) {
         run.LastError = ErrorText("cannot put the downloaded package in place as " + PackageFile_ +
                                   ": " + std::strerror(errno));
-        Host_->PostStep(Step::Error, Failure::None);
+        Host_->PostStep(Step::Error, Failure::DownloadFailed);
         return;
     }
     run.PackageFile = PackageFile_;
@@ -218,7 +218,7 @@ void TDownloadStep::DownloadFailed() {
     run.LastError.clear();
     if (!Downloader.Succeeded && !Downloader.ErrorText.empty())
         run.LastError = ErrorText(Downloader.ErrorText);
-    Host_->PostStep(Step::Error, Failure::None);
+    Host_->PostStep(Step::Error, Failure::DownloadFailed);
 }
 
 void InstallDownload(TRunSteps& Steps) {

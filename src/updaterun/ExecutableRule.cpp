@@ -22,10 +22,6 @@ namespace {
 // A new executable is executable by everyone, writable by its owner.
 constexpr mode_t kNewExecutableMode = 0755;
 
-std::string Upper(const std::string& Text) {
-    return QString::fromStdString(Text).toUpper().toStdString();
-}
-
 // Writes the extracted executable as Target with the mode of the file it
 // replaces (or of ModeFrom), else the mode of a new executable.
 void SaveExecutable(TRunHost& Host, const std::string& Target, const std::string& ModeFrom = {}) {
@@ -55,10 +51,14 @@ void ListForDeletion(TRunHost& Host, const std::string& Aside) {
 
 } // namespace
 
+std::string ItemName(const std::string& Path) {
+    return QString::fromStdString(Path).toUpper().toStdString();
+}
+
 int ModuleTypeOfItem(const std::array<std::string, platform::kModuleTypeCount>& ModuleFiles,
                      const std::string& Name) {
     for (std::size_t t = 0; t < ModuleFiles.size(); ++t)
-        if (!ModuleFiles[t].empty() && Upper(ModuleFiles[t]) == Name) return static_cast<int>(t);
+        if (!ModuleFiles[t].empty() && ItemName(ModuleFiles[t]) == Name) return static_cast<int>(t);
     return -1;
 }
 

@@ -17,6 +17,10 @@ namespace updaterun {
 
 class TRunHost;
 
+// A package item's path as the rules compare it: upper-cased as Unicode text
+// (the paths are UTF-8, as 7-Zip lists them).
+std::string ItemName(const std::string& Path);
+
 // The first module type whose executable name, upper-cased, is Name (an
 // upper-cased item path); -1 when none is.
 int ModuleTypeOfItem(const std::array<std::string, platform::kModuleTypeCount>& ModuleFiles,

@@ -1,5 +1,7 @@
 #include "updaterun/PackageCache.h"
 
+#include "support/StringFuncs.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,12 +21,7 @@ bool IsHexDigit(char C) {
     return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F');
 }
 
-// Text without blanks around it.
-std::string Trimmed(const std::string& Text) {
-    const auto first = Text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
-}
+using support::Trimmed;
 
 } // namespace
 

@@ -34,10 +34,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string Upper(const std::string& Text) {
-    return QString::fromStdString(Text).toUpper().toStdString();
-}
-
 // The extension of a path with its dot, or empty.
 std::string ExtractFileExt(const std::string& Path) {
     const auto slash = Path.find_last_of("/\\");
@@ -92,7 +88,7 @@ std::vector<TPlannedWrite> PlannedWrites(const TRunState& Run,
     std::vector<TPlannedWrite> writes;
     for (std::size_t i = 0; i < Archive.Count(); ++i) {
         const platform::SevenZipItem& item = Archive.Item(i);
-        const std::string name = Upper(item.Path);
+        const std::string name = ItemName(item.Path);
         const std::string ext = ExtractFileExt(name);
         if (item.IsFolder || ScriptStage(name, ext) != 0 || !IsExecutable(Run, name, ext)) continue;
         const TExecutableTargets targets = ExecutableTargets(Run, item.Path, name);
@@ -120,7 +116,7 @@ void CheckScriptSizes(const TRunState& Run, const platform::SevenZipArchive& Arc
     const std::uint64_t bound = Run.Settings.PackageMaxScriptBytes;
     for (std::size_t i = 0; i < Archive.Count(); ++i) {
         const platform::SevenZipItem& item = Archive.Item(i);
-        const std::string name = Upper(item.Path);
+        const std::string name = ItemName(item.Path);
         const int stage = item.IsFolder ? 0 : ScriptStage(name, ExtractFileExt(name));
         if (stage != 0 && item.Size > bound)
             throw ScriptTooLarge(
@@ -186,7 +182,7 @@ void PackageInstaller::Open(TRunHost& Host) {
     // for archives whose item list is not encrypted.
     const auto used = [&run](std::size_t, const platform::SevenZipItem& Item) {
         if (Item.IsFolder) return false;
-        const std::string name = Upper(Item.Path);
+        const std::string name = ItemName(Item.Path);
         const std::string ext = ExtractFileExt(name);
         return name == kBeforeScript || name == kAfterScript || ext == ".SQL" ||
                IsExecutable(run, name, ext);
@@ -231,7 +227,7 @@ void PackageInstaller::ProcessPackage(TRunHost& Host) {
             Host.ProcessMessages();
             const platform::SevenZipItem& item = PackageArchive->Item(i);
             const std::string path = item.Path;
-            const std::string name = Upper(path);
+            const std::string name = ItemName(path);
             const std::string ext = ExtractFileExt(name);
             Host.AddLog("Opening:loop:" + name, false);
             if (!item.IsFolder) {
@@ -283,7 +279,7 @@ void PackageInstaller::ProcessPackage(TRunHost& Host) {
         code = StageFailure(FailureBase::Package, e.Stage());
         run.LastError = ErrorText(e.what());
     } catch (const NoRoomForExecutables& e) {
-        code = StageFailure(FailureBase::Package, 6);
+        code = Failure::NoRoomForExecutables;
         run.LastError = ErrorText(e.what());
     } catch (const std::exception& e) {
         run.LastError = ErrorText(e.what());

@@ -34,7 +34,10 @@ enum class FailureBase : int {
 // A failure code of the run, the step message's code. Codes without a name
 // here are base + stage (see FailureBase and StageFailure).
 enum class Failure : int {
-    None = 0, // also: the download failed (its text is in LastError)
+    None = 0,
+    // The package could not be got (its text is in LastError): the error
+    // step's code of a failed download carries no number of its own.
+    DownloadFailed = 0,
     // Creation of the window.
     NoServerPath = 1,
     ServerMissing = 2,
@@ -64,7 +67,9 @@ enum class Failure : int {
     PackageOpen = 301,
     PackageExtract = 302,
     PackageFiles = 305,
-    PackageItemPath = 306,
+    PackageItemPath = 306,      // an item path that is absolute or climbs out
+    NoRoomForExecutables = 306, // the executables do not fit where they go
+    ExecutableWrite = 306,      // writing an executable failed (stage 6)
     // Upgrading the databases.
     DatabaseUpgrade = 401,
     DatabaseNotFound = 402,

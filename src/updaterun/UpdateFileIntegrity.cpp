@@ -1,6 +1,7 @@
 #include "updaterun/UpdateFileIntegrity.h"
 
 #include "platform/Signature.h"
+#include "support/StringFuncs.h"
 #include "updaterun/CatalogueLoad.h"
 #include "updaterun/CatalogueRead.h"
 #include "updaterun/PackageIntegrity.h"
@@ -25,11 +26,7 @@ constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 // The most differences one refusal names; the rest are counted.
 constexpr std::size_t kNamedProblems = 5;
 
-std::string Trimmed(std::string_view Text) {
-    const auto first = Text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return std::string(Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1));
-}
+using support::Trimmed;
 
 std::optional<int> ToInt(std::string_view Text) {
     const std::string text = Trimmed(Text);

@@ -9,6 +9,8 @@
 # CASE: success | before-fails | meta-fails | missing-database | no-update-server
 #       | backup-fails | server-gone | download-drops | download-resumes
 #       | second-instance | file-limit | update-file | update-file-changed
+#       | download-ahead
+#   (download-ahead: "renoval --download" first, then the run)
 #   (update-file: the first package's files as a signed update file on the
 #   command line; update-file-changed: the same with one byte of its
 #   executable changed afterwards)
@@ -214,6 +216,20 @@ case $case in
     kill -0 "$first_pid" 2>/dev/null && first_running=1
     wait "$first_pid" || status=$?
     ;;
+  download-ahead)
+    # The packages are fetched ahead; the run then takes them from the cache.
+    ahead_status=0
+    timeout 600 "$build/src/startup/renoval" --download >"$work/ahead.out" 2>&1 || ahead_status=$?
+    ahead_calls=$(cat "$server/calls.txt" 2>/dev/null || true)
+    requests_before_run=$(wc -l <"$work/requests.log")
+    run_renoval >"$work/run.out" 2>&1 || status=$?
+    # The packages of the list are still offered (the test packages do not
+    # record their version in the databases): a second fetch finds them in
+    # the cache.
+    requests_before_again=$(wc -l <"$work/requests.log")
+    again_status=0
+    timeout 600 "$build/src/startup/renoval" --download >"$work/again.out" 2>&1 || again_status=$?
+    ;;
   file-limit)
     # A real limit on what the run may write, as a nearly full disk is.
     (ulimit -f 4096 && run_renoval) >"$work/run.out" 2>&1 || status=$?
@@ -266,7 +282,7 @@ print(gzip.decompress(base64.b64decode(packed)).decode("cp1251"))'
 }
 
 case $case in
-  success | missing-database | download-resumes)
+  success | missing-database | download-resumes | download-ahead)
     check "the run succeeded" test "$status" = 0
     check "the log file ends with the outcome" \
       sh -c "tail -n 1 '$logfile' | grep -- '] update success\$' >/dev/null"
@@ -301,6 +317,18 @@ case $case in
       sh -c "grep -n 'trade-1.1.7z\|store-1.2.7z' '$work/requests.log' | head -1 | grep -q trade-1.1"
     check "the cache keeps both packages, and no partial file" \
       test "$(ls "$inst/cache" | grep -c '\.7z$')" = 2 -a "$(ls "$inst/cache" | grep -c '\.part$')" = 0
+    if [ "$case" = download-ahead ]; then
+      check "--download ended with 100 (every package in the cache)" test "$ahead_status" = 100
+      check "--download listed both packages" test "$(grep -c '\.7z$' "$work/ahead.out")" = 2
+      check "--download left the server program alone" test -z "$ahead_calls"
+      check "the run loaded the list from the update server" \
+        sh -c "tail -n +$((requests_before_run + 1)) '$work/requests.log' | grep -q updatexmldata"
+      check "the run made no package request" \
+        sh -c "! tail -n +$((requests_before_run + 1)) '$work/requests.log' | grep -q '\.7z'"
+      check "a second --download finds both packages in the cache" test "$again_status" = 100
+      check "a second --download makes no package request" \
+        sh -c "! tail -n +$((requests_before_again + 1)) '$work/requests.log' | grep -q '\.7z'"
+    fi
     if [ "$case" = download-resumes ]; then
       check "the log shows the resume" grep -q 'Продължаване на изтеглянето от 200 байта' "$logfile"
       check "the resumed request asked for the rest" \

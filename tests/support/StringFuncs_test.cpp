@@ -180,3 +180,21 @@ TEST(StringFuncs, FileNameHelpers) {
     EXPECT_EQ(IncludeTrailingSlash(""), "");
     EXPECT_EQ(ChangeFileExt("C:\\v.x\\server", ".ini"), "C:\\v.x\\server.ini");
 }
+
+TEST(StringFuncs, TrimmedAndUpperAscii) {
+    const struct {
+        std::string in, trimmed, upper;
+    } cases[] = {
+        {"  update.xml\r\n", "update.xml", "  UPDATE.XML\r\n"},
+        {"\t\v\f", "", "\t\v\f"},
+        {"", "", ""},
+        // Code-page-1251 and UTF-8 letters pass through the ASCII upper-casing.
+        {" \xE0\xE1 a", "\xE0\xE1 a", " \xE0\xE1 A"},
+        {"бц x", "бц x", "бц X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(Trimmed(c.in), c.trimmed);
+        EXPECT_EQ(UpperAscii(c.in), c.upper);
+    }
+}

@@ -81,15 +81,16 @@ TEST(DownloadStep, Outcomes) {
     const Case cases[] = {
         {"download", server.Url("/package.7z"), Step::Package, Failure::None, "", server.package,
          downloaded},
-        {"404", server.Url("/nothing.7z"), Step::Error, Failure::None,
+        {"404", server.Url("/nothing.7z"), Step::Error, Failure::DownloadFailed,
          "Грешка: HTTP/1.1 404 Not Found", "", downloaded},
         {"no address", "", Step::Error, Failure::NoPackageAddress, "", "", {"200", "201"}},
         {"local file beside the program", "local.7z", Step::Package, Failure::None, "",
          "local package bytes", local},
         {"local file with a leading backslash", "\\packages/other.7z", Step::Package, Failure::None,
          "", "other package", local},
-        {"absolute path of a file beside the program", app / "local.7z", Step::Error, Failure::None,
-         "Грешка: URL using bad/illegal format or missing URL", "", downloaded},
+        {"absolute path of a file beside the program", app / "local.7z", Step::Error,
+         Failure::DownloadFailed, "Грешка: URL using bad/illegal format or missing URL", "",
+         downloaded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,14 +128,14 @@ TEST(DownloadStep, FailuresWithoutText) {
         std::string target;
         step.Downloader.Download("", target);
         WaitPosted(host);
-        EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+        EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::DownloadFailed));
         EXPECT_EQ(host.run.LastError, "");
     }
     {
         TestHost host;
         TDownloadStep step;
         step.DownloadUpdate(host);
-        EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+        EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::DownloadFailed));
         EXPECT_EQ(host.run.LastError, "Грешка: no update to install");
         EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "206"}));
     }
@@ -166,7 +167,7 @@ TEST(DownloadStep, ADownloadThatCannotStartPostsTheErrorStep) {
         step.DownloadUpdate(host);
         ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
     }
-    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::DownloadFailed));
     EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "204", "206"}));
     EXPECT_NE(host.run.LastError.find("Грешка: "), std::string::npos);
     EXPECT_FALSE(step.Downloader.Busy);
@@ -176,7 +177,7 @@ TEST(DownloadStep, ADownloadThatCannotStartPostsTheErrorStep) {
     host.run.LogLines.clear();
     step.DownloadUpdate(host);
     WaitPosted(host);
-    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::DownloadFailed));
     EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "204", "205"}));
 }
 
@@ -200,7 +201,7 @@ TEST(DownloadStep, SecondPackageAndProgress) {
     host.run.memUpdate.DeleteFirst();
     step.DownloadUpdate(host);
     WaitPosted(host);
-    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+    EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::DownloadFailed));
     EXPECT_NE(host.run.LastError.find("Грешка: "), std::string::npos);
     EXPECT_NE(host.run.LastError.find("bytes remaining"), std::string::npos) << host.run.LastError;
     EXPECT_TRUE(host.run.PackageFile.empty());
@@ -293,7 +294,7 @@ TEST(DownloadStep, OnlyTheUpdateFileAndTheProgramFolderAreRead) {
             EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "202", "203", "205"}));
             continue;
         }
-        EXPECT_EQ(host.posted[0], std::make_pair(Step::Error, Failure::None));
+        EXPECT_EQ(host.posted[0], std::make_pair(Step::Error, Failure::DownloadFailed));
         EXPECT_TRUE(host.run.PackageFile.empty());
         EXPECT_EQ(Markers(host), (std::vector<std::string>{"200", "204", "205"}));
         EXPECT_TRUE(host.run.LastError.starts_with("Грешка: ")) << host.run.LastError;
@@ -347,7 +348,7 @@ TEST(DownloadStep, DownloadsAreBounded) {
                 << host.run.LastError;
             EXPECT_TRUE(PackageOf(host) == server.package);
         } else {
-            EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::None));
+            EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::DownloadFailed));
             EXPECT_EQ(host.run.LastError, c.lastError);
             EXPECT_TRUE(host.run.PackageFile.empty());
         }

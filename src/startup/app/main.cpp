@@ -11,6 +11,7 @@
 #include "updaterun/Catalogue.h"
 #include "updaterun/CheckRun.h"
 #include "updaterun/DatabaseUpgrade.h"
+#include "updaterun/DownloadRun.h"
 #include "updaterun/DownloadStep.h"
 #include "updaterun/Inventory.h"
 #include "updaterun/NewMainForm.h"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: renoval [UPDATEFILE.vxr] [regonly [systemwide]] [quit]\n"
-    "       renoval --check | --help | --version\n"
+    "       renoval --check | --download | --help | --version\n"
     "\n"
     "One update run: asks the server program to quit, reads the installed modules,\n"
     "fetches the update list (the update server, a local UPDATE.XML or UPDATEFILE),\n"
@@ -45,6 +46,9 @@ constexpr char kUsage[] =
     "  quit            bring a running update to the front; end at once when none runs\n"
     "  --check         list the offered updates without changing anything\n"
     "                  (exit 0: none offered, 100: updates offered, 1: failure)\n"
+    "  --download      fetch and verify the offered packages into the package cache\n"
+    "                  ahead of the run, without changing anything else\n"
+    "                  (exit 0: none offered, 100: all in the cache, 1: failure)\n"
     "  --help          this text\n"
     "  --version       the program's version\n"
     "\n"
@@ -75,6 +79,7 @@ bool Unset(const char* Name) {
 }
 
 constexpr char kCheckSwitch[] = "--check";
+constexpr char kDownloadSwitch[] = "--download";
 
 // The step groups of the run.
 updaterun::TRunSteps RunSteps() {
@@ -90,13 +95,15 @@ updaterun::TRunSteps RunSteps() {
 
 // "renoval --check [UPDATEFILE]": prints the updates a run would install, no
 // window, no dialog, nothing changed. Exit 0: none; 100: some; 1: a failure.
-int Check(int argc, char** argv) {
+// "renoval --download [UPDATEFILE]": the same, with their packages fetched
+// into the cache and verified. Exit 0: none; 100: all there; 1: a failure.
+int Check(int argc, char** argv, const char* Switch) {
     QCoreApplication app(argc, argv);
     // A termination request stops the check at its next transfer or pump.
     startup::TTerminationSignals termination;
     std::vector<const char*> params;
     for (int i = 0; i < argc; ++i)
-        if (i == 0 || std::strcmp(argv[i], kCheckSwitch) != 0) params.push_back(argv[i]);
+        if (i == 0 || std::strcmp(argv[i], Switch) != 0) params.push_back(argv[i]);
     startup::SetCmdLine(static_cast<int>(params.size()), params.data());
     struct Finalize {
         ~Finalize() { startup::FinalizeCheckPrevious(); }
@@ -109,9 +116,13 @@ int Check(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 0; i <= startup::ParamCount(); ++i)
         args.push_back(startup::ParamStr(i));
-    const updaterun::CheckExit exit = updaterun::RunCheck(args, RunSteps(), std::cout, std::cerr);
+    const bool download = std::strcmp(Switch, kDownloadSwitch) == 0;
+    const updaterun::CheckExit exit =
+        download ? updaterun::RunDownload(args, RunSteps(), std::cout, std::cerr, ::isatty(2) == 1)
+                 : updaterun::RunCheck(args, RunSteps(), std::cout, std::cerr);
     if (platform::TerminationRequested()) {
-        std::cerr << "renoval: the check was ended by a termination request\n";
+        std::cerr << "renoval: the " << (download ? "download" : "check")
+                  << " was ended by a termination request\n";
         return static_cast<int>(updaterun::CheckExit::Failed);
     }
     return static_cast<int>(exit);
@@ -184,8 +195,8 @@ int main(int argc, char** argv) {
         std::vector<std::string> args(argv, argv + argc);
         const std::string exe = startup::ExecutablePath();
         const std::string appDir = std::filesystem::path(exe).parent_path().string() + "/";
-        if (const auto unknown =
-                startup::UnknownParam(args, {kCheckSwitch, "--help", "--version"}, appDir)) {
+        if (const auto unknown = startup::UnknownParam(
+                args, {kCheckSwitch, kDownloadSwitch, "--help", "--version"}, appDir)) {
             std::fprintf(stderr, "renoval: unknown argument \"%s\"\n\n%s", unknown->c_str(),
                          kUsage);
             return 2;
@@ -193,7 +204,8 @@ int main(int argc, char** argv) {
     }
     try {
         for (int i = 1; i < argc; ++i)
-            if (std::strcmp(argv[i], kCheckSwitch) == 0) return Check(argc, argv);
+            for (const char* console : {kCheckSwitch, kDownloadSwitch})
+                if (std::strcmp(argv[i], console) == 0) return Check(argc, argv, console);
         return Run(argc, argv);
     } catch (const std::exception& e) {
         // The single-instance record could not be set up.

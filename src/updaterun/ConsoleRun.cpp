@@ -1,0 +1,133 @@
+#include "updaterun/ConsoleRun.h"
+
+#include "platform/Termination.h"
+#include "support/PrintableText.h"
+#include "updaterun/Catalogue.h"
+#include "updaterun/RunPreparation.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace updaterun {
+
+namespace {
+
+// How long one wait for the download's events may block.
+constexpr int kEventWaitMs = 100;
+
+std::string PackageFile(const std::string& Url) {
+    std::string path = Url.substr(0, Url.find_first_of("?#"));
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A field of the listing: the texts of the update list come from outside;
+// their control characters, tabs among them, are escaped.
+std::string Field(const std::string& Text) {
+    return support::PrintableText(Text, {"", false});
+}
+
+} // namespace
+
+void TConsoleHost::ProcessMessages() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    platform::ThrowIfTerminating();
+}
+
+void TConsoleHost::ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
+                                          int SecondsLeft) {
+    if (!progress_) return;
+    std::string text = Total > 0 ? fmt::format("{} of {} KB", Position / 1024, Total / 1024)
+                                 : fmt::format("{} KB", Position / 1024);
+    if (Speed > 0) text += fmt::format(", {:.0f} KB/s", Speed);
+    if (SecondsLeft >= 0) text += fmt::format(", {} s left", SecondsLeft);
+    err_ << "\r\033[K" << text << std::flush;
+    progressShown_ = true;
+}
+
+void TConsoleHost::ReportDownloadResume(std::int64_t From) {
+    if (!progress_) return;
+    EndProgress();
+    err_ << fmt::format("renoval: the download goes on from byte {}\n", From) << std::flush;
+}
+
+void TConsoleHost::EndProgress() {
+    if (!progressShown_) return;
+    err_ << '\n' << std::flush;
+    progressShown_ = false;
+}
+
+std::optional<std::pair<Step, Failure>> TConsoleHost::TakePosted() {
+    auto posted = posted_;
+    posted_.reset();
+    return posted;
+}
+
+std::pair<Step, Failure> TConsoleHost::WaitForPosted() {
+    while (!posted_) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, kEventWaitMs);
+        platform::ThrowIfTerminating();
+    }
+    return *TakePosted();
+}
+
+CheckExit ConsoleFailure(TConsoleHost& Host, Failure Code, std::ostream& Err) {
+    Host.EndProgress();
+    std::string line = fmt::format("renoval: {}", Number(Code));
+    const std::string message = FailureMessage(Code);
+    if (!message.empty()) line += ": " + message;
+    if (!Host.Run().LastError.empty()) line += ": " + Host.Run().LastError;
+    Err << support::PrintableText(line, {" | ", true}) << '\n';
+    return CheckExit::Failed;
+}
+
+std::optional<CheckExit> LoadOffers(TConsoleHost& Host, const std::vector<std::string>& Args,
+                                    const TRunSteps& Steps, std::ostream& Err) {
+    TRunState& run = Host.Run();
+    const platform::SettingsLoad load = platform::LoadSettings(platform::DefaultSettingsPath());
+    run.Settings = load.settings;
+    if (load.source != platform::SettingsLoad::Source::File)
+        Err << "renoval: the settings file " << load.path
+            << " cannot be read; the defaults are used\n";
+    for (const std::string& key : load.badValues)
+        Err << "renoval: " << support::PrintableText(key)
+            << " in the settings file is not valid; its default is used\n";
+    TPrepareOptions options;
+    options.Args = Args;
+    if (const Failure code = PrepareRun(Host, Steps, options); code != Failure::None)
+        return ConsoleFailure(Host, code, Err);
+
+    // Steps 1 and 0; each posts exactly one step.
+    for (const Step step : {Step::LoadList, Step::ReadList}) {
+        try {
+            (step == Step::LoadList ? Steps.LoadUpdateList : Steps.ReadUpdateList)(Host);
+        } catch (const std::exception& e) {
+            run.LastError = ErrorText(e.what());
+            return ConsoleFailure(
+                Host,
+                StageFailure(step == Step::LoadList ? FailureBase::LoadList : FailureBase::ReadList,
+                             0),
+                Err);
+        }
+        const auto posted = Host.TakePosted();
+        if (!posted) return ConsoleFailure(Host, Failure::None, Err);
+        if (posted->first == Step::Error) {
+            if (posted->second == Failure::NoUpdatesNeeded) return CheckExit::NothingOffered;
+            return ConsoleFailure(Host, posted->second, Err);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string OfferLine(const TCatalogue& Catalogue, const TUpdateRow& Row) {
+    const auto offer = std::find_if(Catalogue.Offers.begin(), Catalogue.Offers.end(),
+                                    [&Row](const TOffer& o) { return o.RecID == Row.RecID; });
+    const bool known = offer != Catalogue.Offers.end();
+    return fmt::format("{}\t{}\t{}\t{}\t{}\t{}", Row.fSubID, Field(known ? offer->ModuleName : ""),
+                       Field(known ? offer->Installed : ""), Field(Row.fVersion),
+                       Row.fDate.toString("yyyy-MM-dd").toStdString(),
+                       Field(PackageFile(Row.fURL)));
+}
+
+} // namespace updaterun

@@ -1,0 +1,72 @@
+#pragma once
+
+// What "renoval --check" and "renoval --download" share: a host without
+// widgets, the run's preparation without touching the installation (the
+// server program is not asked to quit, no notification is sent), steps 1
+// and 0, and the one-line forms of an offer and of a failure.
+
+#include "updaterun/CheckRun.h"
+#include "updaterun/RunCodes.h"
+#include "updaterun/RunHost.h"
+#include "updaterun/RunSteps.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace updaterun {
+
+struct TCatalogue;
+struct TUpdateRow;
+
+// A host without widgets: the log stays in memory, dialogs are not shown,
+// the posted step is kept for the caller to follow. With Progress, the
+// download's progress and resumes are shown on Err, one line overwritten.
+class TConsoleHost : public TRunHost {
+public:
+    TConsoleHost(std::ostream& Err, bool Progress) : err_(Err), progress_(Progress) {}
+
+    TRunState& Run() override { return run_; }
+    void AddLog(const std::string& Text, bool) override { run_.LogLines.push_back(Text); }
+    void PostStep(Step Next, Failure Code) override { posted_ = {Next, Code}; }
+    void ProcessMessages() override;
+    void ReportExtractProgress(bool, std::int64_t) override {}
+    void ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
+                                int SecondsLeft) override;
+    void ReportDownloadResume(std::int64_t From) override;
+    void ShowInformation(const std::string&, int) override {}
+    void ShowErrorMessage(const std::string&, int) override {}
+
+    // The step the last routine posted; nothing when it posted none.
+    std::optional<std::pair<Step, Failure>> TakePosted();
+    // Waits, handling events, until a step is posted (a download's events
+    // post it), and takes it.
+    std::pair<Step, Failure> WaitForPosted();
+    // Ends a progress line on Err, if one is shown.
+    void EndProgress();
+
+private:
+    TRunState run_;
+    std::optional<std::pair<Step, Failure>> posted_;
+    std::ostream& err_;
+    bool progress_;
+    bool progressShown_ = false;
+};
+
+// Loads the settings (their problems as lines on Err), prepares the run
+// without touching the installation and runs steps 1 and 0. Nothing when
+// Host.Run().memUpdate then holds the offered updates (none or some); else
+// the exit, its failure written on Err.
+std::optional<CheckExit> LoadOffers(TConsoleHost& Host, const std::vector<std::string>& Args,
+                                    const TRunSteps& Steps, std::ostream& Err);
+
+// "renoval: CODE: message: LastError" on Err; Failed.
+CheckExit ConsoleFailure(TConsoleHost& Host, Failure Code, std::ostream& Err);
+
+// An offer as one line: module type, module name, installed version,
+// offered version, date (YYYY-MM-DD) and package file, separated by tabs.
+std::string OfferLine(const TCatalogue& Catalogue, const TUpdateRow& Row);
+
+} // namespace updaterun
