@@ -1,6 +1,6 @@
 #include "LoadMemory.h"
 
-#include "engine/model/dbcObjPool.h"
+#include "platform/HugePages.h"
 
 #include <array>
 #include <climits>
@@ -56,7 +56,7 @@ void ReserveHeapFor(const std::string& Path) {
         std::free(held[i]);
     const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
     if (first != 0 && end > first)
-        engine::AdviseHugePages(reinterpret_cast<void*>(first), end - first);
+        platform::AdviseHugePages(reinterpret_cast<void*>(first), end - first);
 #else
     (void)Path;
 #endif

@@ -1,5 +1,7 @@
 #include "engine/model/dbcObjPool.h"
 
+#include "platform/HugePages.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <new>
 #include <thread>
 #include <vector>
-
-#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define RENOVAL_POOL_OFF 1
@@ -27,7 +27,7 @@ constexpr std::size_t kMaxSize = 1024;
 constexpr std::size_t kClasses = kMaxSize / kStep;
 // 2 MB: one huge page where the system grants it, which spares the page
 // faults and TLB misses of touching the objects of a large script.
-constexpr std::size_t kBlockSize = std::size_t(2) << 20;
+constexpr std::size_t kBlockSize = platform::kHugePageSize;
 
 struct FreeNode {
     FreeNode* Next;
@@ -92,9 +92,7 @@ private:
             std::free(b);
             throw;
         }
-#ifdef MADV_HUGEPAGE
-        madvise(b, kBlockSize, MADV_HUGEPAGE);
-#endif
+        platform::AdviseHugePages(b, kBlockSize);
         FNext = static_cast<char*>(b);
         FEnd = FNext + kBlockSize;
     }
@@ -141,19 +139,6 @@ void PoolRelease(void* P, std::size_t Size) noexcept {
     }
 #endif
     ::operator delete(P);
-}
-
-void AdviseHugePages(void* P, std::size_t Size) noexcept {
-#ifdef MADV_HUGEPAGE
-    const auto begin = reinterpret_cast<std::uintptr_t>(P);
-    const std::uintptr_t first = (begin + kBlockSize - 1) & ~(kBlockSize - 1);
-    const std::uintptr_t last = (begin + Size) & ~(kBlockSize - 1);
-    if (P == nullptr || last <= first) return;
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    (void)P;
-    (void)Size;
-#endif
 }
 
 std::size_t PoolBlockCount() noexcept {

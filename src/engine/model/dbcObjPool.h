@@ -17,9 +17,5 @@ void* PoolAllocate(std::size_t Size);
 void PoolRelease(void* P, std::size_t Size) noexcept;
 // Blocks held from the system (for tests and benchmarks).
 std::size_t PoolBlockCount() noexcept;
-// Asks the system to back the whole 2 MB pages inside [P, P + Size) with huge
-// pages (a large buffer about to be filled: one fault per 2 MB instead of one
-// per 4 KB). Only advice: the contents and the ownership do not change.
-void AdviseHugePages(void* P, std::size_t Size) noexcept;
 
 } // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/parser/dbcScriptText.h"
 
-#include "engine/model/dbcObjPool.h"
+#include "platform/HugePages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,7 +57,7 @@ TScriptText TScriptText::FromRaw(std::string Raw) {
         return r;
     }
     r.Text.reserve(n + bare + (open ? 2 : 0));
-    AdviseHugePages(r.Text.data(), r.Text.capacity());
+    platform::AdviseHugePages(r.Text.data(), r.Text.capacity());
     std::size_t start = 0;
     if (lfOnly) {
         while (const void* lf = std::memchr(p + start, '\n', n - start)) {
@@ -94,7 +94,7 @@ std::string TScriptText::ReadAll(std::istream& Stream) {
         buf->pubseekpos(here, std::ios::in);
         if (end != std::streampos(-1) && end > here) {
             text.reserve(std::size_t(end - here));
-            AdviseHugePages(text.data(), text.capacity());
+            platform::AdviseHugePages(text.data(), text.capacity());
         }
     }
     char chunk[1 << 16];
