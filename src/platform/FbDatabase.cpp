@@ -1,6 +1,7 @@
 #include "platform/FbDatabase.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 
@@ -13,6 +14,31 @@ std::string Quoted(const std::string& text) {
         if (c == '\'') q += '\'';
     }
     return q + "'";
+}
+
+// One item of the database's information: info := { item length value }
+// isc_info_end ; length is two bytes little-endian, value length bytes.
+// Nothing when the server does not give it; a failed call throws FbError
+// with Check, else gives nothing.
+std::optional<std::string> InfoItem(const FbClient& Client, isc_db_handle* Handle, char Item,
+                                    bool Check) {
+    const char items[] = {Item, isc_info_end};
+    char buffer[64] = {};
+    FbStatus status;
+    Client.Api().database_info(status.Vec(), Handle, sizeof items, items, sizeof buffer, buffer);
+    if (Check)
+        Client.Check(status.v);
+    else if (status.Failed())
+        return std::nullopt;
+    for (std::size_t p = 0; p + 3 <= sizeof buffer && buffer[p] != isc_info_end;) {
+        const char item = buffer[p];
+        const std::size_t length = static_cast<unsigned char>(buffer[p + 1]) |
+                                   (static_cast<unsigned char>(buffer[p + 2]) << 8);
+        if (item == isc_info_truncated || p + 3 + length > sizeof buffer) break;
+        if (item == Item) return std::string(buffer + p + 3, length);
+        p += 3 + length;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -79,28 +105,24 @@ void FbDatabase::Disconnect() {
     FHandle = 0;
 }
 
-// info := { item length value } isc_info_end ; length is two bytes
-// little-endian, value length bytes.
 int FbDatabase::DatabaseSQLDialect() {
-    const FbClient& client = Client();
-    const char items[] = {isc_info_db_sql_dialect, isc_info_end};
-    char buffer[64] = {};
-    FbStatus status;
-    client.Api().database_info(status.Vec(), &FHandle, sizeof items, items, sizeof buffer, buffer);
-    client.Check(status.v);
-    for (std::size_t p = 0; p + 3 <= sizeof buffer && buffer[p] != isc_info_end;) {
-        const char item = buffer[p];
-        const int length = static_cast<unsigned char>(buffer[p + 1]) |
-                           (static_cast<unsigned char>(buffer[p + 2]) << 8);
-        if (p + 3 + static_cast<std::size_t>(length) > sizeof buffer) break;
-        if (item == isc_info_db_sql_dialect && length >= 1) {
-            const int dialect = static_cast<unsigned char>(buffer[p + 3]);
-            return dialect == 0 ? 1 : dialect;
-        }
-        if (item == isc_info_truncated) break;
-        p += 3 + static_cast<std::size_t>(length);
-    }
-    return 1;
+    const std::optional<std::string> value =
+        InfoItem(Client(), &FHandle, isc_info_db_sql_dialect, true);
+    if (!value || value->empty()) return 1;
+    const int dialect = static_cast<unsigned char>((*value)[0]);
+    return dialect == 0 ? 1 : dialect;
+}
+
+int FbDatabase::OdsVersion() {
+    if (!Connected()) return 0;
+    const std::optional<std::string> value =
+        InfoItem(Client(), &FHandle, isc_info_ods_version, false);
+    if (!value) return 0;
+    // A little-endian number.
+    int version = 0;
+    for (auto c = value->rbegin(); c != value->rend(); ++c)
+        version = version * 256 + static_cast<unsigned char>(*c);
+    return version;
 }
 
 // info := isc_info_firebird_version length count { text-length text } isc_info_end;

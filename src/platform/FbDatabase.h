@@ -41,9 +41,6 @@ public:
     FbParamList Params;
     // Dialect in which this component's statements are prepared.
     int SQLDialect = 3;
-    // Kept for callers that set it; no prompt is ever shown: a login that
-    // the server needs and does not get fails with the server's error.
-    bool UseLoginPrompt = false;
     // Client library to load; empty means the system's libfbclient.
     std::string LibraryName;
 
@@ -61,6 +58,9 @@ public:
     // The database's SQL dialect from its information items; 1 when the
     // server reports none. Throws FbError when not connected.
     int DatabaseSQLDialect();
+    // The major version of the database's on-disk structure; 0 when it is
+    // not connected or the server does not say.
+    int OdsVersion();
     // The server's version text as the server gives it ("LI-V3.0.11.33637
     // Firebird 3.0"); empty when it does not say. Throws FbError when not
     // connected.

@@ -134,7 +134,6 @@ void ApplyConnectionSettings(const TConnectionSettings& Settings, platform::FbDa
     Database.Params.SetValue("lc_ctype", Settings.CharSet);
     Database.SQLDialect = Settings.Dialect;
     Database.LibraryName = Settings.ClientLibrary;
-    Database.UseLoginPrompt = Settings.LoginPrompt;
 }
 
 // Connection string by kind: a local file must exist and is opened through

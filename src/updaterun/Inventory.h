@@ -33,7 +33,6 @@ struct TConnectionSettings {
     std::string CharSet = "WIN1251";
     int Dialect = 3;
     std::string ClientLibrary; // empty: the system's client library
-    bool LoginPrompt = false;  // no prompt ever; kept for the copy
 };
 
 // The inventory connection's settings for this run: user and password of the

@@ -62,7 +62,6 @@ TEST_F(FbServer, RefusedLoginIsTheServersError) {
     for (const auto& login : logins) {
         FbDatabase db;
         db.DatabaseName = name;
-        db.UseLoginPrompt = true;
         db.Params.Lines = login;
         try {
             db.Connect();

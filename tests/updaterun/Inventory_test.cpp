@@ -37,7 +37,7 @@ void Execute(const std::string& file, const std::vector<std::string>& statements
     platform::FbDatabase db;
     db.DatabaseName = "127.0.0.1:" + file;
     updaterun::ApplyConnectionSettings(
-        {"SYSDBA", fbtest::ServerPassword(), "WIN1251", 3, "", false}, db);
+        {"SYSDBA", fbtest::ServerPassword(), "WIN1251", 3, ""}, db);
     db.Connect();
     fbtest::ExecuteEach(db, statements);
 }

@@ -2,7 +2,7 @@
 // description of an object.
 #include "engine/exec/dbcDescriptionSQL.h"
 #include "engine/exec/dbcIBSQLExec.h"
-#include "engine/frame/dbcConnection_FIB.h"
+#include "engine/frame/dbcDBEngine.h"
 
 #include <cctype>
 #include <exception>
@@ -19,32 +19,6 @@ std::string Upper(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-// info := { item length value } isc_info_end ; length two bytes and the
-// value length bytes, both little-endian.
-int ReadODSVersion(platform::FbDatabase& db) {
-    const platform::FbClient& client = db.Client();
-    const char items[] = {isc_info_ods_version, isc_info_end};
-    char buffer[32] = {};
-    platform::FbStatus status;
-    client.Api().database_info(status.Vec(), db.Handle(), sizeof items, items, sizeof buffer,
-                               buffer);
-    if (status.Failed()) return 0;
-    for (std::size_t p = 0; p + 3 <= sizeof buffer && buffer[p] != isc_info_end;) {
-        const char item = buffer[p];
-        const std::size_t length = static_cast<unsigned char>(buffer[p + 1]) |
-                                   (static_cast<unsigned char>(buffer[p + 2]) << 8);
-        if (item == isc_info_truncated || p + 3 + length > sizeof buffer) break;
-        if (item == isc_info_ods_version) {
-            int value = 0;
-            for (std::size_t k = length; k > 0; --k)
-                value = value * 256 + static_cast<unsigned char>(buffer[p + 2 + k]);
-            return value;
-        }
-        p += 3 + length;
-    }
-    return 0;
 }
 
 } // namespace
@@ -94,12 +68,9 @@ bool TIBSQLExec::EndTransaction(bool Commit) {
 }
 
 void TIBSQLExec::UseConnectionCharSet(const std::string& CharSet) {
-    auto* fib = dynamic_cast<TDBCConnectionFIB*>(DBCConnection());
-    if (!fib || !fib->Database() || CharSet.empty()) return;
     // As in isql, the attachment made next works in it; an open one keeps
     // its character set.
-    fib->Database()->Params.SetValue("lc_ctype", CharSet);
-    fib->KeepCharSet = true;
+    if (DBCConnection() && !CharSet.empty()) DBCConnection()->UseCharSet(CharSet);
 }
 
 // connect: CONNECT [DATABASE] 'db' { USER 'x' | PASSWORD 'x' | ROLE 'x' | other token }
@@ -158,13 +129,7 @@ void TIBSQLExec::ParseConnect(const std::string& Text) {
 }
 
 int TIBSQLExec::ServerODSVersion() {
-    auto* fib = dynamic_cast<TDBCConnectionFIB*>(DBCConnection());
-    if (!fib || !fib->Database() || !fib->Database()->Connected()) return 0;
-    try {
-        return ReadODSVersion(*fib->Database());
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return DBCConnection() ? DBCConnection()->ODSVersion() : 0;
 }
 
 TUpdateDescriptionType TIBSQLExec::DescriptionMode() {

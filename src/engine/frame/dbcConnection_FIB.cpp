@@ -269,7 +269,6 @@ bool TDBCConnectionFIB::CreateDatabase() {
             ~RestoreParams() { Db.Params = std::move(List); }
         } restore{*FDatabase, attach};
         FDatabase->Params.Clear();
-        FDatabase->UseLoginPrompt = c.UserName.empty() || c.Password.empty();
         if (!c.UserName.empty()) FDatabase->Params.Add("USER " + Quoted(c.UserName));
         if (!c.Password.empty()) FDatabase->Params.Add("PASSWORD " + Quoted(c.Password));
         // The attachment that creating makes stays open: where a character
@@ -289,6 +288,16 @@ bool TDBCConnectionFIB::CreateDatabase() {
         return false;
     }
     return true;
+}
+
+void TDBCConnectionFIB::UseCharSet(const std::string& CharSet) {
+    if (!FDatabase) return;
+    FDatabase->Params.SetValue("lc_ctype", CharSet);
+    KeepCharSet = true;
+}
+
+int TDBCConnectionFIB::ODSVersion() {
+    return FDatabase ? FDatabase->OdsVersion() : 0;
 }
 
 } // namespace engine

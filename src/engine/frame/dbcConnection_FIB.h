@@ -81,6 +81,8 @@ public:
     void Rollback() override;
     bool InTransaction() override;
     bool CreateDatabase() override;
+    void UseCharSet(const std::string& CharSet) override;
+    int ODSVersion() override;
 
 protected:
     // The statement that reads the database's default character set.

@@ -82,6 +82,12 @@ public:
     virtual void Commit() {}
     virtual void Rollback() {}
     virtual bool InTransaction() { return false; }
+    // SET NAMES of a script: the attachment made next works in CharSet (an
+    // open one keeps its own). Nothing for a connection without character sets.
+    virtual void UseCharSet(const std::string& /*CharSet*/) {}
+    // The major version of the open database's on-disk structure; 0 when it
+    // is not known or nothing is open.
+    virtual int ODSVersion() { return 0; }
     virtual bool CreateDatabase();
 
     // Hands Text to OnErrorMessage, or shows it through the engine's

@@ -377,7 +377,6 @@ TEST_F(ConnectionFIB, CreateDatabaseWithItsParameterEntries) {
     // The CREATE clauses (page size and character set checked below) are no
     // attach parameters: afterwards the list is one a later attach accepts.
     EXPECT_EQ(db.Params.Lines, (std::vector<std::string>{"user_name=SYSDBA", "password=it's"}));
-    EXPECT_FALSE(db.UseLoginPrompt);
     EXPECT_EQ(db.DatabaseName, dir.File("new.fdb"));
     ASSERT_TRUE(db.Connected());
 
@@ -393,7 +392,6 @@ TEST_F(ConnectionFIB, CreateDatabaseWithItsParameterEntries) {
     // Creating it again is refused by the engine; the error is reported.
     conn.ConnectionOptions().Password.clear();
     EXPECT_FALSE(conn.CreateDatabase());
-    EXPECT_TRUE(db.UseLoginPrompt);
     EXPECT_EQ(db.Params.Lines, (std::vector<std::string>{"user_name=SYSDBA", "password=it's"}));
     conn.SetConnected(false);
     conn.SetConnected(true);
