@@ -33,32 +33,9 @@ while getopts "r:k:m:" opt; do
   esac
 done
 shift $((OPTIND - 1))
-build=$(realpath "${1:-build}")
-for program in src/startup/renoval tools/vx-update-server/vx-update-server tools/vx-publish/vx-publish; do
-  [ -x "$build/$program" ] || { echo "downtime: build $program first" >&2; exit 2; }
-done
-"$top/scripts/firebird-server" status >/dev/null 2>&1 ||
-  { echo "downtime: start the Firebird server first (scripts/firebird-server start)" >&2; exit 2; }
-publish=$build/tools/vx-publish/vx-publish
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/renoval-downtime.XXXXXX")
-chmod 755 "$work"
-server_pid=
-cleanup() {
-  [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
-  [ -z "$server_pid" ] || wait "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/www"
-"$build/tools/vx-update-server/vx-update-server" --data "$work/www" --port 0 --rate "$rate" \
-  --request-log "$work/requests.log" >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
-url=$(sed -n 's/^listening on //p' "$work/server.out" | head -1)
-[ -n "$url" ] || { echo "downtime: the stand-in update server did not start" >&2; exit 1; }
-"$publish" keygen --out "$work/maker.key" >"$work/maker.pub"
+# shellcheck source=bench/whole_run.sh
+. "$top/bench/whole_run.sh"
+whole_run_setup downtime "${1:-build}" --rate "$rate"
 # The package's contents, made once: the module's executable of random bytes
 # (so the package is as large as it) and one small metadata script.
 mkdir -p "$work/content"

@@ -26,34 +26,10 @@ while getopts "n:s:" opt; do
   esac
 done
 shift $((OPTIND - 1))
-build=$(realpath "${1:-build}")
-for program in src/startup/renoval tools/vx-update-server/vx-update-server tools/vx-publish/vx-publish; do
-  [ -x "$build/$program" ] || { echo "peak_memory: build $program first" >&2; exit 2; }
-done
 [ -x /usr/bin/time ] || { echo "peak_memory: /usr/bin/time is not installed (Debian: time)" >&2; exit 2; }
-"$top/scripts/firebird-server" status >/dev/null 2>&1 ||
-  { echo "peak_memory: start the Firebird server first (scripts/firebird-server start)" >&2; exit 2; }
-publish=$build/tools/vx-publish/vx-publish
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/renoval-peak.XXXXXX")
-chmod 755 "$work"
-server_pid=
-cleanup() {
-  [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
-  [ -z "$server_pid" ] || wait "$server_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/www"
-"$build/tools/vx-update-server/vx-update-server" --data "$work/www" --port 0 \
-  --request-log "$work/requests.log" >"$work/server.out" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
-url=$(sed -n 's/^listening on //p' "$work/server.out" | head -1)
-[ -n "$url" ] || { echo "peak_memory: the stand-in update server did not start" >&2; exit 1; }
-
-"$publish" keygen --out "$work/maker.key" >"$work/maker.pub"
+# shellcheck source=bench/whole_run.sh
+. "$top/bench/whole_run.sh"
+whole_run_setup peak "${1:-build}"
 "$top/scripts/test-installation" "$work/inst" --update-server "$url" \
   --public-key "$(cat "$work/maker.pub")" >"$work/env"
 set -a

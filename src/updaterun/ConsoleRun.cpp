@@ -82,8 +82,18 @@ CheckExit ConsoleFailure(TConsoleHost& Host, Failure Code, std::ostream& Err) {
     return CheckExit::Failed;
 }
 
-std::optional<CheckExit> LoadOffers(TConsoleHost& Host, const std::vector<std::string>& Args,
-                                    const TRunSteps& Steps, std::ostream& Err) {
+TConsoleRun::TConsoleRun(TRunSteps RunSteps, std::ostream& Err, bool Progress)
+    : Host(Err, Progress), Steps(std::move(RunSteps)), Catalogue(std::make_shared<TCatalogue>()),
+      err_(Err) {
+    InstallCatalogue(Steps, Catalogue);
+}
+
+TConsoleRun::~TConsoleRun() {
+    if (Steps.CloseInventory) Steps.CloseInventory(Host);
+}
+
+std::optional<CheckExit> TConsoleRun::LoadOffers(const std::vector<std::string>& Args) {
+    std::ostream& Err = err_;
     TRunState& run = Host.Run();
     const platform::SettingsLoad load = platform::LoadSettings(platform::DefaultSettingsPath());
     run.Settings = load.settings;

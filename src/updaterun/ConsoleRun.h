@@ -10,6 +10,7 @@
 #include "updaterun/RunHost.h"
 #include "updaterun/RunSteps.h"
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -55,12 +56,28 @@ private:
     bool progressShown_ = false;
 };
 
-// Loads the settings (their problems as lines on Err), prepares the run
-// without touching the installation and runs steps 1 and 0. Nothing when
-// Host.Run().memUpdate then holds the offered updates (none or some); else
-// the exit, its failure written on Err.
-std::optional<CheckExit> LoadOffers(TConsoleHost& Host, const std::vector<std::string>& Args,
-                                    const TRunSteps& Steps, std::ostream& Err);
+// One console run: its host, its step groups with the catalogue's hooks its
+// own, and the inventory closed when it ends.
+class TConsoleRun {
+public:
+    TConsoleRun(TRunSteps RunSteps, std::ostream& Err, bool Progress);
+    ~TConsoleRun();
+    TConsoleRun(const TConsoleRun&) = delete;
+    TConsoleRun& operator=(const TConsoleRun&) = delete;
+
+    // Loads the settings (their problems as lines on Err), prepares the run
+    // without touching the installation and runs steps 1 and 0. Nothing
+    // when Host.Run().memUpdate then holds the offered updates (none or
+    // some); else the exit, its failure written on Err.
+    std::optional<CheckExit> LoadOffers(const std::vector<std::string>& Args);
+
+    TConsoleHost Host;
+    TRunSteps Steps;
+    std::shared_ptr<TCatalogue> Catalogue;
+
+private:
+    std::ostream& err_;
+};
 
 // "renoval: CODE: message: LastError" on Err; Failed.
 CheckExit ConsoleFailure(TConsoleHost& Host, Failure Code, std::ostream& Err);

@@ -1,7 +1,6 @@
 #include "updaterun/DownloadRun.h"
 
 #include "support/PrintableText.h"
-#include "updaterun/Catalogue.h"
 #include "updaterun/ConsoleRun.h"
 #include "updaterun/PackageCache.h"
 #include "updaterun/PackageIntegrity.h"
@@ -41,24 +40,15 @@ std::optional<CheckExit> FetchFirst(TConsoleHost& Host, const TRunSteps& Steps, 
 
 CheckExit RunDownload(const std::vector<std::string>& Args, TRunSteps Steps, std::ostream& Out,
                       std::ostream& Err, bool Progress) {
-    TConsoleHost host(Err, Progress);
-    auto catalogue = std::make_shared<TCatalogue>();
-    InstallCatalogue(Steps, catalogue);
-    struct CloseInventory {
-        TRunSteps& Steps;
-        TConsoleHost& Host;
-        ~CloseInventory() {
-            if (Steps.CloseInventory) Steps.CloseInventory(Host);
-        }
-    } closeInventory{Steps, host};
-
-    if (const auto exit = LoadOffers(host, Args, Steps, Err)) return *exit;
+    TConsoleRun download(std::move(Steps), Err, Progress);
+    if (const auto exit = download.LoadOffers(Args)) return *exit;
+    TConsoleHost& host = download.Host;
     TRunState& run = host.Run();
     if (run.memUpdate.Rows.empty()) return CheckExit::NothingOffered;
     bool allKept = true;
     while (!run.memUpdate.Rows.empty()) {
         const TUpdateRow row = run.memUpdate.Rows.front();
-        if (const auto exit = FetchFirst(host, Steps, Err)) return *exit;
+        if (const auto exit = FetchFirst(host, download.Steps, Err)) return *exit;
         const bool local =
             run.PackageFile == run.UpdateFile || run.PackageFile.rfind(run.AppDir, 0) == 0;
         if (PackageCacheName(row).empty() && !local) {
@@ -68,7 +58,7 @@ CheckExit RunDownload(const std::vector<std::string>& Args, TRunSteps Steps, std
                                row.fSubID, support::PrintableText(row.fVersion));
             allKept = false;
         } else {
-            Out << OfferLine(*catalogue, row) << '\n';
+            Out << OfferLine(*download.Catalogue, row) << '\n';
         }
         run.memUpdate.DeleteFirst();
     }
