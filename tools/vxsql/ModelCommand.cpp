@@ -5,6 +5,7 @@
 #include "VxsqlList.h"
 
 #include "LoadMemory.h"
+#include "ScriptInput.h"
 #include "engine/exec/dbcIBSQLExec.h"
 #include "engine/model/dbcModel.h"
 #include "engine/parser/dbcIbExParser.h"
@@ -53,17 +54,9 @@ protected:
 } // namespace
 
 int RunModel(const ModelOptions& Options, std::istream& In, std::ostream& Out, std::ostream& Err) {
-    std::ifstream file;
-    std::istream* script = &In;
-    if (Options.Script != "-") {
-        file.open(Options.Script, std::ios::binary);
-        if (!file) {
-            Err << "vxsql: cannot open " << Options.Script << ": " << std::strerror(errno) << "\n";
-            return 2;
-        }
-        script = &file;
-        ReserveHeapFor(Options.Script);
-    }
+    TScriptInput input;
+    if (!input.Open(Options.Script, In, Err)) return 2;
+    std::istream* script = &input.Stream();
 
     auto held = std::make_unique<TModelExec>();
     TModelExec& exec = *held;

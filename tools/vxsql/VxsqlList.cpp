@@ -1,6 +1,7 @@
 #include "VxsqlList.h"
 
 #include "LoadMemory.h"
+#include "ScriptInput.h"
 #include "engine/exec/dbcIBSQLExec.h"
 
 #include <cerrno>
@@ -43,17 +44,9 @@ std::ostream& operator<<(std::ostream& Out, EscapeField Field) {
 }
 
 int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std::ostream& Err) {
-    std::ifstream file;
-    std::istream* script = &In;
-    if (Options.Script != "-") {
-        file.open(Options.Script, std::ios::binary);
-        if (!file) {
-            Err << "vxsql: cannot open " << Options.Script << ": " << std::strerror(errno) << "\n";
-            return 2;
-        }
-        script = &file;
-        ReserveHeapFor(Options.Script);
-    }
+    TScriptInput input;
+    if (!input.Open(Options.Script, In, Err)) return 2;
+    std::istream* script = &input.Stream();
 
     auto held = std::make_unique<engine::TIBSQLExec>();
     engine::TIBSQLExec& exec = *held;

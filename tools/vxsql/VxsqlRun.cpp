@@ -1,6 +1,6 @@
 #include "VxsqlRun.h"
 
-#include "LoadMemory.h"
+#include "ScriptInput.h"
 
 #include "VxsqlTarget.h"
 
@@ -168,17 +168,9 @@ int RunScript(const RunOptions& o, std::istream& In, std::ostream& Out, std::ost
         Err << "vxsql: --dialect must be 1, 2 or 3\n";
         return 2;
     }
-    std::ifstream file;
-    std::istream* script = &In;
-    if (o.Script != "-") {
-        file.open(o.Script, std::ios::binary);
-        if (!file) {
-            Err << "vxsql: cannot open " << o.Script << ": " << std::strerror(errno) << "\n";
-            return 2;
-        }
-        script = &file;
-        ReserveHeapFor(o.Script);
-    }
+    TScriptInput input;
+    if (!input.Open(o.Script, In, Err)) return 2;
+    std::istream* script = &input.Stream();
     const std::string text((std::istreambuf_iterator<char>(*script)),
                            std::istreambuf_iterator<char>());
     if (script->bad()) {
