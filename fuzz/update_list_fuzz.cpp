@@ -18,6 +18,7 @@ public:
     void ProcessMessages() override {}
     void ReportExtractProgress(bool, std::int64_t) override {}
     void ReportDownloadProgress(std::int64_t, std::int64_t, double, int) override {}
+    void ReportDownloadResume(std::int64_t) override {}
     void ShowInformation(const std::string&, int) override {}
     void ShowErrorMessage(const std::string&, int) override {}
 
