@@ -1,5 +1,6 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/Termination.h"
 
 #include <algorithm>
@@ -24,29 +25,7 @@ namespace {
 constexpr int kPipeSize = 1 << 20;
 
 // One end of a pipe, closed when it goes away.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { Close(); }
-    Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            Close();
-            fd_ = other.fd_;
-            other.fd_ = -1;
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    void Close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using Fd = UniqueFd;
 
 struct Pipe {
     Fd read, write;

@@ -1,5 +1,7 @@
 #include "platform/FileReplace.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,31 +72,22 @@ void PutInPlace(TempFile& Temp, const std::string& Path, mode_t Mode) {
     SyncFolder(Path);
 }
 
-void WriteAll(int Fd, const char* Data, std::size_t Size, const std::string& Path) {
-    std::size_t done = 0;
-    while (done < Size) {
-        const ssize_t w = ::write(Fd, Data + done, Size - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) TempFile::Fail(Path, "cannot write");
-        done += static_cast<std::size_t>(w);
-    }
+void WriteAllOrFail(int Fd, std::string_view Data, const std::string& Path) {
+    if (!WriteAll(Fd, Data)) TempFile::Fail(Path, "cannot write");
 }
 
 } // namespace
 
 void WriteFileReplacing(const std::string& Path, std::string_view Data, mode_t Mode) {
     TempFile temp(Path);
-    WriteAll(temp.fd(), Data.data(), Data.size(), Path);
+    WriteAllOrFail(temp.fd(), Data, Path);
     PutInPlace(temp, Path, Mode);
 }
 
 void CopyFileReplacing(const std::string& Path, const std::string& Source, mode_t Mode) {
-    const int in = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+    const UniqueFd source(::open(Source.c_str(), O_RDONLY | O_CLOEXEC));
+    const int in = source.get();
     if (in < 0) throw std::runtime_error("cannot read " + Source + ": " + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{in};
     TempFile temp(Path);
     // The kernel copies where it can; a file system that cannot goes
     // through a buffer, a piece at a time.
@@ -115,7 +108,8 @@ void CopyFileReplacing(const std::string& Path, const std::string& Source, mode_
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::runtime_error("cannot read " + Source + ": " + std::strerror(errno));
         if (n == 0) break;
-        WriteAll(temp.fd(), buffer.data(), static_cast<std::size_t>(n), Path);
+        WriteAllOrFail(temp.fd(), std::string_view(buffer.data(), static_cast<std::size_t>(n)),
+                       Path);
     }
     PutInPlace(temp, Path, Mode);
 }

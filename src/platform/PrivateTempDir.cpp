@@ -1,5 +1,7 @@
 #include "platform/PrivateTempDir.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,20 +30,10 @@ PrivateTempDir::~PrivateTempDir() {
 
 std::string PrivateTempDir::WriteFile(const std::string& Name, std::string_view Data) const {
     const std::string file = path_ + "/" + Name;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot create " + file + ": " + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < Data.size()) {
-        const ssize_t w = ::write(fd, Data.data() + done, Data.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            const int e = errno;
-            ::close(fd);
-            throw std::runtime_error("cannot write " + file + ": " + std::strerror(e));
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    if (::close(fd) != 0)
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
+        throw std::runtime_error("cannot create " + file + ": " + std::strerror(errno));
+    if (!WriteAll(fd.get(), Data) || !fd.Close())
         throw std::runtime_error("cannot write " + file + ": " + std::strerror(errno));
     return file;
 }

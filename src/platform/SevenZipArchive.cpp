@@ -1,6 +1,8 @@
 #include "platform/SevenZipArchive.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/FileDescriptor.h"
+#include "platform/Signature.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -164,6 +166,24 @@ void SevenZipArchive::Close() {
     dir_.reset();
 }
 
+std::vector<std::string> SevenZipArchive::ExtractAllWithDigests(const KeepFilter& Keep) {
+    std::vector<Sha256Stream> streams(items_.size());
+    itemData_ = [&streams](std::size_t Index, std::string_view Data) {
+        streams.at(Index).Update(Data);
+    };
+    // The streams end with this call: the pass must not feed them later.
+    struct Detach {
+        SevenZipArchive& Archive;
+        ~Detach() { Archive.itemData_ = {}; }
+    } detach{*this};
+    ExtractAll(Keep);
+    std::vector<std::string> digests;
+    digests.reserve(streams.size());
+    for (Sha256Stream& stream : streams)
+        digests.push_back(stream.Hex());
+    return digests;
+}
+
 std::string SevenZipArchive::ItemFile(std::size_t Index) const {
     return dir_->Path() + "/item-" + std::to_string(Index);
 }
@@ -226,15 +246,10 @@ void SevenZipArchive::ExtractAll(const KeepFilter& Keep) {
             }
             const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(leftInItem, chunk.size()));
-            for (std::size_t done = 0; fd >= 0 && done < n;) {
-                const ssize_t w = ::write(fd, chunk.data() + done, n - done);
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0)
-                    throw ArchiveError(ArchiveFailure::System,
-                                       "cannot write the extracted item \"" + items_[index].Path +
-                                           "\": " + std::strerror(errno));
-                done += static_cast<std::size_t>(w);
-            }
+            if (fd >= 0 && !WriteAll(fd, chunk.substr(0, n)))
+                throw ArchiveError(ArchiveFailure::System, "cannot write the extracted item \"" +
+                                                               items_[index].Path +
+                                                               "\": " + std::strerror(errno));
             if (itemData_) itemData_(index, chunk.substr(0, n));
             chunk.remove_prefix(n);
             leftInItem -= n;

@@ -54,9 +54,6 @@ public:
     using ProgressEvent = std::function<void(std::uint64_t Total, std::uint64_t Completed)>;
     // Which items the extraction pass keeps (all when empty).
     using KeepFilter = std::function<bool(std::size_t Index, const SevenZipItem& Item)>;
-    // Each piece of an item's data as the extraction pass streams it, kept
-    // or not (an item without data has no piece).
-    using ItemDataEvent = std::function<void(std::size_t Index, std::string_view Data)>;
 
     // Program: the 7-Zip program's path.
     explicit SevenZipArchive(std::string Program);
@@ -66,7 +63,6 @@ public:
 
     void SetPassword(std::string Password) { password_ = std::move(Password); }
     void SetProgress(ProgressEvent Progress) { progress_ = std::move(Progress); }
-    void SetItemData(ItemDataEvent ItemData) { itemData_ = std::move(ItemData); }
 
     // Opens archive bytes held in memory and lists its items. Throws
     // ArchiveError (ProgramMissing, NotSevenZip, WrongPassword for encrypted
@@ -93,6 +89,9 @@ public:
     // ArchiveError (WrongPassword, Damaged, System when a file cannot be
     // written).
     void ExtractAll(const KeepFilter& Keep = {});
+    // The same pass, which also gives the SHA-256 (lower-case hex) of every
+    // item's data, kept or not, by index (a folder's is that of no data).
+    std::vector<std::string> ExtractAllWithDigests(const KeepFilter& Keep = {});
     // The data of item Index (empty for a folder), read from what the pass
     // kept, which is then given up; runs the pass first when the item is
     // not held. Throws ArchiveError: UnsafePath for an item that must not be
@@ -114,7 +113,9 @@ private:
     std::string program_;
     std::string password_;
     ProgressEvent progress_;
-    ItemDataEvent itemData_;
+    // Each piece of an item's data as the extraction pass streams it, kept
+    // or not (an item without data has no piece).
+    std::function<void(std::size_t Index, std::string_view Data)> itemData_;
     std::unique_ptr<PrivateTempDir> dir_;
     std::string archivePath_;
     std::vector<SevenZipItem> items_;

@@ -1,5 +1,7 @@
 #include "platform/Signature.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <nettle/base64.h>
 #include <nettle/eddsa.h>
 #include <nettle/sha2.h>
@@ -7,8 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <sys/random.h>
 #include <unistd.h>
@@ -76,7 +78,8 @@ std::string Sha256Hex(std::string_view Data) {
 }
 
 std::string Sha256FileHex(const std::string& Path) {
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const UniqueFd file(::open(Path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = file.get();
     if (fd < 0) throw std::runtime_error("cannot open " + Path + ": " + std::strerror(errno));
     Sha256Stream stream;
     // Read in pieces: a package is never held whole.
@@ -84,15 +87,10 @@ std::string Sha256FileHex(const std::string& Path) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            throw std::runtime_error("cannot read " + Path + ": " + std::strerror(e));
-        }
+        if (n < 0) throw std::runtime_error("cannot read " + Path + ": " + std::strerror(errno));
         if (n == 0) break;
         stream.Update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
-    ::close(fd);
     return stream.Hex();
 }
 

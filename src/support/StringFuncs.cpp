@@ -120,6 +120,15 @@ std::string Trimmed(std::string_view Text) {
     return std::string(Text.substr(first, Text.find_last_not_of(kBlanks) - first + 1));
 }
 
+std::optional<int> ToInt(std::string_view Text) {
+    std::string t = Trimmed(Text);
+    if (!t.empty() && t.front() == '+') t.erase(0, 1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return value;
+}
+
 std::string UpperAscii(std::string_view Text) {
     std::string upper(Text);
     for (char& c : upper)

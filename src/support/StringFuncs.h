@@ -4,6 +4,7 @@
 // strings; positions are 1-based, 0 meaning "not found".
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ std::string ResolvePath(const std::string& Path, const std::string& Base);
 
 // Text without the blanks around it (space, tab, CR, LF, vertical tab, form feed).
 std::string Trimmed(std::string_view Text);
+
+// The integer Text holds: [ "-" | "+" ] digit { digit }, blanks around
+// allowed; nothing for any other text or one out of range.
+std::optional<int> ToInt(std::string_view Text);
 
 // Text with the ASCII letters upper-cased and every other byte as it is: the
 // upper-casing for names compared byte for byte whatever their code page

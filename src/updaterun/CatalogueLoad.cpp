@@ -88,19 +88,14 @@ void LoadFromUpdateFile(TRunHost& Host, TCatalogue& Catalogue,
     TRunState& run = Host.Run();
     Stage = 1;
     Host.AddLog("601:" + run.UpdateFile, false);
-    std::string data;
-    {
-        std::ifstream in(run.UpdateFile, std::ios::binary);
-        if (!in) throw std::runtime_error(run.UpdateFile + ": cannot be opened");
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) throw std::runtime_error(run.UpdateFile + ": cannot be read");
-    }
+    if (!std::ifstream(run.UpdateFile, std::ios::binary))
+        throw std::runtime_error(run.UpdateFile + ": cannot be opened");
     Stage = 2;
     Host.AddLog("602", false);
+    // The archive is read where it is.
     Archive = std::make_unique<platform::SevenZipArchive>(run.ArchiveLibrary);
     Archive->SetPassword(run.PackagePassword);
-    Archive->Open(data);
-    data.clear();
+    Archive->OpenFile(run.UpdateFile);
     // Refused as a package would be (301): only the maker packs encrypted items.
     Archive->RequireEncryptedItems();
     Stage = 3;

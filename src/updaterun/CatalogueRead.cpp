@@ -33,15 +33,7 @@ std::string TextOf(const pugi::xml_node& Node) {
     return Trimmed(Node.text().get());
 }
 
-// Grammar: integer := [ "-" | "+" ] digit { digit }, blanks around allowed.
-std::optional<int> ToInt(const std::string& Text) {
-    std::string t = Trimmed(Text);
-    if (!t.empty() && t.front() == '+') t.erase(0, 1);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return value;
-}
+using support::ToInt;
 
 // The package size of a product's "size" attribute: a positive number of
 // bytes; 0 when the product gives none.

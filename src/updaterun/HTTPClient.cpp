@@ -1,6 +1,7 @@
 #include "updaterun/HTTPClient.h"
 
 #include "platform/CurlHandle.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Termination.h"
 
 #include <QMetaObject>
@@ -46,21 +47,6 @@ bool IsSuccess(long Status) {
 double ElapsedSeconds(Clock::time_point Start) {
     return std::chrono::duration<double>(Clock::now() - Start).count();
 }
-
-// The owner of a file descriptor.
-class TFileHandle {
-public:
-    explicit TFileHandle(int Fd) : fd_(Fd) {}
-    ~TFileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::uint64_t FileSize(int Fd) {
     struct stat st {};
@@ -379,25 +365,26 @@ void THTTPClient::TWorker::Transfer(const TJob& Job) {
     // No address: a failure without a message.
     if (Job.Url.empty()) return;
     // Never through a link: the file is ours, beside its kind.
-    TFileHandle file(::open(Job.File.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (file.Get() < 0) {
+    const platform::UniqueFd file(
+        ::open(Job.File.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (file.get() < 0) {
         Result.Error = SystemError("cannot open", Job.File);
         return;
     }
     // Two processes never write one file.
-    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
         Result.Error = "another process is writing " + Job.File;
         return;
     }
     struct stat st {};
-    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         Result.Error = Job.File + " is not a regular file";
         return;
     }
     std::uint64_t have = static_cast<std::uint64_t>(st.st_size);
     // Bytes past the bound cannot be the start of this package.
     if (Job.Options.MaxBytes != 0 && have > Job.Options.MaxBytes) {
-        if (::ftruncate(file.Get(), 0) != 0) {
+        if (::ftruncate(file.get(), 0) != 0) {
             Result.Error = SystemError("cannot write", Job.File);
             return;
         }
@@ -406,12 +393,12 @@ void THTTPClient::TWorker::Transfer(const TJob& Job) {
     FirstOffset = have;
     for (int attempt = 0;; ++attempt) {
         if (have > 0) PostResume(Job, static_cast<std::int64_t>(have));
-        const TEnd end = Try(Job, file.Get(), have);
+        const TEnd end = Try(Job, file.get(), have);
         if (end == TEnd::Done) {
             Result.Ok = true;
             return;
         }
-        have = FileSize(file.Get());
+        have = FileSize(file.get());
         if (end == TEnd::Discard) {
             ::unlink(Job.File.c_str());
             return;

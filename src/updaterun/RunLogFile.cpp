@@ -1,5 +1,6 @@
 #include "updaterun/RunLogFile.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/Settings.h"
 #include "support/PrintableText.h"
 #include "updaterun/LogSecrets.h"
@@ -61,19 +62,6 @@ std::string Stamp() {
 // control characters are escaped.
 std::string OneLine(const std::string& Line) {
     return support::PrintableText(Line, {" | ", true}) + '\n';
-}
-
-bool WriteAll(int Fd, const std::string& Data) {
-    std::size_t done = 0;
-    while (done < Data.size()) {
-        const ssize_t n = ::write(Fd, Data.data() + done, Data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -155,7 +143,7 @@ std::string TRunLogFile::Write(const std::string& Line) {
     if (Failed_) return {};
     std::string notice;
     if (!Tried_) notice = Open();
-    if (Fd_ >= 0 && !WriteAll(Fd_, OneLine(HideSecrets(Line, Secrets_)))) {
+    if (Fd_ >= 0 && !platform::WriteAll(Fd_, OneLine(HideSecrets(Line, Secrets_)))) {
         notice = fmt::format("Дневникът на актуализацията не може да бъде записан в {}: {}", Path_,
                              std::strerror(errno));
         ::close(Fd_);

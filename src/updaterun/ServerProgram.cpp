@@ -1,12 +1,12 @@
 #include "updaterun/ServerProgram.h"
 
 #include "platform/ChildProcess.h"
+#include "support/StringFuncs.h"
 #include "updaterun/RunHost.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -57,11 +57,8 @@ TSystemctl Systemctl(std::vector<std::string> Args, const std::string& Unit) {
                                [&result](std::string_view Chunk) { result.Output += Chunk; });
     if (ran.StartError != 0) return {-1, {}, "systemctl cannot be started"};
     result.ExitCode = ran.ExitCode;
-    result.Error = ran.Error;
-    while (!result.Output.empty() && std::isspace(static_cast<unsigned char>(result.Output.back())))
-        result.Output.pop_back();
-    while (!result.Error.empty() && std::isspace(static_cast<unsigned char>(result.Error.back())))
-        result.Error.pop_back();
+    result.Output = support::Trimmed(result.Output);
+    result.Error = support::Trimmed(ran.Error);
     return result;
 }
 

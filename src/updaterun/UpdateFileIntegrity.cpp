@@ -10,8 +10,6 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <deque>
 #include <fmt/format.h>
 #include <map>
@@ -28,13 +26,7 @@ constexpr std::size_t kNamedProblems = 5;
 
 using support::Trimmed;
 
-std::optional<int> ToInt(std::string_view Text) {
-    const std::string text = Trimmed(Text);
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
+using support::ToInt;
 
 // The list item step 1 reads: the first one.
 std::size_t ListItemIndex(const platform::SevenZipArchive& Archive) {
@@ -163,23 +155,11 @@ bool PackageIsUpdateFile(const TRunState& Run) {
 
 std::vector<std::string> ExtractUpdateFile(platform::SevenZipArchive& Archive,
                                            const platform::SevenZipArchive::KeepFilter& Keep) {
-    std::vector<platform::Sha256Stream> streams(Archive.Count());
-    Archive.SetItemData(
-        [&streams](std::size_t Index, std::string_view Data) { streams.at(Index).Update(Data); });
-    // The streams end with this call: the archive must not feed them later.
-    struct Detach {
-        platform::SevenZipArchive& Archive;
-        ~Detach() { Archive.SetItemData({}); }
-    } detach{Archive};
     const std::size_t listIndex = ListItemIndex(Archive);
-    Archive.ExtractAll([&Keep, listIndex](std::size_t Index, const platform::SevenZipItem& Item) {
-        return Index == listIndex || (Keep && Keep(Index, Item));
-    });
-    std::vector<std::string> digests;
-    digests.reserve(streams.size());
-    for (platform::Sha256Stream& stream : streams)
-        digests.push_back(stream.Hex());
-    return digests;
+    return Archive.ExtractAllWithDigests(
+        [&Keep, listIndex](std::size_t Index, const platform::SevenZipItem& Item) {
+            return Index == listIndex || (Keep && Keep(Index, Item));
+        });
 }
 
 void CheckUpdateFileIntegrity(TRunHost& Host, platform::SevenZipArchive& Archive,

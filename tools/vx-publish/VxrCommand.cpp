@@ -10,15 +10,12 @@
 #include "platform/PrivateTempDir.h"
 #include "platform/SevenZipArchive.h"
 #include "platform/Signature.h"
+#include "support/StringFuncs.h"
 
 #include <pugixml.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -43,17 +40,7 @@ struct VxrOptions {
 };
 
 bool IsListName(const std::string& Name) {
-    std::string upper = Name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper == kListName;
-}
-
-std::string ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) throw std::runtime_error("cannot read " + Path);
-    return data;
+    return support::UpperAscii(Name) == kListName;
 }
 
 // The items of the archive other than its list, in archive order, with the
@@ -62,17 +49,13 @@ std::vector<platform::UpdateFileItem>
 ArchiveItems(const std::string& Program, const std::string& Archive, const std::string& Password) {
     platform::SevenZipArchive archive(Program);
     archive.SetPassword(Password);
-    archive.Open(ReadFile(Archive));
+    archive.OpenFile(Archive);
     archive.RequireEncryptedItems();
-    std::vector<platform::Sha256Stream> streams(archive.Count());
-    archive.SetItemData(
-        [&streams](std::size_t Index, std::string_view Data) { streams.at(Index).Update(Data); });
-    archive.ExtractAll([](std::size_t, const platform::SevenZipItem&) { return false; });
-    archive.SetItemData({});
+    const std::vector<std::string> digests = archive.ExtractAllWithDigests(
+        [](std::size_t, const platform::SevenZipItem&) { return false; });
     std::vector<platform::UpdateFileItem> items;
     for (std::size_t i = 0; i < archive.Count(); ++i)
-        if (!IsListName(archive.Item(i).Path))
-            items.push_back({archive.Item(i).Path, streams[i].Hex()});
+        if (!IsListName(archive.Item(i).Path)) items.push_back({archive.Item(i).Path, digests[i]});
     return items;
 }
 
