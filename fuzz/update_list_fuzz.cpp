@@ -1,4 +1,4 @@
-// Reading an update list (step 0) from any XML: the run ends in one step
+// Reading an update list (Step::ReadList) from any XML: the run ends in one step
 // message, a failure code or the next step, and never crashes.
 #include "updaterun/Catalogue.h"
 #include "updaterun/CatalogueRead.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-// The update catalogue: the server notifications at creation, step 1 (load
+// The update catalogue: the server notifications at creation, Step::LoadList (load
 // the update list from an update file, a local file or the update server)
-// and step 0 (read the list and match its products against the installed
-// modules into memUpdate). The parsed list and what step 0 found out about
+// and Step::ReadList (read the list and match its products against the installed
+// modules into memUpdate). The parsed list and what Step::ReadList found out about
 // each offered update live in a TCatalogue that the hooks share.
 
 #include "updaterun/RunSteps.h"
@@ -20,7 +20,7 @@ namespace updaterun {
 // A list larger than this is refused, wherever it comes from.
 inline constexpr std::size_t kMaxListBytes = 16u << 20;
 
-// What step 0 knows about an offered update beyond its memUpdate row.
+// What Step::ReadList knows about an offered update beyond its memUpdate row.
 struct TOffer {
     int RecID = 0;          // the memUpdate row
     std::string ModuleName; // the inventory's module name, or the executable
@@ -28,11 +28,11 @@ struct TOffer {
 };
 
 struct TCatalogue {
-    // The parsed update list (UpdateListXml); empty until step 1 loads one.
+    // The parsed update list (UpdateListXml); empty until Step::LoadList loads one.
     pugi::xml_document List;
     // Why the last load left the list empty, or empty.
     std::string LoadError;
-    // One entry per memUpdate row of the last step 0.
+    // One entry per memUpdate row of the last Step::ReadList.
     std::vector<TOffer> Offers;
 };
 

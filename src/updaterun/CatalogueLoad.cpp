@@ -5,6 +5,7 @@
 #include "platform/SevenZipArchive.h"
 #include "support/Cipher.h"
 #include "support/StringFuncs.h"
+#include "updaterun/RunStage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,32 +81,28 @@ platform::HttpOptions ListOptions() {
     return options;
 }
 
-// Step 1 for an update file: the 7z archive opened with the package
+// Step::LoadList for an update file: the 7z archive opened with the package
 // password, its "UPDATE.XML" item parsed as the list. An update file without
 // that item leaves the list empty.
 void LoadFromUpdateFile(TRunHost& Host, TCatalogue& Catalogue,
-                        std::unique_ptr<platform::SevenZipArchive>& Archive, int& Stage) {
+                        std::unique_ptr<platform::SevenZipArchive>& Archive, TRunStage& Stage) {
     TRunState& run = Host.Run();
-    Stage = 1;
-    Host.AddLog("601:" + run.UpdateFile, false);
+    Stage.Enter(1, "601:" + run.UpdateFile);
     if (!std::ifstream(run.UpdateFile, std::ios::binary))
         throw std::runtime_error(run.UpdateFile + ": cannot be opened");
-    Stage = 2;
-    Host.AddLog("602", false);
+    Stage.Enter(2);
     // The archive is read where it is.
     Archive = std::make_unique<platform::SevenZipArchive>(run.ArchiveLibrary);
     Archive->SetPassword(run.PackagePassword);
     Archive->OpenFile(run.UpdateFile);
     // Refused as a package would be (301): only the maker packs encrypted items.
     Archive->RequireEncryptedItems();
-    Stage = 3;
-    Host.AddLog("603", false);
+    Stage.Enter(3);
     for (std::size_t i = 0; i < Archive->Count(); ++i) {
         const platform::SevenZipItem& item = Archive->Item(i);
         Host.AddLog("604:" + item.Path, false);
         if (!IsListItem(item)) continue;
-        Stage = 4;
-        Host.AddLog("6041", false);
+        Stage.Enter(4, "6041");
         if (item.Size > kMaxListBytes)
             throw std::runtime_error(
                 fmt::format("{} of {} has {} bytes; an update list may have {} at most", item.Path,
@@ -124,8 +121,8 @@ void LoadFromUpdateFile(TRunHost& Host, TCatalogue& Catalogue,
         Catalogue.LoadError = fmt::format("{} holds no {}", run.UpdateFile, kListName);
 }
 
-// Step 1 from the update server. A list that cannot be had leaves the list
-// empty and says why in LoadError (step 0 refuses the empty list).
+// Step::LoadList from the update server. A list that cannot be had leaves the list
+// empty and says why in LoadError (Step::ReadList refuses the empty list).
 void LoadFromServer(TRunHost& Host, TCatalogue& Catalogue) {
     TRunState& run = Host.Run();
     Host.AddLog("608", false);
@@ -213,7 +210,7 @@ void ParseList(const std::string& Text, pugi::xml_document& List) {
 
 void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
     TRunState& run = Host.Run();
-    int stage = 0;
+    TRunStage stage(Host, FailureBase::LoadList);
     bool failed = false;
     Failure code = Failure::None;
     std::unique_ptr<platform::SevenZipArchive> archive;
@@ -232,22 +229,22 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             if (!local.empty()) run.ListURL.clear();
             Host.AddLog("605:" + run.ListURL, false);
             if (!run.ListURL.empty()) {
-                stage = 7;
+                stage.Reach(7);
                 LoadFromServer(Host, Catalogue);
             } else {
-                stage = 5;
+                stage.Reach(Failure::ListAddressMissing);
                 if (local.empty()) {
                     Host.AddLog("606", false);
-                    throw stage; // no list anywhere
+                    throw Failure::ListAddressMissing; // no list anywhere
                 }
-                stage = 6;
+                stage.Reach(6);
                 ParseList(ReadListFile(local), Catalogue.List);
                 Host.AddLog("607", false);
             }
         }
         Host.AddLog("614", false);
-        stage = 0;
-    } catch (int) {
+        stage.Complete();
+    } catch (Failure) {
         // Ended without a list; the stage says where.
         failed = true;
     } catch (const std::exception& e) {
@@ -265,12 +262,11 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
     }
     Host.AddLog("617", false);
     archive.reset();
-    Host.AddLog(fmt::format("618:{}", stage), false);
+    Host.AddLog(fmt::format("618:{}", stage.Number()), false);
     if (!failed)
         Host.PostStep(Step::ReadList);
     else
-        Host.PostStep(Step::Error,
-                      code != Failure::None ? code : StageFailure(FailureBase::LoadList, stage));
+        Host.PostStep(Step::Error, code != Failure::None ? code : stage.Code());
 }
 
 } // namespace updaterun

@@ -1,7 +1,7 @@
 #pragma once
 
 // The update server's side of the catalogue: the two notifications at
-// creation and step 1, which loads the update list from the update file of
+// creation and Step::LoadList, which loads the update list from the update file of
 // the command line, a local UPDATE.XML in the application folder (which wins
 // over the server), or the update server.
 
@@ -25,10 +25,10 @@ void DecipherPackagePassword(TRunState& Run);
 std::string ListQuery(const std::string& InstallationId, const std::string& OwnVersion);
 
 // Whether an item of an update file is a list item: a file whose path,
-// upper-cased, is "UPDATE.XML". Step 1 reads the first one as the list.
+// upper-cased, is "UPDATE.XML". Step::LoadList reads the first one as the list.
 bool IsListItem(const platform::SevenZipItem& Item);
 
-// LoadUpdateList: posts step 0, or the error step with 600 + stage.
+// LoadUpdateList: posts Step::ReadList, or the error step with 600 + stage.
 void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue);
 
 // Parses Text (UTF-8, or code page 1251 when its declaration says so) into

@@ -1,6 +1,7 @@
 #include "updaterun/CatalogueRead.h"
 #include "updaterun/InstalledVersion.h"
 #include "updaterun/ModuleTypes.h"
+#include "updaterun/RunStage.h"
 
 #include "platform/unitRegistryFuncs.h"
 #include "support/Cipher.h"
@@ -170,7 +171,7 @@ QDateTime ParseYYYYMMDD(const std::string& Text, const QDateTime& Default) {
 
 void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
     TRunState& run = Host.Run();
-    int stage = 0;
+    TRunStage stage(Host, FailureBase::ReadList);
     Failure code = Failure::None;
     try {
         Host.AddLog("100", false);
@@ -187,8 +188,7 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         // The publisher block and its three required elements.
         const pugi::xml_node vendor =
             root && !shape.TooDeep ? FindElement(root, "vendor") : pugi::xml_node();
-        stage = 2;
-        Host.AddLog("102", false);
+        stage.Enter(2);
         if (shape.TooDeep) {
             run.LastError = ErrorText(
                 fmt::format("the update list is nested more than {} levels deep", kMaxListDepth));
@@ -199,24 +199,22 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             if (!Catalogue.LoadError.empty()) run.LastError = ErrorText(Catalogue.LoadError);
             throw Failure::ListVendorMissing;
         }
-        stage = 3;
-        Host.AddLog("103", false);
+        stage.Enter(3);
         if (!FindElement(vendor, "name")) throw Failure::ListNameMissing;
-        stage = 4;
-        Host.AddLog("104", false);
+        stage.Enter(4);
         if (!FindElement(vendor, "email")) throw Failure::ListEmailMissing;
-        stage = 5;
-        Host.AddLog("105", false);
+        stage.Enter(5);
         const pugi::xml_node key = FindElement(vendor, "key");
         if (!key) throw Failure::ListKeyMissing;
 
         // The list's format must be one this program reads.
-        stage = 6;
-        Host.AddLog("106", false);
+        stage.Enter(6);
         const std::string format = support::DecipherText(TextOf(key), run.Settings.CipherKey);
         if (!Accepted(format, run.Settings.ListFormatVersions)) throw Failure::ListFormatRejected;
 
         // A list for the other server type does not fit this installation.
+        // The check has a code of its own, so the stage stays where it is;
+        // the log shows the products' marker from here on.
         Host.AddLog("107", false);
         if (const pugi::xml_node type = FindElement(vendor, "servertypeid")) {
             const std::optional<int> number = ToInt(TextOf(type));
@@ -230,7 +228,6 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             if (code != Failure::None) throw code;
         }
 
-        stage = 6;
         if (shape.Products.size() > maxProducts) {
             run.LastError = ErrorText(
                 fmt::format("the update list has more than {} products ([Catalogue] MaxProducts)",
@@ -240,13 +237,11 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         int counter = 0;
         for (const pugi::xml_node& product : shape.Products) {
             Host.ProcessMessages();
-            stage = 7;
-            Host.AddLog("107", false);
+            stage.Enter(7);
             const auto nodes =
                 static_cast<std::size_t>(std::distance(product.begin(), product.end()));
             if (nodes > kMaxProductNodes) throw Failure::ListProductRejected;
-            stage = 8;
-            Host.AddLog("108", false);
+            stage.Enter(8);
             const pugi::xml_node subidNode = FindElement(product, "subid");
             const pugi::xml_node versionNode = FindElement(product, "version");
             if (!subidNode || !versionNode) continue;
@@ -291,7 +286,6 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         }
 
         // Nothing offered: the products need no update.
-        stage = 9;
         if (run.memUpdate.Rows.empty()) throw Failure::NoUpdatesNeeded;
         // Installed from the lowest version up, whatever the module.
         run.memUpdate.DisableControls();
@@ -303,7 +297,7 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         code = detected;
     } catch (const std::exception& e) {
         run.LastError = ErrorText(e.what());
-        code = StageFailure(FailureBase::ReadList, stage);
+        code = stage.Code();
     }
     if (code == Failure::None)
         Host.PostStep(Step::Start);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Step 0: reading the update list and matching its products against the
+// Step::ReadList: reading the update list and matching its products against the
 // installed modules (memVers, and the executables of the modules without a
 // database) into memUpdate, sorted by version.
 
@@ -13,7 +13,7 @@
 
 namespace updaterun {
 
-// ReadUpdateList: posts step 2 when updates apply, else the error step
+// ReadUpdateList: posts Step::Start when updates apply, else the error step
 // (NoUpdatesNeeded when none applies).
 void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue);
 

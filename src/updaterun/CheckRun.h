@@ -3,7 +3,7 @@
 // "renoval --check": what an update run would install, without a window and
 // without touching the installation. The creation stages up to the module
 // inventory run (the server program is not asked to quit, no notification
-// is sent), then steps 1 and 0; the offered updates are printed one a line.
+// is sent), then Step::LoadList and Step::ReadList; the offered updates are printed one a line.
 
 #include "updaterun/RunSteps.h"
 

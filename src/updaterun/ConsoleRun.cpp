@@ -108,7 +108,7 @@ std::optional<CheckExit> TConsoleRun::LoadOffers(const std::vector<std::string>&
     if (const Failure code = PrepareRun(Host, Steps, options); code != Failure::None)
         return ConsoleFailure(Host, code, Err);
 
-    // Steps 1 and 0; each posts exactly one step.
+    // Step::LoadList and Step::ReadList; each posts exactly one step.
     for (const Step step : {Step::LoadList, Step::ReadList}) {
         try {
             (step == Step::LoadList ? Steps.LoadUpdateList : Steps.ReadUpdateList)(Host);

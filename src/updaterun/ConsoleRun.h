@@ -2,7 +2,7 @@
 
 // What "renoval --check" and "renoval --download" share: a host without
 // widgets, the run's preparation without touching the installation (the
-// server program is not asked to quit, no notification is sent), steps 1
+// server program is not asked to quit, no notification is sent), Step::LoadList
 // and 0, and the one-line forms of an offer and of a failure.
 
 #include "updaterun/CheckRun.h"
@@ -66,7 +66,7 @@ public:
     TConsoleRun& operator=(const TConsoleRun&) = delete;
 
     // Loads the settings (their problems as lines on Err), prepares the run
-    // without touching the installation and runs steps 1 and 0. Nothing
+    // without touching the installation and runs Step::LoadList and Step::ReadList. Nothing
     // when Host.Run().memUpdate then holds the offered updates (none or
     // some); else the exit, its failure written on Err.
     std::optional<CheckExit> LoadOffers(const std::vector<std::string>& Args);

@@ -11,6 +11,7 @@
 #include "updaterun/ClientLibrary.h"
 #include "updaterun/EngineLog.h"
 #include "updaterun/RunHost.h"
+#include "updaterun/RunStage.h"
 #include "updaterun/RunSteps.h"
 #include "updaterun/SqlScriptRunner.h"
 
@@ -26,13 +27,6 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 constexpr char kLocalServer[] = "127.0.0.1";
-
-// The stage whose code (base + stage) is the failure Code.
-constexpr int StageOf(Failure Code) {
-    return Number(Code) - static_cast<int>(FailureBase::Databases);
-}
-static_assert(StageFailure(FailureBase::Databases, StageOf(Failure::BackupFailed)) ==
-              Failure::BackupFailed);
 
 bool IsFile(const std::string& Path) {
     std::error_code ec;
@@ -81,7 +75,7 @@ private:
     bool RunLines(TRunHost& Host, const std::vector<std::string>& Lines);
     // The metadata scripts through the executor; false at the first script
     // that does not load or run cleanly.
-    bool RunMetaScripts(TRunHost& Host, int& Stage);
+    bool RunMetaScripts(TRunHost& Host, TRunStage& Stage);
     void StartBlock();
     // What a block leaves open is rolled back after a failure or an error
     // text, committed otherwise.
@@ -175,7 +169,7 @@ bool TDatabaseUpgrade::RunLines(TRunHost& Host, const std::vector<std::string>& 
     return true;
 }
 
-bool TDatabaseUpgrade::RunMetaScripts(TRunHost& Host, int& Stage) {
+bool TDatabaseUpgrade::RunMetaScripts(TRunHost& Host, TRunStage& Stage) {
     TRunState& run = Host.Run();
     for (const support::ScriptStreamEntry& item : run.MetaScripts) {
         Host.ProcessMessages();
@@ -186,7 +180,7 @@ bool TDatabaseUpgrade::RunMetaScripts(TRunHost& Host, int& Stage) {
         IBSQLExec.LoadFromText(item.Stream ? *item.Stream : std::string());
         ExecutorOptions();
         Host.ProcessMessages();
-        Stage = 6;
+        Stage.Reach(6);
         // A script the parser could not read completely is not run: its
         // unread statements would be missing from a database that is then
         // recorded as upgraded. The parser's first error is in LastError.
@@ -210,7 +204,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
     ConnectEngineEvents(Host, IBSQLExec, DBCConnectionFIB);
 
     Host.AddLog("402", false);
-    int stage = 0;
+    TRunStage stage(Host, FailureBase::Databases);
     // An exception posts the error step at once: nothing is posted after it.
     bool errorPosted = false;
     run.LastError.clear();
@@ -249,14 +243,13 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             connection.clear();
             backupFile.clear();
 
-            stage = 1;
+            stage.Reach(1);
             Host.AddLog(fmt::format("Актуализиране на база: {} [{}] [{} -> {}]", row.Name, row.Year,
                                     row.Ver1, run.CurrentVersion),
                         true);
             Disconnect();
 
-            stage = 2;
-            Host.AddLog("404", false);
+            stage.Enter(2, "404");
             Host.ProcessMessages();
             const TConnectionChoice choice =
                 DatabaseConnectionString(row.Directory, mainServer, connection);
@@ -267,7 +260,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             if (choice == TConnectionChoice::PassOver) continue;
 
             if (run.Settings.BackupEnabled) {
-                stage = StageOf(Failure::BackupFailed);
+                stage.Reach(Failure::BackupFailed);
                 Host.AddLog("Архивиране на базата преди актуализирането", true);
                 backupFile = BackupDatabase(
                     {run.ClientLibrary, run.Settings.DatabaseUser, run.Settings.DatabasePassword},
@@ -276,8 +269,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
                 PruneBackups(connection, run.Settings.BackupFolder, run.Settings.BackupKeep);
             }
 
-            stage = 3;
-            Host.AddLog("405", false);
+            stage.Enter(3, "405");
             Host.ProcessMessages();
             // Anew for each database: a script's SET NAMES changes the
             // character set of the next attachment.
@@ -292,7 +284,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             if (!run.BeforeScript.empty()) {
                 Host.AddLog("406", false);
                 StartBlock();
-                stage = 4;
+                stage.Reach(4);
                 failed = !RunLines(Host, run.BeforeScript);
                 EndBlock(run, failed);
                 if (failed) break;
@@ -300,7 +292,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             if (!run.MetaScripts.empty()) {
                 Host.AddLog("407", false);
                 StartBlock();
-                stage = 5;
+                stage.Reach(5);
                 failed = !RunMetaScripts(Host, stage);
                 EndBlock(run, failed);
                 if (failed) break;
@@ -308,7 +300,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             if (!run.AfterScript.empty()) {
                 Host.AddLog("408", false);
                 StartBlock();
-                stage = 7;
+                stage.Reach(7);
                 failed = !RunLines(Host, run.AfterScript);
                 EndBlock(run, failed);
                 if (failed) break;
@@ -320,23 +312,23 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             if (run.memVers.OnDataChange && !run.memVers.ControlsDisabled())
                 run.memVers.OnDataChange();
         }
-        if (!failed) stage = 0;
+        if (!failed) stage.Complete();
     } catch (const std::exception& e) {
         Host.AddLog("410", false);
         run.LastError = withHint(ErrorText(e.what()));
-        Host.PostStep(Step::Error, StageFailure(FailureBase::Databases, stage));
+        Host.PostStep(Step::Error, stage.Code());
         errorPosted = true;
     } catch (...) {
         Host.AddLog("411", false);
         run.LastError = withHint(ErrorText("unknown exception"));
-        Host.PostStep(Step::Error, StageFailure(FailureBase::Databases, stage));
+        Host.PostStep(Step::Error, stage.Code());
         errorPosted = true;
     }
 
     // The marker gives -1 after an exception.
-    Host.AddLog(fmt::format("412:{}", errorPosted ? -1 : stage), false);
+    Host.AddLog(fmt::format("412:{}", errorPosted ? -1 : stage.Number()), false);
     // What is still open after a failure is rolled back; the connection ends.
-    bool succeeded = !errorPosted && stage == 0;
+    bool succeeded = !errorPosted && stage.Completed();
     try {
         if (SQLTransaction.Active()) {
             if (succeeded)
@@ -349,7 +341,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
         if (succeeded) {
             Host.AddLog("410", false);
             run.LastError = ErrorText(e.what());
-            stage = StageOf(Failure::DatabaseUpgrade);
+            stage.Reach(Failure::DatabaseUpgrade);
             succeeded = false;
         }
     }
@@ -358,7 +350,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
         Host.PostStep(Step::Done);
     } else if (!errorPosted) {
         run.LastError = withHint(run.LastError);
-        Host.PostStep(Step::Error, StageFailure(FailureBase::Databases, stage));
+        Host.PostStep(Step::Error, stage.Code());
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Step 8: every installed database of the module being updated is brought to
+// Step::Databases: every installed database of the module being updated is brought to
 // the new version. Per database: a backup (when enabled), the before lines,
 // each metadata script through the schema engine, the after lines, and the
 // new version recorded in memVers. The first failure stops the run.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Getting the package of the current update (step 3): from the update file
+// Getting the package of the current update (Step::Download): from the update file
 // of the command line, or a file in this program's folder named by a plain
 // relative address, both used where they are; else from the package cache
 // when a package kept there checks out against its list entry; else over
@@ -29,7 +29,7 @@ class TDownloadStep {
 public:
     TDownloadStep();
 
-    // Step 3 (DownloadUpdate): posts the package step, or the error step
+    // Step::Download (DownloadUpdate): posts the package step, or the error step
     // with NoPackageAddress or None, itself or through the download events.
     void DownloadUpdate(TRunHost& Host);
     // The host the download events report to (DownloadUpdate sets it).
@@ -62,7 +62,7 @@ private:
     std::set<std::string> ListNames_;
 };
 
-// Plugs step 3 into the run; the step keeps one download client for the run.
+// Plugs Step::Download into the run; the step keeps one download client for the run.
 void InstallDownload(TRunSteps& Steps);
 
 } // namespace updaterun

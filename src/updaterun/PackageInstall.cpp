@@ -5,6 +5,7 @@
 #include "updaterun/PackageIntegrity.h"
 #include "updaterun/PackageRoom.h"
 #include "updaterun/RunHost.h"
+#include "updaterun/RunStage.h"
 #include "updaterun/RunSteps.h"
 #include "updaterun/UpdateFileIntegrity.h"
 
@@ -213,17 +214,17 @@ void PackageInstaller::ExtractExecutable(TRunHost& Host, std::size_t Index) {
 
 void PackageInstaller::ProcessPackage(TRunHost& Host) {
     TRunState& run = Host.Run();
-    int stage = 0;
+    TRunStage stage(Host, FailureBase::Package);
     Failure code = Failure::None;
     try {
         Host.AddLog("Opening:begin", false);
         run.LastError.clear();
-        stage = 1;
+        stage.Reach(1);
         Open(Host);
 
         Host.AddLog("Opening:loop:begin", false);
         for (std::size_t i = 0; i < PackageArchive->Count(); ++i) {
-            stage = 2;
+            stage.Reach(2);
             Host.ProcessMessages();
             const platform::SevenZipItem& item = PackageArchive->Item(i);
             const std::string path = item.Path;
@@ -237,14 +238,14 @@ void PackageInstaller::ProcessPackage(TRunHost& Host) {
                     run.BeforeScript = TextLines(run.ExtractBuffer);
                     continue;
                 }
-                stage = 3;
+                stage.Reach(3);
                 if (name == kAfterScript) {
                     run.AfterScript.clear();
                     ExtractItem(Host, i);
                     run.AfterScript = TextLines(run.ExtractBuffer);
                     continue;
                 }
-                stage = 4;
+                stage.Reach(4);
                 if (ext == ".SQL") {
                     ExtractItem(Host, i);
                     support::AddScriptStream(
@@ -255,7 +256,7 @@ void PackageInstaller::ProcessPackage(TRunHost& Host) {
                     continue;
                 }
             }
-            stage = 5;
+            stage.Reach(5);
             std::error_code ec;
             if (!std::filesystem::is_directory(run.UpdateDir, ec)) {
                 std::filesystem::create_directories(run.UpdateDir, ec);
@@ -268,10 +269,10 @@ void PackageInstaller::ProcessPackage(TRunHost& Host) {
             if (item.IsFolder || !IsExecutable(run, name, ext)) continue;
             Host.AddLog("Извличане на приложение: " + name, true);
             ExtractExecutable(Host, i);
-            stage = 6;
+            stage.Reach(Failure::ExecutableWrite);
             WriteExecutable(Host, path, name);
         }
-        if (run.LastError.empty()) stage = 0;
+        if (run.LastError.empty()) stage.Complete();
     } catch (const ItemPathRefused& e) {
         code = Failure::PackageItemPath;
         run.LastError = ErrorText(e.what());
@@ -287,11 +288,10 @@ void PackageInstaller::ProcessPackage(TRunHost& Host) {
     PackageArchive.reset();
     run.ExtractBuffer.clear();
     run.ExtractFile.clear();
-    if (stage == 0)
+    if (stage.Completed())
         Host.PostStep(Step::Databases);
     else
-        Host.PostStep(Step::Error,
-                      code != Failure::None ? code : StageFailure(FailureBase::Package, stage));
+        Host.PostStep(Step::Error, code != Failure::None ? code : stage.Code());
 }
 
 } // namespace

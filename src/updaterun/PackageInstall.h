@@ -1,6 +1,6 @@
 #pragma once
 
-// Step 4 of the run: the package of the current update, checked against its
+// Step::Package of the run: the package of the current update, checked against its
 // digest and signature, is opened with the package password and walked once.
 // The before and after scripts and the metadata scripts stay in memory for
 // the database upgrade; module executables are written to the update folder

@@ -69,7 +69,7 @@ enum class Failure : int {
     PackageFiles = 305,
     PackageItemPath = 306,      // an item path that is absolute or climbs out
     NoRoomForExecutables = 306, // the executables do not fit where they go
-    ExecutableWrite = 306,      // writing an executable failed (stage 6)
+    ExecutableWrite = 306,      // writing an executable failed
     // Upgrading the databases.
     DatabaseUpgrade = 401,
     DatabaseNotFound = 402,

@@ -79,7 +79,7 @@ struct TRunState {
     // Upper-cased names of the executables written in this run.
     std::vector<std::string> WrittenExes;
 
-    // Empties what one update leaves behind (step 2 and the end of the run).
+    // Empties what one update leaves behind (Step::Start and the end of the run).
     void ClearPackage() {
         PackageFile.clear();
         ExtractBuffer.clear();

@@ -23,18 +23,18 @@ struct TRunSteps {
     std::function<void(TRunHost&)> CloseInventory;
     // Creation: the two server notifications. Empty: nothing is sent.
     std::function<void(TRunHost&)> SendServerNotifications;
-    // Step 1. Empty: posts step 0.
+    // Step::LoadList. Empty: posts Step::ReadList.
     std::function<void(TRunHost&)> LoadUpdateList;
-    // Step 0. Empty: no update list is known; posts the error step with
+    // Step::ReadList. Empty: no update list is known; posts the error step with
     // NoUpdatesNeeded.
     std::function<void(TRunHost&)> ReadUpdateList;
-    // Step 3. Empty: posts step 4.
+    // Step::Download. Empty: posts Step::Package.
     std::function<void(TRunHost&)> DownloadUpdate;
-    // Step 4. Empty: posts step 8.
+    // Step::Package. Empty: posts Step::Databases.
     std::function<void(TRunHost&)> ProcessPackage;
-    // Step 8. Empty: posts step 6.
+    // Step::Databases. Empty: posts Step::Done.
     std::function<void(TRunHost&)> UpdateDatabases;
-    // Steps 2 and 9: closes and releases the open package archive. Empty: nothing.
+    // Step::Start and Step::Finish: closes and releases the open package archive. Empty: nothing.
     std::function<void(TRunHost&)> ReleasePackageArchive;
     // The one-line success report and the error report to the update server.
     // Empty: nothing is sent.

@@ -28,7 +28,7 @@ using support::Trimmed;
 
 using support::ToInt;
 
-// The list item step 1 reads: the first one.
+// The list item Step::LoadList reads: the first one.
 std::size_t ListItemIndex(const platform::SevenZipArchive& Archive) {
     for (std::size_t i = 0; i < Archive.Count(); ++i)
         if (IsListItem(Archive.Item(i))) return i;

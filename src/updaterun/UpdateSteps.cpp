@@ -235,7 +235,7 @@ void TUpdateForm::ShowErrorMessage(const std::string& Text, int TimeoutSeconds) 
                                   TimeoutSeconds);
 }
 
-// Step 2: empties the buffers of the previous update.
+// Step::Start: empties the buffers of the previous update.
 void TUpdateForm::StartUpdate() {
     AddLog("701", false);
     Run_.LastError.clear();
@@ -247,7 +247,7 @@ void TUpdateForm::StartUpdate() {
     PostStep(Step::Download);
 }
 
-// Step 6: the current update is done; the next one, or the end.
+// Step::Done: the current update is done; the next one, or the end.
 void TUpdateForm::UpdateDone() {
     Run_.memUpdate.DeleteFirst();
     if (Run_.memUpdate.Rows.empty()) {
@@ -267,7 +267,7 @@ void TUpdateForm::UpdateDone() {
     }
 }
 
-// Step 7: shows, logs and reports the failure Code; the finish step follows.
+// Step::Error: shows, logs and reports the failure Code; the finish step follows.
 void TUpdateForm::ReportFailure(Failure Code) {
     // Nothing to do is not a failure of the run.
     Failed_ = Code != Failure::NoUpdatesNeeded;
@@ -303,7 +303,7 @@ void TUpdateForm::ReportFailure(Failure Code) {
     PostStep(Step::Finish);
 }
 
-// Step 9: the end of the run.
+// Step::Finish: the end of the run.
 void TUpdateForm::FinishRun() {
     AddLog("801", false);
     ReleasePackage();

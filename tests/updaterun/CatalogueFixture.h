@@ -85,7 +85,7 @@ public:
         return dir / Name;
     }
 
-    // Step 1 then, when it posted step 0, step 0; the last step posted.
+    // Step::LoadList then, when it posted Step::ReadList, Step::ReadList; the last step posted.
     std::pair<updaterun::Step, updaterun::Failure> LoadAndRead() {
         updaterun::LoadUpdateList(host, catalogue);
         auto posted = host.OnlyPost();

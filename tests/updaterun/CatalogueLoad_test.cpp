@@ -1,9 +1,9 @@
-// Step 1 and the notifications: the update list from the update server, a
+// Step::LoadList and the notifications: the update list from the update server, a
 // local UPDATE.XML or an update file, and what happens when it cannot be had.
 #include "CatalogueFixture.h"
 #include "ListServer.h"
-#include "SilentServer.h"
 #include "SevenZipTestKit.h"
+#include "SilentServer.h"
 
 using updaterun::Failure;
 using updaterun::Step;
@@ -74,8 +74,8 @@ TEST_F(CatalogueLoadTest, NoListAnywhereFailsWith605) {
     EXPECT_TRUE(host.Logged("618:5"));
 }
 
-// A list the server cannot give leaves the list empty: step 0 refuses it
-// with 102 and says why; a local list that cannot be read fails step 1.
+// A list the server cannot give leaves the list empty: Step::ReadList refuses it
+// with 102 and says why; a local list that cannot be read fails Step::LoadList.
 TEST_F(CatalogueLoadTest, UnusableListsAreRefusedWithTheirReason) {
     const std::string huge = "<updates>" + std::string(50u << 20, ' ') + "</updates>";
     struct Case {

@@ -1,4 +1,4 @@
-// Step 0: the update list's vendor block and key, the server type, and the
+// Step::ReadList: the update list's vendor block and key, the server type, and the
 // matching of its products against the installed modules.
 #include "CatalogueFixture.h"
 

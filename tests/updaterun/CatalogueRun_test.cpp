@@ -1,4 +1,4 @@
-// The catalogue in the whole run: steps 1 and 0 in the window against a
+// The catalogue in the whole run: Step::LoadList and Step::ReadList in the window against a
 // loopback update server, and "renoval --check" without a window.
 #include "RunFixture.h"
 

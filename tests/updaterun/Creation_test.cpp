@@ -46,8 +46,8 @@ TEST_F(RunFixture, WindowAsDesigned) {
     EXPECT_TRUE(form->VisibleLog()[0].endsWith("] Стартиране на актуализиращия модул"));
 }
 
-// The failures of creation: the window still comes up, step 7 shows the
-// failure, step 9 ends the run.
+// The failures of creation: the window still comes up, Step::Error shows the
+// failure, Step::Finish ends the run.
 TEST_F(RunFixture, CreationFailuresAreReportedByTheErrorStep) {
     struct Case {
         const char* name;

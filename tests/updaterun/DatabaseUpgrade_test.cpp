@@ -1,4 +1,4 @@
-// Step 8 on the Firebird server on 127.0.0.1 (scripts/firebird-server start):
+// Step::Databases on the Firebird server on 127.0.0.1 (scripts/firebird-server start):
 // real databases, real backups through the server's service manager.
 #include "updaterun/DatabaseUpgrade.h"
 
@@ -8,8 +8,8 @@
 #include "updaterun/RunSteps.h"
 
 #include "FbQueries.h"
-#include "TestHost.h"
 #include "FirebirdTestEnv.h"
+#include "TestHost.h"
 
 #include <gtest/gtest.h>
 

@@ -307,7 +307,7 @@ TEST(DownloadStep, OnlyTheUpdateFileAndTheProgramFolderAreRead) {
 
 // A download is bounded by the package's size in the update list, else by
 // [Download] MaxBytes, and in time by [Download] MaxSeconds; past a bound
-// step 3 fails with code 0 and says which bound in LastError.
+// Step::Download fails with code 0 and says which bound in LastError.
 TEST(DownloadStep, DownloadsAreBounded) {
     LoopbackServer server(64 * 1024);
     const std::uint64_t size = server.package.size();

@@ -1,8 +1,8 @@
 // The inventory in the run: the window, and the updater program run
 // unattended, on a test installation on the Firebird server on 127.0.0.1.
+#include "FirebirdTestEnv.h"
 #include "RunFixture.h"
 #include "TestInstallation.h"
-#include "FirebirdTestEnv.h"
 #include "platform/IniFile.h"
 #include "updaterun/Inventory.h"
 

@@ -3,12 +3,12 @@
 #include "updaterun/Inventory.h"
 
 #include "FbQueries.h"
+#include "FirebirdTestEnv.h"
 #include "TempDir.h"
 #include "TestHost.h"
 #include "TestInstallation.h"
 #include "platform/CodePage.h"
 #include "platform/FbDatabase.h"
-#include "FirebirdTestEnv.h"
 #include "updaterun/RunSteps.h"
 
 #include <fmt/format.h>
@@ -36,8 +36,7 @@ struct InventoryRun {
 void Execute(const std::string& file, const std::vector<std::string>& statements) {
     platform::FbDatabase db;
     db.DatabaseName = "127.0.0.1:" + file;
-    updaterun::ApplyConnectionSettings(
-        {"SYSDBA", fbtest::ServerPassword(), "WIN1251", 3, ""}, db);
+    updaterun::ApplyConnectionSettings({"SYSDBA", fbtest::ServerPassword(), "WIN1251", 3, ""}, db);
     db.Connect();
     fbtest::ExecuteEach(db, statements);
 }

@@ -136,7 +136,7 @@ TEST(PackageCache, OnlyAPrivateFolderIsUsed) {
 
 namespace {
 
-// Steps 3 and 4 of one update against the stand-in update server, with the
+// Step::Download and Step::Package of one update against the stand-in update server, with the
 // package cache in a folder of the test.
 class CachedDownload : public ::testing::Test {
 protected:
@@ -170,7 +170,7 @@ protected:
         return text;
     }
 
-    // Step 3 for the package at the server's address, with its digest.
+    // Step::Download for the package at the server's address, with its digest.
     std::pair<Step, Failure> Download(const UpdateServer& Server) {
         row = Row(1, "2.0.0.0", platform::Sha256Hex(package), Server.Url() + "trade.7z");
         host.run.memUpdate.Rows = {row};

@@ -63,7 +63,7 @@ protected:
         updaterun::InstallPackageStep(steps);
     }
 
-    // Runs step 4 on Package with the update list's digest and signature.
+    // Runs Step::Package on Package with the update list's digest and signature.
     std::pair<Step, Failure> Install(const std::string& Package, const std::string& Sha256 = {},
                                      const std::string& Signature = {}) {
         auto& run = host.run;

@@ -14,7 +14,7 @@ TEST_F(RunFixture, Screenshot) {
     std::filesystem::create_directories(out);
     InstallServer();
     updaterun::TRunSteps steps;
-    steps.DownloadUpdate = [](updaterun::TRunHost&) {}; // stays in step 3
+    steps.DownloadUpdate = [](updaterun::TRunHost&) {}; // stays in Step::Download
     steps.ReadUpdateList = [](updaterun::TRunHost& form) {
         form.AddLog("Актуализиране VX Търговия към версия: 2.4.0.0", true);
         form.Run().memUpdate.Open();

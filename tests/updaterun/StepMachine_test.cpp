@@ -4,7 +4,8 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <fmt/format.h>
+#include <map>
+#include <string>
 
 using updaterun::Failure;
 using updaterun::Step;
@@ -83,7 +84,7 @@ TEST_F(RunFixture, TwoUpdatesRunTheirStepsTwiceAndThenTheRunEnds) {
         EXPECT_FALSE(form->MarqueeRunning());
         EXPECT_TRUE(form->labBottom->isHidden());
         EXPECT_EQ(form->VisibleLog().filter("Стартиране на следващата актуализация...").size(), 1);
-        // Every step 2 leaves its markers in the log, without showing them.
+        // Every Step::Start leaves its markers in the log, without showing them.
         int markers = 0;
         for (const std::string& line : form->Run().LogLines)
             markers += line.ends_with("] 701") || line.ends_with("] 702");
@@ -113,7 +114,7 @@ TEST_F(RunFixture, StepSixWithOneAndWithTwoRows) {
         steps_.clear();
         ended = false;
         TRunSteps steps;
-        steps.DownloadUpdate = [](TRunHost&) {}; // the chain stops at step 3
+        steps.DownloadUpdate = [](TRunHost&) {}; // the chain stops at Step::Download
         auto form = MakeForm(std::move(steps));
         Settle();
         steps_.clear();
@@ -386,11 +387,11 @@ TEST_F(RunFixture, AnExceptionOfAStepBecomesTheErrorStep) {
         throw std::runtime_error("broken package");
     };
     const Case cases[] = {
-        {"step 1",
+        {"LoadList",
          [&](TRunSteps& s) { s.LoadUpdateList = throwing; },
          {Step::LoadList, Step::Error, Step::Finish},
          StageFailure(updaterun::FailureBase::LoadList, 0)},
-        {"step 4",
+        {"Package",
          [&](TRunSteps& s) {
              s.ReadUpdateList = [](TRunHost& host) {
                  host.Run().memUpdate.Append(Update(1, "2.0"));
@@ -460,11 +461,14 @@ TEST_F(RunFixture, AStepPostedDuringARoutineWaitsUntilTheRoutineReturns) {
         events.push_back("dialog");
     };
     auto form = MakeForm(std::move(steps));
-    QObject::connect(form.get(), &TUpdateForm::StepStarted, [&events](Step step, Failure) {
-        events.push_back(fmt::format("step {}", updaterun::Number(step)));
-    });
+    const std::map<Step, std::string> names = {
+        {Step::ReadList, "ReadList"}, {Step::LoadList, "LoadList"},   {Step::Start, "Start"},
+        {Step::Download, "Download"}, {Step::Package, "Package"},     {Step::Done, "Done"},
+        {Step::Error, "Error"},       {Step::Databases, "Databases"}, {Step::Finish, "Finish"}};
+    QObject::connect(form.get(), &TUpdateForm::StepStarted,
+                     [&events, &names](Step step, Failure) { events.push_back(names.at(step)); });
     RunToEnd(*form);
-    EXPECT_EQ(events, (std::vector<std::string>{"step 1", "step 0", "step 2", "step 3", "step 4",
-                                                "step 8", "rollback and disconnect", "step 7",
-                                                "report", "dialog", "step 9"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"LoadList", "ReadList", "Start", "Download",
+                                                "Package", "Databases", "rollback and disconnect",
+                                                "Error", "report", "dialog", "Finish"}));
 }

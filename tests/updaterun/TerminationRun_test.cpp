@@ -4,10 +4,10 @@
 // while the 7-Zip program opens it. The run fails in order: exit status 1,
 // the child program killed, no temporary folder left, the server program
 // started again, and the log says why the run ended.
+#include "FirebirdTestEnv.h"
 #include "RunFixture.h"
 #include "SevenZipTestKit.h"
 #include "TestInstallation.h"
-#include "FirebirdTestEnv.h"
 #include "platform/IniFile.h"
 #include "support/Cipher.h"
 #include "updaterun/RunLogFile.h"

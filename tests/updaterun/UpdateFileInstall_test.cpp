@@ -1,4 +1,4 @@
-// An update file (.vxr) of the command line through steps 1, 0, 3 and 4:
+// An update file (.vxr) of the command line through Step::LoadList, ReadList, Download and Package:
 // made by vx-publish, signed or not, and altered afterwards the way anyone
 // who knows the package password can (unpacked and packed again by 7-Zip).
 // A signed installation installs only what the maker signed, and refuses
@@ -102,8 +102,8 @@ public:
         return dir / Name;
     }
 
-    // Steps 1 and 0 on the update file, then 3 and 4 on its one update; the
-    // last step posted.
+    // Step::LoadList and Step::ReadList on the update file, then Step::Download and Step::Package
+    // on its one update; the last step posted.
     std::pair<Step, Failure> Install(const std::string& File, bool WithKey) {
         updaterun::TRunState& run = host.Run();
         run.Settings.PackagePublicKey = WithKey ? platform::Base64Encode(key.PublicKey) : "";

@@ -157,7 +157,7 @@ int Run(int argc, char** argv) {
         startup::RegisterUpdateFiles(exe, startup::FindCmdLineParam("systemwide", "", true));
     if (regonly) return 0;
 
-    // 6. The window of the run; step 9 ends the application.
+    // 6. The window of the run; Step::Finish ends the application.
     startup::TInstanceChannel channel(startup::InstanceChannelName(exe));
     std::vector<std::string> args;
     for (int i = 0; i <= startup::ParamCount(); ++i)
