@@ -190,6 +190,10 @@ struct CreationFailureCase {
     QString dialogStart;
 };
 
+void PrintTo(const CreationFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CreationFailure : public RunFixture,
                         public ::testing::WithParamInterface<CreationFailureCase> {};
 
