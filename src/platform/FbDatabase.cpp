@@ -1,20 +1,13 @@
 #include "platform/FbDatabase.h"
 
+#include "support/StringFuncs.h"
+
 #include <algorithm>
 #include <optional>
 
 namespace platform {
 
 namespace {
-
-std::string Quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) {
-        q += c;
-        if (c == '\'') q += '\'';
-    }
-    return q + "'";
-}
 
 // One item of the database's information: info := { item length value }
 // isc_info_end ; length is two bytes little-endian, value length bytes.
@@ -148,7 +141,7 @@ void FbDatabase::CreateDatabase() {
     if (Connected()) throw FbError("The database is connected; disconnect it first.");
     const FbClient& client = FbClient::Load(LibraryName);
     if (DatabaseName.empty()) throw FbError("No database name is set.");
-    std::string sql = "CREATE DATABASE " + Quoted(DatabaseName);
+    std::string sql = "CREATE DATABASE " + support::QuotedLiteral(DatabaseName);
     for (const std::string& line : Params.Lines) {
         if (!line.empty()) sql += " " + line;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/FbClient.h"
 #include "platform/FbSqlParams.h"
+#include "support/StringFuncs.h"
 
 #include <charconv>
 #include <cstdint>
@@ -10,29 +11,16 @@ namespace platform {
 
 namespace {
 
-std::string Trim(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
+using support::SameText;
+using support::TrimmedControls;
 
 std::string WithoutPrefix(const std::string& name, std::string_view prefix) {
-    const std::string lower = Lower(name);
+    const std::string lower = support::LowerAscii(name);
     return lower.compare(0, prefix.size(), prefix) == 0 ? lower.substr(prefix.size()) : lower;
 }
 
 std::int32_t IntValue(const std::string& line, const std::string& value) {
-    const std::string t = Trim(value);
+    const std::string t = TrimmedControls(value);
     std::int32_t v = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (t.empty() || ec != std::errc() || p != t.data() + t.size()) {
@@ -63,8 +51,8 @@ void AppendInt(std::string& block, char item, std::int32_t v) {
 
 std::string FbParamList::NameOf(const std::string& line) {
     const std::size_t eq = line.find('=');
-    return Trim(eq == std::string::npos ? std::string_view(line)
-                                        : std::string_view(line).substr(0, eq));
+    return TrimmedControls(eq == std::string::npos ? std::string_view(line)
+                                                   : std::string_view(line).substr(0, eq));
 }
 
 std::string FbParamList::ValueOf(const std::string& line) {
@@ -74,7 +62,7 @@ std::string FbParamList::ValueOf(const std::string& line) {
 
 std::string FbParamList::Value(std::string_view name) const {
     for (const std::string& line : Lines) {
-        if (line.find('=') != std::string::npos && SameParamName(NameOf(line), Trim(name))) {
+        if (line.find('=') != std::string::npos && SameText(NameOf(line), TrimmedControls(name))) {
             return ValueOf(line);
         }
     }
@@ -83,14 +71,14 @@ std::string FbParamList::Value(std::string_view name) const {
 
 bool FbParamList::Has(std::string_view name) const {
     for (const std::string& line : Lines) {
-        if (SameParamName(NameOf(line), Trim(name))) return true;
+        if (SameText(NameOf(line), TrimmedControls(name))) return true;
     }
     return false;
 }
 
 void FbParamList::SetValue(std::string_view name, const std::string& value) {
     for (std::string& line : Lines) {
-        if (line.find('=') != std::string::npos && SameParamName(NameOf(line), Trim(name))) {
+        if (line.find('=') != std::string::npos && SameText(NameOf(line), TrimmedControls(name))) {
             line = NameOf(line) + "=" + value;
             return;
         }
@@ -101,7 +89,7 @@ void FbParamList::SetValue(std::string_view name, const std::string& value) {
 std::string BuildDpb(const FbParamList& params) {
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
     for (const std::string& line : params.Lines) {
-        if (Trim(line).empty()) continue;
+        if (TrimmedControls(line).empty()) continue;
         const std::string name = WithoutPrefix(FbParamList::NameOf(line), "isc_dpb_");
         const std::string value = FbParamList::ValueOf(line);
         if (line.find('=') == std::string::npos) {
@@ -113,7 +101,7 @@ std::string BuildDpb(const FbParamList& params) {
         } else if (name == "password") {
             AppendString(dpb, isc_dpb_password, line, value);
         } else if (name == "lc_ctype") {
-            AppendString(dpb, isc_dpb_lc_ctype, line, Trim(value));
+            AppendString(dpb, isc_dpb_lc_ctype, line, TrimmedControls(value));
         } else if (name == "sql_role_name") {
             AppendString(dpb, isc_dpb_sql_role_name, line, value);
         } else if (name == "sql_dialect") {
@@ -155,7 +143,7 @@ std::string BuildTpb(const FbParamList& params) {
     };
     std::string tpb;
     for (const std::string& line : params.Lines) {
-        if (Trim(line).empty()) continue;
+        if (TrimmedControls(line).empty()) continue;
         const std::string name = WithoutPrefix(FbParamList::NameOf(line), "isc_tpb_");
         const bool hasValue = line.find('=') != std::string::npos;
         bool known = false;
@@ -170,11 +158,11 @@ std::string BuildTpb(const FbParamList& params) {
         if (hasValue && name == "lock_timeout") {
             AppendInt(tpb, isc_tpb_lock_timeout, IntValue(line, FbParamList::ValueOf(line)));
         } else if (hasValue && (name == "lock_read" || name == "lock_write")) {
-            const std::string table = Trim(FbParamList::ValueOf(line));
+            const std::string table = TrimmedControls(FbParamList::ValueOf(line));
             AppendString(tpb, name == "lock_read" ? isc_tpb_lock_read : isc_tpb_lock_write, line,
                          table);
         } else {
-            throw FbError("Unknown transaction parameter \"" + Trim(line) + "\".");
+            throw FbError("Unknown transaction parameter \"" + TrimmedControls(line) + "\".");
         }
     }
     if (!tpb.empty()) tpb.insert(tpb.begin(), static_cast<char>(isc_tpb_version3));

@@ -1,12 +1,13 @@
 #include "platform/FbParams.h"
 
 #include "platform/FbClient.h"
+#include "support/StringFuncs.h"
 
 namespace platform {
 
 FbParam* FbParams::Find(const std::string& name) {
     for (auto& p : FItems) {
-        if (!p->Name().empty() && SameParamName(p->Name(), name)) return p.get();
+        if (!p->Name().empty() && support::SameText(p->Name(), name)) return p.get();
     }
     return nullptr;
 }
@@ -29,7 +30,7 @@ std::vector<std::size_t> FbParams::Fill(const std::vector<std::string>& markers)
         std::size_t index = FItems.size();
         if (!name.empty()) {
             for (std::size_t k = 0; k < FItems.size(); ++k) {
-                if (SameParamName(FItems[k]->Name(), name)) {
+                if (support::SameText(FItems[k]->Name(), name)) {
                     index = k;
                     break;
                 }

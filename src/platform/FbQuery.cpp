@@ -1,6 +1,7 @@
 #include "platform/FbQuery.h"
 
 #include "platform/FbBlob.h"
+#include "support/StringFuncs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -106,7 +107,7 @@ void FbQuery::Require() {
 void FbQuery::Prepare() {
     if (Prepared()) return;
     Require();
-    if (FServerText.find_first_not_of(" \t\r\n") == std::string::npos) {
+    if (support::TrimmedView(FServerText).empty()) {
         throw FbError("The query has no SQL text.");
     }
     const FbClient& client = FDatabase->Client();
@@ -385,7 +386,7 @@ void FbQuery::ReadRow() {
 
 const FbField* FbQuery::FindField(const std::string& name) const {
     for (const FbField& f : FFields) {
-        if (SameParamName(f.Name, name)) return &f;
+        if (support::SameText(f.Name, name)) return &f;
     }
     return nullptr;
 }

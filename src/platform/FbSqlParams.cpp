@@ -12,10 +12,6 @@ bool IsNameChar(char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '$';
 }
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 class Scanner {
 public:
     explicit Scanner(std::string_view sql) : s(sql) {}
@@ -107,14 +103,6 @@ private:
 
 FbParsedSql ParseSqlParams(std::string_view sql) {
     return Scanner(sql).Run();
-}
-
-bool SameParamName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        if (Upper(a[k]) != Upper(b[k])) return false;
-    }
-    return true;
 }
 
 } // namespace platform

@@ -17,10 +17,6 @@ struct FbParsedSql {
 
 FbParsedSql ParseSqlParams(std::string_view sql);
 
-// Names compared as Firebird compares unquoted identifiers: without regard
-// to ASCII case.
-bool SameParamName(std::string_view a, std::string_view b);
-
 // The closing character of an alternative-quote literal Q'<...>' opened with
 // Open: the partner of ( [ { <, else the same character.
 constexpr char AlternativeQuoteClose(char Open) {

@@ -1,6 +1,7 @@
 #include "platform/FbValue.h"
 
 #include "platform/FbClient.h"
+#include "support/StringFuncs.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,15 +11,6 @@
 namespace platform {
 
 namespace {
-
-std::string Trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
 
 // The integer with scale digits after the decimal point: 12345, 2 -> "123.45".
 std::string ScaledText(std::int64_t value, int scale) {
@@ -102,7 +94,7 @@ std::int64_t FbValue::AsInt64() const {
         return static_cast<std::int64_t>(FDouble);
     case Kind::String:
     case Kind::Blob: {
-        const std::string t = Trimmed(FBytes);
+        const std::string t = support::TrimmedControls(FBytes);
         std::int64_t v = 0;
         const char* end = t.data() + t.size();
         auto [p, ec] = std::from_chars(t.data(), end, v);
@@ -134,7 +126,7 @@ double FbValue::AsDouble() const {
         return FDouble;
     case Kind::String:
     case Kind::Blob: {
-        const std::string t = Trimmed(FBytes);
+        const std::string t = support::TrimmedControls(FBytes);
         double v = 0;
         const char* end = t.data() + t.size();
         auto [p, ec] = std::from_chars(t.data(), end, v);

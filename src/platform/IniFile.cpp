@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
 #include "platform/FileDescriptor.h"
+#include "support/StringFuncs.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -17,25 +19,10 @@ namespace platform {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using support::SameText;
+using support::TrimmedView;
 
 } // namespace
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 // Grammar of the text, one item per line:
 //   line    := blank | comment | header | entry | other
@@ -52,9 +39,10 @@ void IniFile::Parse(std::string_view text) {
         std::string_view raw = text.substr(0, eol);
         text = eol == std::string_view::npos ? std::string_view{} : text.substr(eol + 1);
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        const std::string_view line = Trim(raw);
+        const std::string_view line = TrimmedView(raw);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            sections_.push_back(Section{std::string(Trim(line.substr(1, line.size() - 2))), {}});
+            sections_.push_back(
+                Section{std::string(TrimmedView(line.substr(1, line.size() - 2))), {}});
             target = &sections_.back().lines;
             continue;
         }
@@ -63,8 +51,8 @@ void IniFile::Parse(std::string_view text) {
         const bool comment = !line.empty() && (line.front() == ';' || line.front() == '#');
         if (!comment && eq != std::string_view::npos && eq > 0) {
             item.isEntry = true;
-            item.key = std::string(Trim(line.substr(0, eq)));
-            item.value = std::string(Trim(line.substr(eq + 1)));
+            item.key = std::string(TrimmedView(line.substr(0, eq)));
+            item.value = std::string(TrimmedView(line.substr(eq + 1)));
         } else {
             item.raw = std::string(raw);
         }
@@ -123,7 +111,7 @@ bool IniFile::Save(const std::string& path, mode_t mode) const {
 
 const IniFile::Section* IniFile::Find(std::string_view section) const {
     for (const Section& s : sections_)
-        if (SameName(s.name, section)) return &s;
+        if (SameText(s.name, section)) return &s;
     return nullptr;
 }
 
@@ -139,7 +127,7 @@ std::optional<std::string> IniFile::Read(std::string_view section, std::string_v
     const Section* s = Find(section);
     if (!s) return std::nullopt;
     for (const Line& line : s->lines)
-        if (line.isEntry && SameName(line.key, key)) return line.value;
+        if (line.isEntry && SameText(line.key, key)) return line.value;
     return std::nullopt;
 }
 
@@ -157,14 +145,15 @@ void IniFile::Write(std::string_view section, std::string_view key, std::string_
     AddSection(section);
     Section* s = Find(section);
     for (Line& line : s->lines) {
-        if (line.isEntry && SameName(line.key, key)) {
+        if (line.isEntry && SameText(line.key, key)) {
             line.value = std::string(value);
             return;
         }
     }
     // New keys go after the last entry, before trailing blank lines.
     auto pos = s->lines.end();
-    while (pos != s->lines.begin() && !std::prev(pos)->isEntry && Trim(std::prev(pos)->raw).empty())
+    while (pos != s->lines.begin() && !std::prev(pos)->isEntry &&
+           TrimmedView(std::prev(pos)->raw).empty())
         --pos;
     Line line;
     line.isEntry = true;

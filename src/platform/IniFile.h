@@ -56,7 +56,4 @@ private:
     std::vector<Section> sections_;
 };
 
-// ASCII case-insensitive equality of two names.
-bool SameName(std::string_view a, std::string_view b);
-
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "platform/IniFile.h"
+#include "support/StringFuncs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,9 +18,9 @@ namespace {
 
 std::optional<bool> ParseBool(std::string_view text) {
     for (std::string_view yes : {"1", "yes", "true", "on"})
-        if (SameName(text, yes)) return true;
+        if (support::SameText(text, yes)) return true;
     for (std::string_view no : {"0", "no", "false", "off"})
-        if (SameName(text, no)) return false;
+        if (support::SameText(text, no)) return false;
     return std::nullopt;
 }
 

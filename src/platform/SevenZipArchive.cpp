@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Signature.h"
+#include "support/StringFuncs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,9 +34,8 @@ std::string Reason(const std::string& Errors, const std::string& ArchivePath) {
         start = end + 1;
         for (std::size_t at; (at = line.find(ArchivePath)) != std::string::npos;)
             line.replace(at, ArchivePath.size(), "archive");
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos) continue;
-        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        line = support::Trimmed(line);
+        if (line.empty()) continue;
         if (line == "archive" || line == "ERROR: archive" || line == "ERRORS:" ||
             line == "ERROR: archive : archive")
             continue;

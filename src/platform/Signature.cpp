@@ -1,6 +1,7 @@
 #include "platform/Signature.h"
 
 #include "platform/FileDescriptor.h"
+#include "support/StringFuncs.h"
 
 #include <nettle/base64.h>
 #include <nettle/eddsa.h>
@@ -23,11 +24,7 @@ const std::uint8_t* Bytes(std::string_view Text) {
     return reinterpret_cast<const std::uint8_t*>(Text.data());
 }
 
-std::string_view Trimmed(std::string_view Text) {
-    const auto first = Text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
-}
+using support::TrimmedView;
 
 // Overwrites a secret before its memory is given back.
 void Wipe(std::string& Secret) {
@@ -95,7 +92,7 @@ std::string Sha256FileHex(const std::string& Path) {
 }
 
 bool SameSha256(std::string_view Digest, std::string_view Hex) {
-    Hex = Trimmed(Hex);
+    Hex = TrimmedView(Hex);
     if (Hex.size() != Digest.size()) return false;
     for (std::size_t i = 0; i < Hex.size(); ++i) {
         char c = Hex[i];
@@ -115,7 +112,7 @@ std::string Base64Encode(std::string_view Bytes_) {
 }
 
 std::optional<std::string> Base64Decode(std::string_view Text) {
-    Text = Trimmed(Text);
+    Text = TrimmedView(Text);
     base64_decode_ctx ctx;
     base64_decode_init(&ctx);
     std::string out(BASE64_DECODE_LENGTH(Text.size()), '\0');
@@ -137,8 +134,8 @@ std::string PackageDigestSignatureText(std::string_view Sha256, int SubID, std::
                                        std::string_view Required) {
     if (!IsDigestHex(Sha256))
         throw std::invalid_argument("a package digest must be 64 lower-case hex digits");
-    Version = Trimmed(Version);
-    Required = Trimmed(Required);
+    Version = TrimmedView(Version);
+    Required = TrimmedView(Required);
     for (std::string_view field : {Version, Required})
         if (field.find_first_of("\r\n") != std::string_view::npos)
             throw std::invalid_argument("a version with a line break cannot be signed or checked");
@@ -152,8 +149,8 @@ std::string PackageDigestSignatureText(std::string_view Sha256, int SubID, std::
 }
 
 std::string UpdateFileSignatureText(const UpdateFileManifest& Manifest) {
-    const std::string_view version = Trimmed(Manifest.Version);
-    const std::string_view required = Trimmed(Manifest.Required);
+    const std::string_view version = TrimmedView(Manifest.Version);
+    const std::string_view required = TrimmedView(Manifest.Required);
     for (std::string_view field : {version, required})
         if (field.find_first_of("\r\n") != std::string_view::npos)
             throw std::invalid_argument("a version with a line break cannot be signed or checked");

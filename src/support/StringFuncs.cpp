@@ -114,10 +114,28 @@ std::string ResolvePath(const std::string& Path, const std::string& Base) {
 }
 
 std::string Trimmed(std::string_view Text) {
+    return std::string(TrimmedView(Text));
+}
+
+std::string_view TrimmedView(std::string_view Text) {
     constexpr std::string_view kBlanks = " \t\r\n\v\f";
     const auto first = Text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
-    return std::string(Text.substr(first, Text.find_last_not_of(kBlanks) - first + 1));
+    return Text.substr(first, Text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string TrimmedControls(std::string_view Text) {
+    return std::string(TrimmedControlsView(Text));
+}
+
+std::string_view TrimmedControlsView(std::string_view Text) {
+    std::size_t b = 0;
+    std::size_t e = Text.size();
+    while (b < e && static_cast<unsigned char>(Text[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(Text[e - 1]) <= ' ')
+        --e;
+    return Text.substr(b, e - b);
 }
 
 std::optional<int> ToInt(std::string_view Text) {
@@ -129,11 +147,46 @@ std::optional<int> ToInt(std::string_view Text) {
     return value;
 }
 
+namespace {
+
+char UpperAsciiChar(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
 std::string UpperAscii(std::string_view Text) {
     std::string upper(Text);
     for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = UpperAsciiChar(c);
     return upper;
+}
+
+std::string LowerAscii(std::string_view Text) {
+    std::string lower(Text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool SameText(std::string_view A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (UpperAsciiChar(A[i]) != UpperAsciiChar(B[i])) return false;
+    return true;
+}
+
+bool StartsWithText(std::string_view Text, std::string_view Prefix) {
+    return Text.size() >= Prefix.size() && SameText(Text.substr(0, Prefix.size()), Prefix);
+}
+
+std::string QuotedLiteral(std::string_view Text) {
+    std::string quoted = "'";
+    for (char c : Text) {
+        quoted += c;
+        if (c == '\'') quoted += '\'';
+    }
+    return quoted + "'";
 }
 
 bool FileExists(const std::string& Path) {

@@ -37,6 +37,15 @@ std::string ResolvePath(const std::string& Path, const std::string& Base);
 
 // Text without the blanks around it (space, tab, CR, LF, vertical tab, form feed).
 std::string Trimmed(std::string_view Text);
+// The same, as a view of Text.
+std::string_view TrimmedView(std::string_view Text);
+
+// Text without the bytes up to and including the space around it: blanks and
+// every other control character (NUL included), as a script's and a server's
+// texts are trimmed.
+std::string TrimmedControls(std::string_view Text);
+// The same, as a view of Text (no allocation, for the parser's hot path).
+std::string_view TrimmedControlsView(std::string_view Text);
 
 // The integer Text holds: [ "-" | "+" ] digit { digit }, blanks around
 // allowed; nothing for any other text or one out of range.
@@ -46,6 +55,19 @@ std::optional<int> ToInt(std::string_view Text);
 // upper-casing for names compared byte for byte whatever their code page
 // (code-page-1251 and UTF-8 letters pass through unchanged).
 std::string UpperAscii(std::string_view Text);
+
+// Text with the ASCII letters lower-cased and every other byte as it is.
+std::string LowerAscii(std::string_view Text);
+
+// Whether A and B are the same ignoring the case of ASCII letters (other
+// bytes compare exactly).
+bool SameText(std::string_view A, std::string_view B);
+
+// Whether Text begins with Prefix, ignoring the case of ASCII letters.
+bool StartsWithText(std::string_view Text, std::string_view Prefix);
+
+// Text as an SQL string literal: in single quotes, inner single quotes doubled.
+std::string QuotedLiteral(std::string_view Text);
 
 // Whether Path names a regular file (false for an empty path, a folder, a device).
 bool FileExists(const std::string& Path);

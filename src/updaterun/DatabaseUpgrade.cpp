@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/FbDatabase.h"
 #include "platform/FbTransaction.h"
+#include "support/StringFuncs.h"
 #include "updaterun/Backup.h"
 #include "updaterun/ClientLibrary.h"
 #include "updaterun/EngineLog.h"
@@ -31,12 +32,6 @@ constexpr char kLocalServer[] = "127.0.0.1";
 bool IsFile(const std::string& Path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(Path, ec);
-}
-
-std::string Lower(std::string Text) {
-    std::transform(Text.begin(), Text.end(), Text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return Text;
 }
 
 // The process-wide engine message pump points at the host for one step.
@@ -388,7 +383,7 @@ TConnectionChoice DatabaseConnectionString(const std::string& Directory,
         Out = split.FilePath;
         return TConnectionChoice::Use;
     case support::DatabasePathKind::ColonServer:
-        if ((split.Server == kLocalServer || Lower(split.Server) == "localhost") &&
+        if ((split.Server == kLocalServer || support::SameText(split.Server, "localhost")) &&
             !IsFile(split.FilePath))
             return TConnectionChoice::PassOver;
         Out = Directory;

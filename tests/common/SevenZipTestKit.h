@@ -2,6 +2,7 @@
 
 // Making real 7z archives for tests with the 7-Zip program.
 
+#include "ChildRun.h"
 #include "TempDir.h"
 
 #include <cstdlib>
@@ -28,12 +29,7 @@ inline std::string SevenZipProgram() {
     return {};
 }
 
-inline std::string ShellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using childrun::ShellQuoted;
 
 // Packs Files (path inside the archive -> content, a path ending in "/" is an
 // empty folder) in the order 7-Zip chooses, into the bytes of a 7z archive.

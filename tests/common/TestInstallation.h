@@ -6,6 +6,8 @@
 // program and configuration, the system database and the firm databases.
 // Needs the server (check with REQUIRE_FIREBIRD_SERVER first).
 
+#include "ChildRun.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -21,8 +23,10 @@ public:
     explicit TestInstallation(const std::filesystem::path& Dir,
                               const std::string& UpdateServer = "")
         : dir(std::filesystem::absolute(Dir)) {
-        std::string command = Quoted(Script()) + " " + Quoted(dir.string());
-        if (!UpdateServer.empty()) command += " --update-server " + Quoted(UpdateServer);
+        std::string command =
+            childrun::ShellQuoted(Script()) + " " + childrun::ShellQuoted(dir.string());
+        if (!UpdateServer.empty())
+            command += " --update-server " + childrun::ShellQuoted(UpdateServer);
         command += " 2>&1";
         std::string output;
         FILE* pipe = ::popen(command.c_str(), "r");
@@ -87,11 +91,5 @@ public:
 private:
     static std::string Script() {
         return std::string(RENOVAL_TEST_DATA) + "/../../scripts/test-installation";
-    }
-    static std::string Quoted(const std::string& Text) {
-        std::string quoted = "'";
-        for (char c : Text)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return quoted + "'";
     }
 };

@@ -22,6 +22,15 @@ TEST(IniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
     EXPECT_EQ(ini.ReadString("Other", "y", "dflt"), "dflt");
 }
 
+// Keys and values lose the white space around them (vertical tab and form
+// feed too, as every other text the settings read); other control bytes
+// stay part of the value.
+TEST(IniFile, KeysAndValuesLoseTheWhiteSpaceAroundThem) {
+    IniFile ini;
+    ini.Parse("[ V\v]\n\tkey\v=\f value\x01 \r\n");
+    EXPECT_EQ(ini.Read("v", "KEY"), "value\x01");
+}
+
 TEST(IniFile, WriteKeepsCommentsOrderAndReplacesValues) {
     IniFile ini;
     ini.Parse("# keep me\n[A]\nk=1\n\n[B]\nz=2\n");

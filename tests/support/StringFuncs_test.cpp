@@ -195,6 +195,58 @@ TEST(StringFuncs, TrimmedAndUpperAscii) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(Trimmed(c.in), c.trimmed);
+        EXPECT_EQ(TrimmedView(c.in), c.trimmed);
         EXPECT_EQ(UpperAscii(c.in), c.upper);
     }
+}
+
+// Blanks are the white space; the controls trim takes every byte up to and
+// including the space (NUL and the other control characters too), and no
+// byte of a code-page-1251 or UTF-8 letter.
+TEST(StringFuncs, TrimmedControls) {
+    const struct {
+        std::string in, trimmed, controls;
+    } cases[] = {
+        {"  WIN1251 \r\n", "WIN1251", "WIN1251"},
+        {std::string("\x01 a b\0", 6), std::string("\x01 a b\0", 6), "a b"},
+        {"\x1f\x7f\x1f", "\x1f\x7f\x1f", "\x7f"},
+        {" \xA0\xE0 ", "\xA0\xE0", "\xA0\xE0"},
+        {"\t\v\f", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(Trimmed(c.in), c.trimmed);
+        EXPECT_EQ(TrimmedControls(c.in), c.controls);
+        EXPECT_EQ(TrimmedControlsView(c.in), c.controls);
+    }
+}
+
+TEST(StringFuncs, CaseOfAsciiLettersOnly) {
+    EXPECT_EQ(LowerAscii("RDB$Index_1 \xC0\xE0 Ж"), "rdb$index_1 \xC0\xE0 Ж");
+    const struct {
+        std::string a, b;
+        bool same, starts;
+    } cases[] = {
+        {"rdb$relations", "RDB$", false, true},
+        {"IBE$LOG", "ibe$log", true, true},
+        {"IB", "IBE$", false, false},
+        {"\xE0"
+         "bc",
+         "\xC0"
+         "BC",
+         false, false}, // code-page-1251 letters compare exactly
+        {"", "", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a + " / " + c.b);
+        EXPECT_EQ(SameText(c.a, c.b), c.same);
+        EXPECT_EQ(StartsWithText(c.a, c.b), c.starts);
+    }
+}
+
+TEST(StringFuncs, QuotedLiteral) {
+    EXPECT_EQ(QuotedLiteral(""), "''");
+    EXPECT_EQ(QuotedLiteral("it's 'x'"), "'it''s ''x'''");
+    EXPECT_EQ(QuotedLiteral("/srv/db/main.fdb"), "'/srv/db/main.fdb'");
 }

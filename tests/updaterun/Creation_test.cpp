@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <functional>
 
 using updaterun::Failure;
 using updaterun::Step;
@@ -179,38 +180,62 @@ TEST_F(RunFixture, SystemDatabasePathAgainstTheServerFolder) {
     }
 }
 
-TEST_F(RunFixture, InventoryFailureStopsWithItsStage) {
+// A step of the creation that fails, by its code or by an exception: the run
+// posts the error with that stage's code, shows its dialog and ends.
+struct CreationFailureCase {
+    const char* name;
+    std::function<void(TRunSteps&)> failStep;
+    Failure code;
+    std::string lastError;
+    QString dialogStart;
+};
+
+void PrintTo(const CreationFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CreationFailure : public RunFixture,
+                        public ::testing::WithParamInterface<CreationFailureCase> {};
+
+TEST_P(CreationFailure, StopsWithItsStage) {
+    const CreationFailureCase& c = GetParam();
     InstallServer();
     TRunSteps steps;
-    steps.OpenInventory = [](TRunHost& form) {
-        form.Run().LastError = "Грешка: unavailable database";
-        return Failure::InventoryConnect;
-    };
+    c.failStep(steps);
     auto form = MakeForm(std::move(steps));
     RunToEnd(*form);
     EXPECT_EQ(Steps(), (std::vector<Step>{Step::Error, Step::Finish}));
-    EXPECT_EQ(CodeOfStep(Step::Error), Failure::InventoryConnect);
+    EXPECT_EQ(CodeOfStep(Step::Error), c.code);
+    EXPECT_EQ(form->Run().LastError, c.lastError);
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_TRUE(dialogs[0].text.startsWith(
-        "Възникнала е грешка при свързване със системната база!\nГрешка: unavailable database\n"));
+    EXPECT_TRUE(dialogs[0].text.startsWith(c.dialogStart)) << dialogs[0].text.toStdString();
     form.reset();
     EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
 }
 
-TEST_F(RunFixture, ExceptionDuringCreationKeepsItsStage) {
-    InstallServer();
-    TRunSteps steps;
-    steps.SendServerNotifications = [](TRunHost&) { throw std::runtime_error("no network"); };
-    auto form = MakeForm(std::move(steps));
-    RunToEnd(*form);
-    EXPECT_EQ(CodeOfStep(Step::Error), Failure::SystemDatabaseNotFound);
-    EXPECT_EQ(form->Run().LastError, "Грешка: no network");
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_TRUE(dialogs[0].text.startsWith(
-        "Системната база не може да бъде намерена!\nГрешка: no network\n"));
-    form.reset();
-    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    RunFixture, CreationFailure,
+    ::testing::Values(
+        CreationFailureCase{
+            "InventoryFailure",
+            [](TRunSteps& steps) {
+                steps.OpenInventory = [](TRunHost& form) {
+                    form.Run().LastError = "Грешка: unavailable database";
+                    return Failure::InventoryConnect;
+                };
+            },
+            Failure::InventoryConnect, "Грешка: unavailable database",
+            "Възникнала е грешка при свързване със системната база!\nГрешка: unavailable "
+            "database\n"},
+        CreationFailureCase{"ExceptionDuringCreation",
+                            [](TRunSteps& steps) {
+                                steps.SendServerNotifications = [](TRunHost&) {
+                                    throw std::runtime_error("no network");
+                                };
+                            },
+                            Failure::SystemDatabaseNotFound, "Грешка: no network",
+                            "Системната база не може да бъде намерена!\nГрешка: no network\n"}),
+    [](const ::testing::TestParamInfo<CreationFailureCase>& info) { return info.param.name; });
 
 TEST_F(RunFixture, ServerFolderCopiesOfTheLibrariesWin) {
     InstallServer();

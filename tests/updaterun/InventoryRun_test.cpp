@@ -1,6 +1,7 @@
 // The inventory in the run: the window, and the updater program run
 // unattended, on a test installation on the Firebird server on 127.0.0.1.
 #include "FirebirdTestEnv.h"
+#include "RenovalChild.h"
 #include "RunFixture.h"
 #include "TestInstallation.h"
 #include "platform/IniFile.h"
@@ -115,14 +116,8 @@ TEST_F(InventoryRun, UnattendedProgramReachesTheUpdateList) {
     const std::string program = dir / "app/renoval";
     std::filesystem::copy_file(RENOVAL_PROGRAM, program,
                                std::filesystem::copy_options::overwrite_existing);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : installation->environment)
-        env.insert(QString::fromStdString(name), QString::fromStdString(value));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_DATA_HOME", QString::fromStdString(dir / "xdg/data"));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "xdg/config"));
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(RenovalEnvironment(*installation, dir.path()));
     process.setWorkingDirectory(QString::fromStdString(dir.path().string()));
     process.start(QString::fromStdString(program), {});
     ASSERT_TRUE(process.waitForStarted(10000));

@@ -197,31 +197,40 @@ TEST_F(PackageInstallTest, ExecutablesGoWhereTheirModuleTypeSays) {
 // the package manager updates it, and the new one only goes to the update
 // folder, with a line that says so.
 TEST_F(PackageInstallTest, RenovalFromTheSystemPackageIsLeftToThePackageManager) {
-    for (const bool fromPackage : {false, true}) {
-        SCOPED_TRACE(fromPackage ? "from the system package" : "in the server folder");
+    // Where each copy ends up; nothing for a file that must not exist.
+    const struct {
+        const char* name;
+        bool fromPackage;
+        std::optional<std::string> inServer, asideInServer, inUpdate, lastVisible;
+        std::size_t visibleLines;
+    } cases[] = {
+        {"in the server folder", false, "new renoval", "old renoval", std::nullopt, std::nullopt,
+         1},
+        {"from the system package", true, "old renoval", std::nullopt, "new renoval",
+         "renoval е инсталиран от пакет на системата и се актуализира от нейния пакетен "
+         "мениджър; новата версия е записана само в " +
+             host.run.UpdateDir + "renoval",
+         2},
+    };
+    const auto content = [](const std::string& path) -> std::optional<std::string> {
+        if (!fs::exists(path)) return std::nullopt;
+        return ReadText(path);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove_all(server + "update");
         WriteText(server + "renoval", "old renoval");
         fs::remove(server + "renoval.tmp");
         host.visible.clear();
-        host.run.OwnExeFromSystemPackage = fromPackage;
+        host.run.OwnExeFromSystemPackage = c.fromPackage;
         const std::string package =
             MakeSevenZip({{"renoval", "new renoval"}}, kPassword, "-mhe=on");
         EXPECT_EQ(Install(package), kOk);
-        if (fromPackage) {
-            EXPECT_EQ(ReadText(server + "renoval"), "old renoval");
-            EXPECT_FALSE(fs::exists(server + "renoval.tmp"));
-            EXPECT_EQ(ReadText(host.run.UpdateDir + "renoval"), "new renoval");
-            ASSERT_EQ(host.visible.size(), 2u);
-            EXPECT_EQ(host.visible[1],
-                      "renoval е инсталиран от пакет на системата и се актуализира от нейния "
-                      "пакетен мениджър; новата версия е записана само в " +
-                          host.run.UpdateDir + "renoval");
-        } else {
-            EXPECT_EQ(ReadText(server + "renoval"), "new renoval");
-            EXPECT_EQ(ReadText(server + "renoval.tmp"), "old renoval");
-            EXPECT_FALSE(fs::exists(host.run.UpdateDir + "renoval"));
-            EXPECT_EQ(host.visible.size(), 1u);
-        }
+        EXPECT_EQ(content(server + "renoval"), c.inServer);
+        EXPECT_EQ(content(server + "renoval.tmp"), c.asideInServer);
+        EXPECT_EQ(content(host.run.UpdateDir + "renoval"), c.inUpdate);
+        ASSERT_EQ(host.visible.size(), c.visibleLines);
+        if (c.lastVisible) EXPECT_EQ(host.visible.back(), *c.lastVisible);
     }
 }
 

@@ -5,6 +5,7 @@
 // the child program killed, no temporary folder left, the server program
 // started again, and the log says why the run ended.
 #include "FirebirdTestEnv.h"
+#include "RenovalChild.h"
 #include "RunFixture.h"
 #include "SevenZipTestKit.h"
 #include "TestInstallation.h"
@@ -142,12 +143,7 @@ protected:
     }
 
     void Start() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : installation->environment)
-            env.insert(QString::fromStdString(name), QString::fromStdString(value));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_DATA_HOME", QString::fromStdString(dir / "xdg/data"));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir / "xdg/config"));
+        QProcessEnvironment env = RenovalEnvironment(*installation, dir.path());
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir / "run"));
         env.insert("TMPDIR", QString::fromStdString(dir / "tmp"));
         process.setProcessEnvironment(env);

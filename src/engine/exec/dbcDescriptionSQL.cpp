@@ -2,6 +2,7 @@
 
 #include "engine/model/IbKeywords.h"
 #include "engine/model/dbcClasses.h"
+#include "support/StringFuncs.h"
 
 namespace engine {
 
@@ -102,15 +103,6 @@ bool QuoteDescribedName(const std::string& Name, int Dialect, TIBSQLServerVersio
     return true;
 }
 
-std::string QuotedLiteral(const std::string& Text) {
-    std::string q = "'";
-    for (char c : Text) {
-        q += c;
-        if (c == '\'') q += '\'';
-    }
-    return q + "'";
-}
-
 bool CommentOnDescription(const TStatement& St, int Dialect, TIBSQLServerVersionType Version,
                           std::string& SQL, std::string& Problem) {
     const char* kind = nullptr;
@@ -135,7 +127,8 @@ bool CommentOnDescription(const TStatement& St, int Dialect, TIBSQLServerVersion
         if (!quote(St.SubName, owner)) return false;
         target = owner + "." + target;
     }
-    SQL = std::string("COMMENT ON ") + kind + " " + target + " IS " + QuotedLiteral(St.Description);
+    SQL = std::string("COMMENT ON ") + kind + " " + target + " IS " +
+          support::QuotedLiteral(St.Description);
     return true;
 }
 

@@ -41,7 +41,4 @@ bool CommentOnDescription(const TStatement& St, int Dialect, TIBSQLServerVersion
 bool QuoteDescribedName(const std::string& Name, int Dialect, TIBSQLServerVersionType Version,
                         std::string& Quoted);
 
-// Text as a string literal: single quotes, inner quotes doubled.
-std::string QuotedLiteral(const std::string& Text);
-
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/exec/dbcDescriptionSQL.h"
 #include "engine/exec/dbcIBSQLExec.h"
 #include "engine/frame/dbcDBEngine.h"
+#include "support/StringFuncs.h"
 
 #include <cctype>
 #include <exception>
@@ -13,12 +14,6 @@ namespace {
 
 bool IsWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 } // namespace
@@ -113,7 +108,7 @@ void TIBSQLExec::ParseConnect(const std::string& Text) {
             const std::size_t start = i;
             while (i < n && IsWordChar(Text[i]))
                 ++i;
-            const std::string word = Upper(Text.substr(start, i - start));
+            const std::string word = support::UpperAscii(Text.substr(start, i - start));
             if (word == "USER")
                 target = &o.UserName;
             else if (word == "PASSWORD")

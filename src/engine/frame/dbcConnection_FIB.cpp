@@ -1,5 +1,7 @@
 #include "engine/frame/dbcConnection_FIB.h"
 
+#include "support/StringFuncs.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -7,24 +9,7 @@ namespace engine {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
-// Single-quoted SQL literal with inner quotes doubled.
-std::string Quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) {
-        q += c;
-        if (c == '\'') q += '\'';
-    }
-    return q + "'";
-}
+using support::QuotedLiteral;
 
 // A character set name goes into CREATE DATABASE unquoted, so it must be a
 // plain name (letters, digits, "_" and "$").
@@ -216,7 +201,8 @@ std::string TDBCConnectionFIB::ReadDatabaseCharSet() {
     query.SetSQL(DatabaseCharSetSQL());
     query.ExecQuery();
     std::string charSet;
-    if (!query.Eof()) charSet = Trim(query.FieldByName("RDB$CHARACTER_SET_NAME").AsString());
+    if (!query.Eof())
+        charSet = support::TrimmedControls(query.FieldByName("RDB$CHARACTER_SET_NAME").AsString());
     query.Close();
     return charSet;
 }
@@ -269,15 +255,15 @@ bool TDBCConnectionFIB::CreateDatabase() {
             ~RestoreParams() { Db.Params = std::move(List); }
         } restore{*FDatabase, attach};
         FDatabase->Params.Clear();
-        if (!c.UserName.empty()) FDatabase->Params.Add("USER " + Quoted(c.UserName));
-        if (!c.Password.empty()) FDatabase->Params.Add("PASSWORD " + Quoted(c.Password));
+        if (!c.UserName.empty()) FDatabase->Params.Add("USER " + QuotedLiteral(c.UserName));
+        if (!c.Password.empty()) FDatabase->Params.Add("PASSWORD " + QuotedLiteral(c.Password));
         // The attachment that creating makes stays open: where a character
         // set was asked for (SET NAMES, the caller's), it works in it.
         const std::string names = KeepCharSet ? attach.Value("lc_ctype") : std::string();
         if (!names.empty()) {
             if (!IsPlainName(names))
                 throw platform::FbError("Invalid character set name \"" + names + "\".");
-            FDatabase->Params.Add("SET NAMES " + Quoted(names));
+            FDatabase->Params.Add("SET NAMES " + QuotedLiteral(names));
         }
         const std::int32_t pageSize = EngineOptions().DatabaseOptions().PageSize;
         if (pageSize != 0) FDatabase->Params.Add("PAGE_SIZE " + std::to_string(pageSize));

@@ -34,18 +34,18 @@ void TIbParser::ReadDdlEvents(TTrgData* Trigger) {
             Error("Must be: CREATE / ALTER / DROP");
             break;
         }
-        events += (events.empty() ? "" : " OR ") + UpperCase(TokenText);
+        events += (events.empty() ? "" : " OR ") + support::UpperAscii(TokenText);
         NextToken();
         if (TokenType == tkTerminator || TokenType == tkEOF) {
             Expect(kwTABLE);
             break;
         }
-        events += " " + UpperCase(TokenText);
+        events += " " + support::UpperAscii(TokenText);
         const bool package = IsWord("PACKAGE");
         const bool charset = TokenType == kwCHAR;
         NextToken();
         if ((package && IsWord("BODY")) || (charset && TokenType == kwSET)) {
-            events += " " + UpperCase(TokenText);
+            events += " " + support::UpperAscii(TokenText);
             NextToken();
         }
         if (TokenType != kwOR) break;

@@ -282,7 +282,7 @@ bool TIbExParser::IsQualifiedName() const {
 }
 
 std::string TIbExParser::NameText() const {
-    return TokenType == tkIdent ? TokenText : UpperCase(TokenText);
+    return TokenType == tkIdent ? TokenText : support::UpperAscii(TokenText);
 }
 
 bool TIbExParser::InTrigger() const {

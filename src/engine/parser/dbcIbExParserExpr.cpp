@@ -402,7 +402,7 @@ void TIbExParser::ParseFactor() {
 // The factors that start with a word: CASE, functions, NEW./OLD., context
 // values, NEXT VALUE FOR, and names.
 void TIbExParser::ParseNameFactor() {
-    const std::string word = TokenType == tkIdent ? TokenText : UpperCase(TokenText);
+    const std::string word = TokenType == tkIdent ? TokenText : support::UpperAscii(TokenText);
     if (TokenType == kwCASE || (word == "CASE" && PeekNonBlank() != '(')) {
         // case: CASE [expression] WHEN expression THEN expression {WHEN ...}
         //       [ELSE expression] END

@@ -5,14 +5,6 @@
 
 namespace engine {
 
-namespace {
-
-bool StartsWithRdb(const std::string& Name) {
-    return Name.size() >= 4 && SameText(std::string_view(Name).substr(0, 4), "RDB$");
-}
-
-} // namespace
-
 void TIbExParser::Link(TDbObj* Other, const std::string& FieldName) {
     if (!CurrentObject || !Other || Other == CurrentObject) return;
     if (!FLinked.insert(TLinkKey{CurrentObject, Other, FieldName}).second) return;
@@ -21,7 +13,7 @@ void TIbExParser::Link(TDbObj* Other, const std::string& FieldName) {
 
 TDbObj* TIbExParser::LinkName(const std::string& Name, std::initializer_list<int> Kinds) {
     if (!Objs || !CurrentObject || Name.empty()) return nullptr;
-    if (StartsWithRdb(Name)) return nullptr;
+    if (support::StartsWithText(Name, "RDB$")) return nullptr;
     TDbObj* found = nullptr;
     for (int k : Kinds) {
         switch (k) {

@@ -36,7 +36,7 @@ void TIbParser::NonReservedAsName() {
     if (!AtNonReserved()) return;
     // The lexer keeps a keyword as written; a name is stored upper-cased.
     TokenType = tkIdent;
-    TokenText = UpperCase(TokenText);
+    TokenText = support::UpperAscii(TokenText);
 }
 
 void TIbParser::Expect(std::uint8_t Code) {

@@ -8,14 +8,6 @@
 
 namespace engine {
 
-namespace {
-
-bool StartsWithIBE(const std::string& s) {
-    return s.size() >= 4 && SameText(std::string_view(s).substr(0, 4), "IBE$");
-}
-
-} // namespace
-
 // revoke: REVOKE ... terminator
 void TIbParser::ParseRevoke() {
     SkipToTerminator();
@@ -146,7 +138,7 @@ void TIbParser::ParseGrant() {
                 objectType = gtTable;
             else if (Objs->FindView(g->ObjectName))
                 objectType = gtView;
-            else if (UpperCase(g->ObjectName).rfind("RDB$", 0) == 0 && g->HasPrivilege(gpSelect))
+            else if (support::StartsWithText(g->ObjectName, "RDB$") && g->HasPrivilege(gpSelect))
                 objectType = gtTable;
         }
         g->ObjectType = objectType;
@@ -206,7 +198,8 @@ void TIbParser::ParseGrant() {
     }
     LogCreateText("Grant: ", *g);
     const std::string objectName = g->ObjectName;
-    if (!(IgnoreIBE() && StartsWithIBE(g->ObjectName)) && Objs) Objs->AddGrant(std::move(g));
+    if (!(IgnoreIBE() && support::StartsWithText(g->ObjectName, "IBE$")) && Objs)
+        Objs->AddGrant(std::move(g));
     Expect(tkTerminator);
     // Firebird 3 runs the grant as written; older levels only merge it.
     if (Fb3()) Emit(sqlDDL, objectName, sotGrant, saCreate);

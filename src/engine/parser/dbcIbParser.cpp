@@ -201,7 +201,7 @@ std::string TIbParser::PeekWord() const {
     if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) return w;
     while (i < FSource.size() && IsIdentChar(FSource[i]))
         w += FSource[i++];
-    return UpperCase(w);
+    return support::UpperAscii(w);
 }
 
 std::string TIbParser::TokenSourceText() const {
@@ -443,7 +443,7 @@ void TIbParser::ParseData() {
 bool TIbParser::IsIsqlCommand(bool AfterSet) const {
     // COUNT and PLAN are keywords; the words are compared as written.
     if (TokenType != tkIdent && TokenType < 30) return false;
-    auto isWord = [this](const char* w) { return SameText(TokenText, w); };
+    auto isWord = [this](const char* w) { return support::SameText(TokenText, w); };
     static constexpr const char* kStatements[] = {"SHOW", "INPUT", "OUTPUT"};
     static constexpr const char* kSettings[] = {"LIST",     "ECHO",  "BAIL",     "HEADING",
                                                 "COUNT",    "STATS", "PLAN",     "PLANONLY",

@@ -6,14 +6,6 @@
 
 namespace engine {
 
-namespace {
-
-bool StartsWithIBE(const std::string& s) {
-    return s.size() >= 4 && SameText(std::string_view(s).substr(0, 4), "IBE$");
-}
-
-} // namespace
-
 // column list: "(" name [, name ...] ")"
 void TIbParser::ReadColumnList(TFldList& List) {
     Expect(tkLParen);
@@ -102,7 +94,8 @@ void TIbParser::ReadReferences(TCtrData* Constraint, TTblData* Table) {
 }
 
 void TIbParser::FileConstraint(std::unique_ptr<TCtrData> Constraint) {
-    if (IgnoreIBE() && (StartsWithIBE(Constraint->Name) || StartsWithIBE(Constraint->TableName)))
+    if (IgnoreIBE() && (support::StartsWithText(Constraint->Name, "IBE$") ||
+                        support::StartsWithText(Constraint->TableName, "IBE$")))
         return;
     const bool primary = Constraint->ConstraintType == ctPrimaryKey;
     const std::string table = Constraint->TableName;
@@ -321,7 +314,7 @@ void TIbParser::ReadCreateTable(bool Temporary) {
         }
     }
     Emit(sqlDDL, name, sotTable, saCreate);
-    if (!(IgnoreIBE() && StartsWithIBE(name))) AddObject(std::move(table), false);
+    if (!(IgnoreIBE() && support::StartsWithText(name, "IBE$"))) AddObject(std::move(table), false);
     Expect(tkTerminator);
     NextToken();
 }
@@ -336,7 +329,7 @@ void TIbParser::ReadAlterTable() {
     TTblData* table = Objs ? Objs->FindTable(name) : nullptr;
     // Every clause after the first gets a record of its own: the statement's
     // head followed by that clause alone.
-    const std::string head = TrimText(CopySource(StatementStart, CharPos() - StatementStart));
+    const std::string head = TrimmedSource(StatementStart, CharPos() - StatementStart);
     bool first = true;
     do {
         NextToken();

@@ -234,7 +234,8 @@ void TIbParser::ReadType(TFldData* Item, TDmnData* Domain) {
         NextExpect(kwSET);
         NextExpect(tkIdent);
         if (TokenType == tkIdent) {
-            Item->CharSet = SameText(TokenText, IBServerOptions->DBCharSet()) ? "" : TokenText;
+            Item->CharSet =
+                support::SameText(TokenText, IBServerOptions->DBCharSet()) ? "" : TokenText;
             NextToken();
         }
     }
@@ -255,7 +256,7 @@ void TIbParser::ReadTypeOfColumn(TFldData* Item) {
     ExpectNext(tkDot);
     // The column may carry a word this parser keeps as a keyword.
     if (TokenType == tkIdent || TokenType >= kwAT) {
-        Item->DomainName = TokenType == tkIdent ? TokenText : UpperCase(TokenText);
+        Item->DomainName = TokenType == tkIdent ? TokenText : support::UpperAscii(TokenText);
         NextToken();
     } else {
         Expect(tkIdent);

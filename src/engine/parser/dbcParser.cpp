@@ -9,39 +9,6 @@
 
 namespace engine {
 
-std::string TrimText(std::string_view s) {
-    return std::string(TrimView(s));
-}
-
-std::string_view TrimView(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
-std::string UpperCase(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return r;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 namespace {
 
 bool IsBlank(char c) {
@@ -559,7 +526,7 @@ void TCustomParser::ScanToken() {
         if (IsLetter(c)) {
             ReadIdentifier();
             TokenType = KeywordCode();
-            if (TokenType == tkIdent) TokenText = UpperCase(TokenText);
+            if (TokenType == tkIdent) TokenText = support::UpperAscii(TokenText);
             return;
         }
         FScanning = true;
@@ -578,11 +545,11 @@ std::uint8_t TCustomParser::KeywordCode() {
 }
 
 bool TCustomParser::IsWord(const std::string& W) const {
-    return TokenType == tkIdent && SameText(TokenText, W);
+    return TokenType == tkIdent && support::SameText(TokenText, W);
 }
 
 void TCustomParser::ExpectWord(const std::string& W) {
-    if (!IsWord(W)) Error("Must be: " + UpperCase(W));
+    if (!IsWord(W)) Error("Must be: " + support::UpperAscii(W));
 }
 
 void TCustomParser::Error(const std::string& Msg) {
@@ -613,7 +580,7 @@ std::string_view TCustomParser::TrimmedSourceView(std::int32_t From, std::int32_
     const std::int64_t lo = std::max<std::int64_t>(from, 0);
     const std::int64_t hi = std::min<std::int64_t>(from + Count, std::int64_t(FSource.size()));
     if (hi <= lo) return {};
-    return TrimView(FSource.substr(std::size_t(lo), std::size_t(hi - lo)));
+    return support::TrimmedControlsView(FSource.substr(std::size_t(lo), std::size_t(hi - lo)));
 }
 
 std::string TCustomParser::CopySource(std::int32_t From, std::int32_t Count) const {

@@ -9,6 +9,8 @@
 #include "engine/parser/dbcResWordList.h"
 #include "engine/parser/dbcScriptText.h"
 #include "engine/parser/dbcStatement.h"
+// The parsers' text routines (trimming, ASCII case) are support's.
+#include "support/StringFuncs.h"
 
 #include <bitset>
 #include <cstdint>
@@ -180,7 +182,8 @@ public:
     std::int32_t GetColumn() const { return Col - 1; }
     // Count characters from the 1-based position From, #0 beyond the end.
     std::string CopySource(std::int32_t From, std::int32_t Count) const;
-    // TrimText (CopySource (From, Count)) without the intermediate copy.
+    // CopySource (From, Count) without the bytes up to and including the blank
+    // around it (support::TrimmedControls), and without the intermediate copy.
     std::string TrimmedSource(std::int32_t From, std::int32_t Count) const;
     // The same text as a view into the source (no #0 padding is needed: the
     // trim would remove it).
@@ -262,13 +265,5 @@ protected:
     // Objects refused without a structure, kept until the parser goes.
     std::vector<std::unique_ptr<TDbObj>> FRejected;
 };
-
-// Trims characters up to and including the blank from both ends.
-std::string TrimText(std::string_view s);
-// The same, as a view of s.
-std::string_view TrimView(std::string_view s);
-// ASCII upper case.
-std::string UpperCase(std::string_view s);
-bool SameText(std::string_view a, std::string_view b);
 
 } // namespace engine

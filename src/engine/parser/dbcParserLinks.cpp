@@ -81,7 +81,7 @@ void TCustomParser::LinkDepend(TDbObj* Obj, TDbObj* Other, const std::string& Fi
 
 void TCustomParser::LinkDepend(TDbObj* Obj, const std::string& Name, std::set<int> Codes) {
     if (!Objs || !Obj) return;
-    if (ServerType == stIBServer && Name.size() >= 4 && SameText(Name.substr(0, 4), "RDB$")) return;
+    if (ServerType == stIBServer && support::StartsWithText(Name, "RDB$")) return;
     // An object's reference to itself is no dependency, whichever code names
     // its kind.
     if (Obj->Name == Name) {

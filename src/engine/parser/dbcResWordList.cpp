@@ -1,17 +1,14 @@
 #include "engine/parser/dbcResWordList.h"
 
+#include "support/StringFuncs.h"
+
 #include <algorithm>
 
 namespace engine {
 
 namespace {
 
-std::string UpperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return r;
-}
+using support::UpperAscii;
 
 const std::string kUnknownName = "<?\?\?>";
 

@@ -22,6 +22,19 @@ struct CountedTable : TTblData {
     int& Destroyed;
 };
 
+// A domain that counts its destructions and notes how many objects still
+// referenced it when it went.
+struct CountedDomain : TDmnData {
+    CountedDomain(TObjs* objs, int& destroyed, std::size_t& usedByLeft)
+        : TDmnData(objs), Destroyed(destroyed), UsedByLeft(usedByLeft) {}
+    ~CountedDomain() override {
+        ++Destroyed;
+        UsedByLeft = UsedBy.Count();
+    }
+    int& Destroyed;
+    std::size_t& UsedByLeft;
+};
+
 } // namespace
 
 TEST(Structure, NameCaseFollowsServerType) {
@@ -180,13 +193,24 @@ TEST(Structure, RejectedObjectIsFreedAtOnceWhenAsked) {
 
 TEST(Structure, DestroysObjectsLinkedAcrossCollections) {
     // Domains are destroyed after tables: the domain's records of the table
-    // and its column must be gone by then (the sanitizer build checks).
+    // and its column are gone by then, and each object goes once (the
+    // sanitizer build checks the memory as well).
+    int tablesDestroyed = 0;
+    int domainsDestroyed = 0;
+    std::size_t usedByLeft = 99;
     auto objs = std::make_unique<TObjs>();
-    auto* d = objs->AddObject(Make<TDmnData>(*objs, "D"));
-    auto table = Make<TTblData>(*objs, "T");
+    auto domain = std::make_unique<CountedDomain>(objs.get(), domainsDestroyed, usedByLeft);
+    domain->SetName("D");
+    auto* d = objs->AddObject(std::move(domain));
+    auto table = std::make_unique<CountedTable>(objs.get(), tablesDestroyed);
+    table->SetName("T");
     TFldData* col = table->Fields.AddName("C", objs.get());
     auto* t = objs->AddObject(std::move(table));
     LinkDependency(objs.get(), col, d, 1, 1);
     LinkDependency(objs.get(), t, d, 1, 1);
+    ASSERT_EQ(d->UsedBy.Count(), 2u);
     objs.reset();
+    EXPECT_EQ(tablesDestroyed, 1);
+    EXPECT_EQ(domainsDestroyed, 1);
+    EXPECT_EQ(usedByLeft, 0u);
 }

@@ -21,7 +21,7 @@ const char* const kScript = "CREATE GENERATOR G_ID;\n"
                             "END;\n";
 
 TEST_F(VxsqlModel, ListsObjectsWithKeyFieldsAndDependencies) {
-    const Result r = Exec("model " + Shell(Write("s.sql", kScript)));
+    const Result r = Exec("model " + ShellQuoted(Write("s.sql", kScript)));
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Out, "generator G_ID\n"
@@ -41,7 +41,7 @@ TEST_F(VxsqlModel, ListsObjectsWithKeyFieldsAndDependencies) {
 }
 
 TEST_F(VxsqlModel, JsonHasTheDocumentedShape) {
-    const Result r = Exec("model --json " + Shell(Write("s.sql", kScript)));
+    const Result r = Exec("model --json " + ShellQuoted(Write("s.sql", kScript)));
     EXPECT_EQ(r.Exit, 0) << r.Err;
     const std::string script = dir.File("s.sql");
     const std::string expected = R"json({
@@ -156,7 +156,7 @@ TEST_F(VxsqlModel, JsonHasTheDocumentedShape) {
 }
 
 TEST_F(VxsqlModel, DotDrawsWhatObjectsUse) {
-    const Result r = Exec("model --dot " + Shell(Write("s.sql", kScript)));
+    const Result r = Exec("model --dot " + ShellQuoted(Write("s.sql", kScript)));
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Out.rfind("digraph model {\n", 0), 0u);
     EXPECT_NE(r.Out.find("\"table:ITEMS\" [label=\"ITEMS\", shape=box];"), std::string::npos);
@@ -170,18 +170,19 @@ TEST_F(VxsqlModel, DotDrawsWhatObjectsUse) {
 
 TEST_F(VxsqlModel, ExitStatusesFollowList) {
     // Errors: the model is still printed, the messages go to standard error.
-    const Result bad = Exec("model " + Shell(Write("bad.sql", "CREATE GENERATOR G;\n"
-                                                              "CREATE PROCEDURE P AS\n"
-                                                              "BEGIN NEW.X = 1; END;\n")));
+    const Result bad = Exec("model " + ShellQuoted(Write("bad.sql", "CREATE GENERATOR G;\n"
+                                                                    "CREATE PROCEDURE P AS\n"
+                                                                    "BEGIN NEW.X = 1; END;\n")));
     EXPECT_EQ(bad.Exit, 1);
     EXPECT_NE(bad.Out.find("generator G\n"), std::string::npos);
     EXPECT_NE(bad.Out.find("procedure P\n"), std::string::npos);
     EXPECT_EQ(bad.Err, "error\t3\t12\tProcedure P: NEW./OLD. context variable is not into "
                        "trigger body.\n");
 
-    EXPECT_EQ(Exec("model " + Shell(dir.File("missing.sql"))).Exit, 2);
-    EXPECT_EQ(Exec("model --json --dot " + Shell(Write("s.sql", kScript))).Exit, 2);
-    EXPECT_EQ(Exec("model --server-version st_Nothing " + Shell(Write("s.sql", kScript))).Exit, 2);
+    EXPECT_EQ(Exec("model " + ShellQuoted(dir.File("missing.sql"))).Exit, 2);
+    EXPECT_EQ(Exec("model --json --dot " + ShellQuoted(Write("s.sql", kScript))).Exit, 2);
+    EXPECT_EQ(
+        Exec("model --server-version st_Nothing " + ShellQuoted(Write("s.sql", kScript))).Exit, 2);
     EXPECT_EQ(Exec("model").Exit, 2);
     const Result help = Exec("model --help");
     EXPECT_EQ(help.Exit, 0);
@@ -191,7 +192,7 @@ TEST_F(VxsqlModel, ExitStatusesFollowList) {
 // The level and the first dialect: st_FireBird_3x and dialect 3 unless
 // given; the older levels start at dialect 1 as the engine does.
 TEST_F(VxsqlModel, ServerVersionAndDialectOptions) {
-    const std::string script = Shell(Write("d.sql", "CREATE GENERATOR G;\n"));
+    const std::string script = ShellQuoted(Write("d.sql", "CREATE GENERATOR G;\n"));
     const struct {
         const char* Args;
         const char* Version;
@@ -238,7 +239,7 @@ TEST_F(VxsqlModel, ModelsTheCorpus) {
     };
     for (const auto& c : cases) {
         for (const char* format : {"", "--json ", "--dot "}) {
-            const Result r = Exec(std::string("model ") + format + Shell(corpus + c.File));
+            const Result r = Exec(std::string("model ") + format + ShellQuoted(corpus + c.File));
             EXPECT_EQ(r.Exit, c.Exit) << c.File << " " << format << r.Err;
             if (*format == '\0') {
                 // The data script files no objects: its listing is empty.
@@ -254,22 +255,22 @@ TEST_F(VxsqlModel, ModelsTheCorpus) {
 // of the two the script holds, and what either of them uses.
 TEST_F(VxsqlModel, PackagesWithHeaderAndBody) {
     const std::string script =
-        Shell(Write("p.sql", "CREATE TABLE T (A INTEGER);\n"
-                                  "SET TERM ^ ;\n"
-                                  "CREATE PACKAGE P AS\n"
-                                  "BEGIN\n"
-                                  "  FUNCTION PF (X INTEGER) RETURNS INTEGER;\n"
-                                  "  PROCEDURE PP;\n"
-                                  "END^\n"
-                                  "CREATE PACKAGE BODY P AS\n"
-                                  "BEGIN\n"
-                                  "  FUNCTION PF (X INTEGER) RETURNS INTEGER AS\n"
-                                  "  BEGIN RETURN (SELECT COUNT(*) FROM T) + X; END\n"
-                                  "  PROCEDURE PP AS BEGIN INSERT INTO T VALUES (1); END\n"
-                                  "END^\n"
-                                  "CREATE PACKAGE H AS BEGIN PROCEDURE HP; END^\n"
-                                  "SET TERM ; ^\n"
-                                  "COMMENT ON PACKAGE P IS 'Counting';\n"));
+        ShellQuoted(Write("p.sql", "CREATE TABLE T (A INTEGER);\n"
+                                   "SET TERM ^ ;\n"
+                                   "CREATE PACKAGE P AS\n"
+                                   "BEGIN\n"
+                                   "  FUNCTION PF (X INTEGER) RETURNS INTEGER;\n"
+                                   "  PROCEDURE PP;\n"
+                                   "END^\n"
+                                   "CREATE PACKAGE BODY P AS\n"
+                                   "BEGIN\n"
+                                   "  FUNCTION PF (X INTEGER) RETURNS INTEGER AS\n"
+                                   "  BEGIN RETURN (SELECT COUNT(*) FROM T) + X; END\n"
+                                   "  PROCEDURE PP AS BEGIN INSERT INTO T VALUES (1); END\n"
+                                   "END^\n"
+                                   "CREATE PACKAGE H AS BEGIN PROCEDURE HP; END^\n"
+                                   "SET TERM ; ^\n"
+                                   "COMMENT ON PACKAGE P IS 'Counting';\n"));
     const Result text = Exec("model " + script);
     EXPECT_EQ(text.Exit, 0) << text.Err;
     EXPECT_EQ(text.Out, "table T\n"

@@ -57,7 +57,7 @@ TEST_F(VxsqlRun, ConnectAfterCreateDatabase) {
                                  "CREATE TABLE A (X INTEGER);\n"
                                  "RECONNECT;\n"
                                  "CREATE TABLE B (X INTEGER);\n");
-    const Result r = Run(Shell(s) + " -d " + Shell(db));
+    const Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db));
     EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(Tables(db), "A,B");
@@ -69,7 +69,8 @@ TEST_F(VxsqlRun, FailedConnectFailsTheRun) {
     const std::string missing = dir.File("missing/none.fdb");
     const std::string s = Script("CONNECT 'none.fdb';\n");
     for (const char* level : {"st_FireBird_2x", "st_FireBird_3x"}) {
-        const Result r = Run(Shell(s) + " -d " + Shell(missing) + " --server-version " + level);
+        const Result r =
+            Run(ShellQuoted(s) + " -d " + ShellQuoted(missing) + " --server-version " + level);
         EXPECT_EQ(r.Exit, 1) << level << r.Out;
         EXPECT_EQ(r.Out.find("< Script executed succesfully! >"), std::string::npos) << level;
         EXPECT_EQ(r.Out.find("Connect: "), std::string::npos) << level;
@@ -89,8 +90,8 @@ TEST_F(VxsqlRun, Firebird3LevelRunsTheNewForms) {
                "GRANT SELECT ON T TO PUBLIC;\n"
                "COMMENT ON TABLE T IS 'tab';\n"
                "RECREATE EXCEPTION E 'x';\n");
-    const Result r =
-        Run(Shell(s) + " -d " + Shell(db) + " --create --server-version st_FireBird_3x");
+    const Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db) +
+                         " --create --server-version st_FireBird_3x");
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_NE(r.Out.find("isql command passed over: SET LIST ON\n"), std::string::npos) << r.Out;
     EXPECT_EQ(Values(db, "select a from t"), "7");
@@ -109,7 +110,7 @@ TEST_F(VxsqlRun, RunsAScriptOnANewEmbeddedDatabase) {
                                  "CREATE TABLE A (X INTEGER);\n"
                                  "INSERT INTO A VALUES (1);\n"
                                  "CREATE TABLE B (X INTEGER);\n");
-    Result r = Run(Shell(s) + " --database " + Shell(db) + " --create");
+    Result r = Run(ShellQuoted(s) + " --database " + ShellQuoted(db) + " --create");
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
     EXPECT_NE(r.Out.find("Updating target database...\n< Exec SQL >: A: create\n"
@@ -120,7 +121,7 @@ TEST_F(VxsqlRun, RunsAScriptOnANewEmbeddedDatabase) {
 
     // Again on the same database: every CREATE fails; --quiet keeps only
     // the errors.
-    r = Run(Shell(s) + " -d " + Shell(db) + " --quiet");
+    r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + " --quiet");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_NE(r.Err.find("Table A already exists\n"), std::string::npos) << r.Err;
@@ -132,7 +133,7 @@ TEST_F(VxsqlRun, BreakOnErrorStopsAfterTheFirstFailure) {
     const std::string s = Script("CREATE TABLE A (X INTEGER);\n"
                                  "CREATE TABLE A (X INTEGER);\n"
                                  "CREATE TABLE C (X INTEGER);\n");
-    const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create --break-on-error");
+    const Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + " --create --break-on-error");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Out.find("< Break on Error! >\n< Script executed: 1 errors... >\n"),
               std::string::npos)
@@ -145,7 +146,7 @@ TEST_F(VxsqlRun, ScriptsCreateDatabaseMakesTheNamedDatabase) {
     const std::string s = Script("SET SQL DIALECT 3;\n"
                                  "CREATE DATABASE 'elsewhere.fdb' PAGE_SIZE 8192;\n"
                                  "CREATE TABLE T (X INTEGER);\n");
-    const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create");
+    const Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + " --create");
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(Tables(db), "T");
     EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere.fdb")));
@@ -153,18 +154,18 @@ TEST_F(VxsqlRun, ScriptsCreateDatabaseMakesTheNamedDatabase) {
 
 TEST_F(VxsqlRun, UsageAndFileErrorsExitWithTwo) {
     const std::string s = Script("CREATE TABLE A (X INTEGER);\n");
-    const std::string db = Shell(dir.File("x.fdb"));
+    const std::string db = ShellQuoted(dir.File("x.fdb"));
     const struct {
         std::string args;
         std::string env;
         std::string err;
     } cases[] = {
-        {Shell(dir.File("none.sql")) + " -d " + db, "", "vxsql: cannot open"},
-        {Shell(s), "", "--database is required"},
-        {Shell(s) + " -d " + db + " --password-env VXSQL_TEST_UNSET", "",
+        {ShellQuoted(dir.File("none.sql")) + " -d " + db, "", "vxsql: cannot open"},
+        {ShellQuoted(s), "", "--database is required"},
+        {ShellQuoted(s) + " -d " + db + " --password-env VXSQL_TEST_UNSET", "",
          "vxsql: the environment variable VXSQL_TEST_UNSET is not set"},
-        {Shell(s) + " -d " + db + " --dialect 4", "", "--dialect"},
-        {Shell(s) + " -d " + db + " --server-version st_None", "", "unknown server version"},
+        {ShellQuoted(s) + " -d " + db + " --dialect 4", "", "--dialect"},
+        {ShellQuoted(s) + " -d " + db + " --server-version st_None", "", "unknown server version"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -182,14 +183,15 @@ TEST_F(VxsqlRun, TakesThePasswordFromTheEnvironmentAndNeverShowsIt) {
     const std::string db = std::string(fbtest::ServerHost()) + ":" + serverDir.File("p.fdb");
     const std::string s = Script("CONNECT 'x.fdb' USER 'SYSDBA' PASSWORD 'not-this-one';\n"
                                  "CREATE TABLE P (X INTEGER);\n");
-    Result r = Run(Shell(s) + " -d " + Shell(db) + " --create --password-env VXSQL_TEST_PW",
-                   "VXSQL_TEST_PW=" + Shell(password));
+    Result r =
+        Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + " --create --password-env VXSQL_TEST_PW",
+            "VXSQL_TEST_PW=" + ShellQuoted(password));
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_EQ(Tables(db, password), "P");
     EXPECT_EQ(r.Out.find(password), std::string::npos);
     EXPECT_EQ(r.Err.find(password), std::string::npos);
 
-    r = Run(Shell(s) + " -d " + Shell(db) + " --password-env VXSQL_TEST_PW",
+    r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + " --password-env VXSQL_TEST_PW",
             "VXSQL_TEST_PW=wrong-pw-123");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Err.find("password"), std::string::npos) << r.Err;
@@ -212,7 +214,7 @@ TEST_F(VxsqlRun, TheDatabasesDialectUnlessGiven) {
     }
     const std::string s = Script("CREATE TABLE N (A NUMERIC(10,2));\n"
                                  "INSERT INTO N VALUES (1.25);\n");
-    Result r = Run(Shell(s) + " -d " + Shell(d1));
+    Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(d1));
     EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
     EXPECT_EQ(r.Err, "");
     // Dialect 1 keeps NUMERIC(10,2) as a double precision column (type 27).
@@ -222,15 +224,15 @@ TEST_F(VxsqlRun, TheDatabasesDialectUnlessGiven) {
               "27");
 
     const std::string s2 = Script("CREATE TABLE M (A INTEGER);\n", "m.sql");
-    r = Run(Shell(s2) + " -d " + Shell(d1) + " --dialect 3");
+    r = Run(ShellQuoted(s2) + " -d " + ShellQuoted(d1) + " --dialect 3");
     EXPECT_NE(r.Err.find("WARNING: This database speaks SQL dialect 1 but Client SQL dialect was "
                          "set to 3 .\n"),
               std::string::npos)
         << r.Err;
 
     const std::string made = dir.File("made3.fdb");
-    r = Run(Shell(Script("CREATE TABLE \"Mixed\" (A INTEGER);\n", "q.sql")) + " -d " + Shell(made) +
-            " --create");
+    r = Run(ShellQuoted(Script("CREATE TABLE \"Mixed\" (A INTEGER);\n", "q.sql")) + " -d " +
+            ShellQuoted(made) + " --create");
     EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
     EXPECT_EQ(Tables(made), "Mixed");
     platform::FbDatabase d;
@@ -252,14 +254,14 @@ TEST_F(VxsqlRun, TheServerChoosesTheLevel) {
         d.Params.Lines = {"USER 'SYSDBA'"};
         d.CreateDatabase();
     }
-    Result r = Run(Shell(s) + " -d " + Shell(a));
+    Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(a));
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_NE(r.Out.find("Statement level: st_FireBird_3x, SQL dialect: 3 (server: "),
               std::string::npos)
         << r.Out;
     EXPECT_EQ(Tables(a), "R");
     const std::string b = dir.File("lv_b.fdb");
-    r = Run(Shell(s) + " -d " + Shell(b) + " --create --server-version st_FireBird_2x");
+    r = Run(ShellQuoted(s) + " -d " + ShellQuoted(b) + " --create --server-version st_FireBird_2x");
     EXPECT_NE(r.Out.find("Statement level: st_FireBird_2x, SQL dialect: 3\n"), std::string::npos)
         << r.Out;
     EXPECT_NE(r.Err.find("Missing/unknown: DDL-statement"), std::string::npos) << r.Err;
@@ -275,8 +277,8 @@ TEST_F(VxsqlRun, TheServerChoosesTheLevel) {
         d.Params.Lines = {"USER 'SYSDBA'", "PASSWORD '" + password + "'"};
         d.CreateDatabase();
     }
-    r = Run(Shell(s) + " -d " + Shell(onServer) + " --password-env VXSQL_TEST_PW",
-            "VXSQL_TEST_PW=" + Shell(password));
+    r = Run(ShellQuoted(s) + " -d " + ShellQuoted(onServer) + " --password-env VXSQL_TEST_PW",
+            "VXSQL_TEST_PW=" + ShellQuoted(password));
     EXPECT_EQ(r.Exit, 0) << r.Err;
     EXPECT_NE(r.Out.find("Statement level: st_FireBird_3x, SQL dialect: 3 (server: "),
               std::string::npos)
@@ -293,7 +295,7 @@ TEST_F(VxsqlRun, LoadErrorsFailTheRunAtFirebird3) {
                                  "FROBNICATE B;\n"
                                  "CREATE TABLE C (X INTEGER);\n");
     const std::string db = dir.File("le.fdb");
-    const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create");
+    const Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + " --create");
     EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
     EXPECT_NE(r.Err.find("error: line 2, column "), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("error: line 4, column "), std::string::npos) << r.Err;
@@ -341,8 +343,8 @@ TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
         SCOPED_TRACE(c.name);
         const std::string db = dir.File(std::string(c.name) + ".fdb");
         const std::string s = Script(c.script, std::string(c.name) + ".sql");
-        const Result r =
-            Run(Shell(s) + " -d " + Shell(db) + " --create --server-version " + c.level);
+        const Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db) +
+                             " --create --server-version " + c.level);
         EXPECT_EQ(r.Exit, 1) << r.Out << r.Err;
         EXPECT_NE(r.Out.find(c.out), std::string::npos) << r.Out;
         EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
@@ -369,7 +371,7 @@ TEST_F(VxsqlRun, SetNamesSetsTheConnectionsCharacterSet) {
     const std::string s = Script("SET NAMES WIN1251;\n"
                                  "CREATE TABLE T (S VARCHAR(20));\n"
                                  "INSERT INTO T VALUES ('\xCF\xF0\xE8\xEC\xE5\xF0');\n");
-    const Result r = Run(Shell(s) + " -d " + Shell(db));
+    const Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db));
     EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
     EXPECT_EQ(fbtest::SelectColumn(db, {"user_name=SYSDBA", "lc_ctype=UTF8"}, "select s from t"),
               std::vector<std::string>{"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80"});
@@ -412,7 +414,7 @@ TEST_F(VxsqlRun, CommitRollbackAndAutoddlAtFirebird3) {
         SCOPED_TRACE(c.option);
         const std::string db = dir.File("tx.fdb");
         std::filesystem::remove(db);
-        const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create" + c.option);
+        const Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + " --create" + c.option);
         EXPECT_EQ(r.Exit, 1) << r.Out << r.Err; // the duplicate key
         EXPECT_NE(r.Err.find("Statement at line 7: INSERT INTO T VALUES (1)"), std::string::npos)
             << r.Err;
@@ -433,7 +435,8 @@ TEST_F(VxsqlRun, ErrorsNameTheStatementAndTheLogTheDatabase) {
     for (const char* level : {"st_FireBird_2x", "st_FireBird_3x"}) {
         SCOPED_TRACE(level);
         std::filesystem::remove(db);
-        const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create --server-version " + level);
+        const Result r =
+            Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + " --create --server-version " + level);
         EXPECT_EQ(r.Exit, 1);
         EXPECT_NE(r.Err.find("Table A already exists\nStatement at line 4: CREATE TABLE A (X "
                              "INTEGER, LONG_COLUMN_NAME_ONE ...\n"),
@@ -442,7 +445,8 @@ TEST_F(VxsqlRun, ErrorsNameTheStatementAndTheLogTheDatabase) {
         EXPECT_NE(r.Out.find("Database connect: " + db + "\n"), std::string::npos) << r.Out;
         EXPECT_EQ(r.Out.find("Database connect: other.fdb"), std::string::npos) << r.Out;
     }
-    const Result r = Run(Shell(s) + " -d " + Shell(db) + " --server-version st_FireBird_3x");
+    const Result r =
+        Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + " --server-version st_FireBird_3x");
     EXPECT_NE(r.Out.find("Connect: \"" + db + "\"\n"), std::string::npos) << r.Out;
 }
 
@@ -463,7 +467,7 @@ TEST_F(VxsqlRun, StoredSourcesKeepTheScriptsLineBreaks) {
                        nl + "BEGIN" + nl + "  X = 1;" + nl + "END;" + nl +
                        "INSERT INTO T (A, S) VALUES (1, 'a" + nl + "b');" + nl,
                    std::string(c.Name) + ".sql");
-        const Result r = Run(Shell(s) + " -d " + Shell(db) + " --create");
+        const Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + " --create");
         ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
         EXPECT_EQ(Values(db, "select rdb$computed_source from rdb$fields f join "
                              "rdb$relation_fields r on r.rdb$field_source = f.rdb$field_name "
@@ -507,7 +511,7 @@ TEST_F(VxsqlRun, SetNamesSetsTheCharacterSetOfTheCreatedDatabasesAttachment) {
                        "CREATE TABLE \"" + table + "\" (S VARCHAR(20));\n" + c.BeforeInsert +
                        "INSERT INTO \"" + table + "\" VALUES ('" + text + "');\n",
                    std::string(c.Name) + ".sql");
-        const Result r = Run(Shell(s) + " -d " + Shell(db) + c.Options);
+        const Result r = Run(ShellQuoted(s) + " -d " + ShellQuoted(db) + c.Options);
         EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
         EXPECT_EQ(r.Err, "");
         // Read back in UTF8: "Фирми", "Пример".

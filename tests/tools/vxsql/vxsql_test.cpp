@@ -18,7 +18,7 @@ TEST_F(Vxsql, ListsRecordsAndMessages) {
                                               "ALTER TABLE T DROP A;\r\n"
                                               "SET NAMES WIN1251;\r\n"
                                               "SELECT * FROM T;\r\n");
-    const Result r = Exec("list " + Shell(script));
+    const Result r = Exec("list " + ShellQuoted(script));
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, "0\t6\t1\t1\tT\t\tT: create\n"
                      "1\t6\t3\t11\tA\tT\tT (A): alter\n"
@@ -108,7 +108,7 @@ TEST_F(Vxsql, BytesPassThroughAndFieldsStayOnOneLine) {
 }
 
 TEST_F(Vxsql, UsageAndFileErrorsExitWithTwo) {
-    const Result missing = Exec("list " + Shell(dir.File("nope.sql")));
+    const Result missing = Exec("list " + ShellQuoted(dir.File("nope.sql")));
     EXPECT_EQ(missing.Exit, 2);
     EXPECT_NE(missing.Err.find("cannot open"), std::string::npos) << missing.Err;
     EXPECT_NE(missing.Err.find("nope.sql"), std::string::npos);
@@ -146,10 +146,11 @@ TEST_F(Vxsql, ListsTheCorpus) {
         {"qa_core_1291_win1251_db_script.sql", 1, 17, 0, 16},
     };
     for (const auto& c : cases) {
-        const Result old = Exec("list --server-version st_FireBird_2x " + Shell(corpus + c.File));
+        const Result old =
+            Exec("list --server-version st_FireBird_2x " + ShellQuoted(corpus + c.File));
         EXPECT_EQ(old.Exit, c.Exit2x) << c.File << old.Err;
         EXPECT_EQ(std::count(old.Out.begin(), old.Out.end(), '\n'), c.Lines2x) << c.File;
-        const Result r = Exec("list " + Shell(corpus + c.File));
+        const Result r = Exec("list " + ShellQuoted(corpus + c.File));
         EXPECT_EQ(r.Exit, c.Exit3x) << c.File << r.Err;
         EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), c.Lines3x) << c.File;
     }
