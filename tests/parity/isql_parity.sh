@@ -9,7 +9,8 @@
 #   - what `isql-fb -x` does not show: inactive indices, inactive triggers,
 #     the current value of every sequence;
 #   - the rows of every user table, ordered by all their columns (blobs by
-#     content).
+#     content); computed columns are left out: their definitions are in the
+#     extract, and a computed value may fail to evaluate (on both sides).
 # A script that names its database gets a path of the scratch folder in its
 # place. CORPUS_DIR defaults to tests/data/corpus; CASE names run only those
 # cases. PARITY_KEEP=1 keeps the scratch folder and prints its path.
@@ -72,14 +73,19 @@ cases=(
   "fb3_grants           3x 3 -       ok     fb3_grants.sql"
   "fb3_win1251          3x 3 WIN1251 ok     fb3_win1251_cyrillic.sql"
   "fb3_language         3x 3 -       ok     fb3_language.sql"
+  "gtcs_shtest          3x 3 -       ok     qa_gtcs_shtest_ddl_and_data.sql"
+  "read_consist         3x 3 -       ok     qa_read_consist_restart_ddl.sql"
+  "drop_all             3x 3 -       ok     qa_gtcs_shtest_ddl_and_data.sql,qa_drop_all_db_objects.sql"
 )
 
 # Differences that cannot be closed, each with its reason: "case :: extended
 # regular expression of the lines left out of both sides before they are
-# compared :: why". Every run names them.
+# compared :: why", or "case :: s/regex/replacement/ :: why" for a sed
+# substitution made on both sides. Every run names them.
 known=(
   "dblevel_triggers :: ^(DTS|ATT|TRN) :: the database triggers log the time, the attachment id and the transaction id, which differ between any two runs (isql-fb against isql-fb too); the rows, their order and every other column are compared"
   "fb3_routines :: ^LOGGED_AT :: the log rows take CURRENT_TIMESTAMP, which differs between any two runs; the rows, their order and every other column are compared"
+  "gtcs_shtest :: s/\r$// :: the script is written with CR LF; isql-fb drops every CR it reads, so its string literals spanning lines store LF, while vxsql sends a CR LF script's own line breaks (README, isql comparison); only the CR at the end of a stored line is left out"
 )
 
 # Cases that wait for statement forms of the engine still being built: such a
@@ -138,12 +144,17 @@ select 'select ''== sequence ' || trim(g.rdb$generator_name) || ''', gen_id("' |
   trim(g.rdb$generator_name) || '", 0) from rdb$database;'
 from rdb$generators g where coalesce(g.rdb$system_flag, 0) = 0 order by g.rdb$generator_name;
 select 'select ''== table ' || trim(r.rdb$relation_name) || ''' from rdb$database;' ||
-  ' select * from "' || trim(r.rdb$relation_name) || '"' ||
+  ' select ' || coalesce((select cast(list(o.n, ', ') as varchar(8000)) from
+     (select '"' || trim(rf.rdb$field_name) || '"' n from rdb$relation_fields rf
+      join rdb$fields f on f.rdb$field_name = rf.rdb$field_source
+      where rf.rdb$relation_name = r.rdb$relation_name and f.rdb$computed_blr is null
+      order by rf.rdb$field_position) o), '*') ||
+  ' from "' || trim(r.rdb$relation_name) || '"' ||
   coalesce(' order by ' || (select cast(list(o.n, ', ') as varchar(4000)) from
      (select '"' || trim(rf.rdb$field_name) || '"' n from rdb$relation_fields rf
       join rdb$fields f on f.rdb$field_name = rf.rdb$field_source
       where rf.rdb$relation_name = r.rdb$relation_name and f.rdb$field_type <> 261
-        and f.rdb$dimensions is null
+        and f.rdb$dimensions is null and f.rdb$computed_blr is null
       order by rf.rdb$field_position) o), '') || ';'
 from rdb$relations r
 where coalesce(r.rdb$system_flag, 0) = 0 and r.rdb$view_blr is null
@@ -233,7 +244,11 @@ known_filter() {
     reason=${pattern#* :: }
     pattern=${pattern%% :: *}
     echo "     known difference in $1: $reason" >&2
-    prog+="/${pattern//\//\\/}/d;"
+    if [[ $pattern == s/* ]]; then
+      prog+="$pattern;"
+    else
+      prog+="/${pattern//\//\\/}/d;"
+    fi
   done
   echo "$prog"
 }
@@ -264,8 +279,8 @@ for entry in "${cases[@]}"; do
   if [ "$ok" = 1 ]; then
     filter=$(known_filter "$name")
     for side in isql vxsql; do
-      { extract "$dir/$side.fdb" "$cs" | sed -E "$filter" >"$dir/$side.meta"; } &&
-        { state "$dir/$side.fdb" "$cs" | sed -E "$filter" >"$dir/$side.state"; } ||
+      { extract "$dir/$side.fdb" "$cs" | sed -E "$filter" | cat -s >"$dir/$side.meta"; } &&
+        { state "$dir/$side.fdb" "$cs" | sed -E "$filter" | cat -s >"$dir/$side.state"; } ||
         { echo "$verdict $name: the $side database cannot be read"; ok=0; }
     done
   fi

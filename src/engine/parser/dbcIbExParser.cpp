@@ -54,7 +54,9 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
     if (FNesting == 0) FGivenUp = false;
 
     SetTerminator(saved);
-    if (TokenType == tkSemicolon) TokenType = tkTerminator;
+    // Under ";" the ";" after the body is the script's terminator; under a
+    // terminator of its own it is a ";" before that terminator.
+    if (TokenType == tkSemicolon && saved == ";") TokenType = tkTerminator;
     if (Obj) Obj->SetSource(TrimmedSource(Start, TokenStart - Start));
 }
 

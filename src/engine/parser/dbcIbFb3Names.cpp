@@ -41,6 +41,9 @@ void TIbParser::NonReservedAsName() {
 
 void TIbParser::Expect(std::uint8_t Code) {
     if (Code == tkIdent) NonReservedAsName();
+    // "END;" or ");" before the script's own terminator: the ";" is the
+    // statement's (AtClosingSemicolon).
+    if (Code == tkTerminator && AtClosingSemicolon()) NextToken();
     TCustomSQLParser::Expect(Code);
 }
 

@@ -35,7 +35,8 @@ public:
     void ParseStatements() override;
     void ScanToken() override;
     // Expecting a name at st_FireBird_3x takes a word Firebird 3 does not
-    // reserve as that name (dbcIbFb3Names.cpp).
+    // reserve as that name (dbcIbFb3Names.cpp); expecting the terminator
+    // passes over a ";" that closes the statement before it.
     void Expect(std::uint8_t Code) override;
     std::uint8_t KeywordCode() override;
     std::string QuoteCurrentName(const std::string& S) const override;
@@ -212,6 +213,14 @@ protected:
     // The filed object a COMMENT ON or DESCRIBE names, or null.
     TDbObj* FindDescribed(TStmtObjType Type, const std::string& Owner, const std::string& Name,
                           TColumnOwner ColumnOwner) const;
+
+    // The extent of the statement being read (set by the statement loop).
+    TStatementExtent FExtent;
+    // Whether the current token is a ";" that closes the statement under a
+    // terminator of its own: only blanks and comments lie between it and
+    // the terminator. isql sends it with the statement and the server
+    // takes it; expecting the terminator passes over it.
+    bool AtClosingSemicolon() const;
 
     // Expects the terminator, makes the record and skips the terminator.
     void EndStatement(TStatementType StatementType, const std::string& ObjName,

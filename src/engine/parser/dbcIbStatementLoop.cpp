@@ -44,6 +44,7 @@ void TIbParser::ParseStatements() {
         StatementStart = TokenStart;
         const TStatementExtent extent =
             FindStatementExtent(FSource, std::size_t(StatementStart - 1), Terminator);
+        FExtent = extent;
         const std::size_t firstMessage = Messages.Items.size();
         FClauseStart = 0;
         FClauseHead.clear();
@@ -61,6 +62,15 @@ void TIbParser::ParseStatements() {
     }
     FHolding = false;
     FHeld.clear();
+}
+
+bool TIbParser::AtClosingSemicolon() const {
+    if (TokenType != tkSemicolon || Terminator == ";" || !FExtent.Terminated) return false;
+    // TokenStart is the 1-based place of the ";": the text after it starts
+    // at the 0-based index TokenStart.
+    const auto after = std::size_t(TokenStart);
+    return after <= FExtent.End &&
+           BlanksAndCommentsOnly(FSource.substr(after, FExtent.End - after));
 }
 
 bool TIbParser::StatementFailed(const TStatementExtent& Extent, std::size_t FirstMessage) const {

@@ -123,6 +123,10 @@ bool DefinesRoutine(const TScan& Scan, std::string_view Source, std::size_t From
 
 } // namespace
 
+bool BlanksAndCommentsOnly(std::string_view Text) {
+    return TScan(Text).SkipBlanks(0) == Text.size();
+}
+
 TStatementExtent FindStatementExtent(std::string_view Source, std::size_t From,
                                      std::string_view Terminator) {
     const TScan scan(Source);

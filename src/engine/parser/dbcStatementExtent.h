@@ -35,4 +35,7 @@ struct TStatementExtent {
 TStatementExtent FindStatementExtent(std::string_view Source, std::size_t From,
                                      std::string_view Terminator);
 
+// Whether Text holds nothing but blanks and comments.
+bool BlanksAndCommentsOnly(std::string_view Text);
+
 } // namespace engine

@@ -155,14 +155,13 @@ TEST(ExBody, ParenthesisedDefaultIsReadAsExpression) {
     EXPECT_EQ(t->FindField("B")->DefaultValue, "-1");
 }
 
-TEST(ExBody, SemicolonAfterEndUnderOtherTerminatorBecomesTheTerminator) {
-    // "END;" in a SET TERM !! script: the record ends at the ";", and the
-    // "!!" that follows is an empty statement.
+TEST(ExBody, SemicolonAfterEndUnderOtherTerminatorClosesTheStatement) {
+    // "END;" in a SET TERM !! script: the ";" is the statement's (isql sends
+    // it with the statement), and the "!!" that follows ends it.
     ExParsed p("SET TERM !! ;\nCREATE PROCEDURE P AS BEGIN EXIT; END;\n!!\n");
     ASSERT_EQ(p.Records().size(), 1u);
-    EXPECT_EQ(p.Texts()[0], "CREATE PROCEDURE P AS BEGIN EXIT; END");
-    ASSERT_EQ(p.Errors().size(), 1u);
-    EXPECT_EQ(p.Errors()[0], "Missing/unknown: DDL-statement: <Terminator>");
+    EXPECT_EQ(p.Texts()[0], "CREATE PROCEDURE P AS BEGIN EXIT; END;");
+    EXPECT_TRUE(p.Errors().empty());
 }
 
 TEST(ExBody, DeepNestingIsOneErrorAndTheNextStatementStillLoads) {

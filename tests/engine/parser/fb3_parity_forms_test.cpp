@@ -145,3 +145,51 @@ TEST(Fb3ParityForms, NonReservedWordsNameColumns) {
     ExParsed bad("CREATE TABLE T (SELECT INTEGER);", st_FireBird_3x);
     EXPECT_FALSE(bad.Errors().empty());
 }
+
+// Under a terminator of its own a statement may end with ";" before the
+// terminator ("END;" then "^" on the next line): isql sends the ";" with it
+// and the server takes it. The statement is one record; text after the ";"
+// other than blanks and comments is still an error.
+TEST(Fb3ParityForms, SemicolonBeforeTerminator) {
+    const char* const table = "SET TERM ^ ;\nCREATE TABLE T (A INTEGER)^\n";
+    struct Case {
+        const char* Statement;
+        Rec Record;
+        // How the record's text ends: a routine or view keeps the ";" (and
+        // at st_FireBird_3x comments after it); a form whose record is made
+        // at the ";" leaves it out, which the server takes as well.
+        const char* TextEnd;
+    };
+    const Case cases[] = {
+        {"CREATE TRIGGER TR FOR T ACTIVE BEFORE INSERT POSITION 0\nAS BEGIN\n  NEW.A = 1;\nEND;\n^",
+         {sqlDDL, "TR", saCreate, sotTrigger, ""},
+         "END;"},
+        {"CREATE PROCEDURE P AS\nBEGIN\n  EXIT;\nEND; -- done\n^",
+         {sqlDDL, "P", saCreate, sotProcedure, ""},
+         nullptr},
+        {"CREATE VIEW V AS SELECT A FROM T;\n^", {sqlDDL, "V", saCreate, sotView, ""}, "FROM T;"},
+        {"CREATE TABLE U (B INTEGER);^", {sqlDDL, "U", saCreate, sotTable, ""}, "(B INTEGER)"},
+        {"CREATE INDEX TA ON T (A) ;\n^", {sqlDDL, "TA", saCreate, sotIndex, ""}, "T (A)"},
+    };
+    for (const auto level : {st_FireBird_3x, st_FireBird_2x}) {
+        for (const auto& c : cases) {
+            const std::string script = std::string(table) + c.Statement + "\nSET TERM ; ^\n";
+            ExParsed p(script, level);
+            EXPECT_TRUE(p.Errors().empty()) << c.Statement;
+            ASSERT_EQ(p.Records().size(), 2u) << c.Statement;
+            EXPECT_EQ(p.Records().back(), c.Record) << c.Statement;
+            if (!c.TextEnd) continue;
+            const std::string text = p.Texts().back();
+            const std::string end = c.TextEnd;
+            EXPECT_TRUE(text.size() >= end.size() &&
+                        text.compare(text.size() - end.size(), end.size(), end) == 0)
+                << text;
+        }
+        // Two statements before one terminator are one statement the server refuses.
+        ExParsed two(std::string(table) +
+                         "CREATE TABLE U (B INTEGER); CREATE TABLE W (C INTEGER)^\n",
+                     level);
+        EXPECT_FALSE(two.Errors().empty());
+        EXPECT_EQ(two.Records().back(), test::kUnparsed);
+    }
+}
