@@ -153,6 +153,11 @@ protected:
     void ParseExecute();
     void ParseCreateOrAlter();
     void ParseRecreate();
+    // The current token is GLOBAL: a keyword where the level reserves it,
+    // else a word st_FireBird_2x reads at the start of GLOBAL TEMPORARY TABLE.
+    bool AtGlobal() const;
+    // GLOBAL TEMPORARY TABLE ... of CREATE and RECREATE; GLOBAL is current.
+    void ReadGlobalTemporaryTable();
     // True when the current token starts a command only isql itself
     // understands (SHOW, INPUT, OUTPUT, SET LIST and the like; After is the
     // word after SET); such a command is logged and passed over.

@@ -86,7 +86,9 @@ TEST_F(Vxsql, VerboseAddsTheLogLines) {
 
 TEST_F(Vxsql, ServerVersionSelectsTheKeywords) {
     const std::string script = "CREATE GLOBAL TEMPORARY TABLE T (A INTEGER);\n";
-    EXPECT_EQ(Exec("list --server-version st_FireBird_2x -", script).Exit, 1);
+    EXPECT_EQ(Exec("list --server-version st_FireBird_15 -", script).Exit, 1);
+    // The older Firebird level takes what Firebird 2.5 takes.
+    EXPECT_EQ(Exec("list --server-version st_FireBird_2x -", script).Exit, 0);
     // The default level is Firebird 3's.
     EXPECT_EQ(Exec("list -", script).Exit, 0);
     const Result ib7 = Exec("list --server-version st_InterBase_7x -", script);
