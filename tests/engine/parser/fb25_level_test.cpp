@@ -1,7 +1,7 @@
 // The older Firebird level (st_FireBird_2x) reads what a Firebird 2.5 server
 // takes: global temporary tables, RECREATE and CREATE OR ALTER, EXECUTE
-// PROCEDURE and EXECUTE BLOCK as statements of the script; what Firebird 3
-// added stays an error there.
+// PROCEDURE and EXECUTE BLOCK as statements of the script, and the 2.5 forms
+// of PSQL bodies; what Firebird 3 added stays an error there.
 #include "ExParseHelper.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,16 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+const char* const kTable = "CREATE TABLE T (A INTEGER, B INTEGER, S VARCHAR(20));\n";
 const Rec kTableT{sqlDDL, "T", saCreate, sotTable, ""};
+
+// A procedure whose block holds Body, after the table T.
+std::string Procedure(const std::string& body) {
+    return std::string(kTable) +
+           "SET TERM ^ ;\nCREATE PROCEDURE P (X INTEGER) AS\n"
+           "DECLARE Y INTEGER;\nBEGIN\n" +
+           body + "\nEND^\nSET TERM ; ^\n";
+}
 
 } // namespace
 
@@ -125,4 +134,50 @@ TEST(Fb25Level, ModelHoldsTemporaryTablesAndReusedProcedures) {
     ASSERT_NE(proc, nullptr);
     EXPECT_EQ(proc->InParams.Find("X"), nullptr);
     EXPECT_NE(proc->InParams.Find("Z"), nullptr);
+}
+
+TEST(Fb25Level, PsqlFormsOfFirebird25AreRead) {
+    const char* bodies[] = {
+        "  EXECUTE STATEMENT ('INSERT INTO T (A) VALUES (?)') (:X);",
+        "  EXECUTE STATEMENT 'SELECT A FROM T WHERE B = ?' (X + 1) INTO :Y;",
+        "  EXECUTE STATEMENT 'UPDATE T SET A = :N' (N := :X) WITH AUTONOMOUS TRANSACTION;",
+        "  EXECUTE STATEMENT 'DELETE FROM T' WITH COMMON TRANSACTION WITH CALLER PRIVILEGES;",
+        "  EXECUTE STATEMENT 'DELETE FROM T' ON EXTERNAL DATA SOURCE 'host:db'\n"
+        "    AS USER 'U' PASSWORD 'p' ROLE 'R';",
+        "  FOR EXECUTE STATEMENT 'SELECT A FROM T' ON EXTERNAL 'db' AS USER CURRENT_USER\n"
+        "    PASSWORD 'p' INTO :Y DO EXIT;",
+        "  IN AUTONOMOUS TRANSACTION DO\n    INSERT INTO T (A) VALUES (:X);",
+        "  IN AUTONOMOUS TRANSACTION DO BEGIN UPDATE T SET A = 1; END",
+        "  IF (:X SIMILAR TO '[0-9]+' ESCAPE '#') THEN EXIT;",
+        "  INSERT INTO T (A) WITH R AS (SELECT 1 N FROM RDB$DATABASE) SELECT N FROM R;",
+        "  FOR SELECT T.A FROM T JOIN T U USING (A, B) INTO :Y DO EXIT;",
+    };
+    for (const char* body : bodies) {
+        ExParsed p(Procedure(body), st_FireBird_2x);
+        EXPECT_EQ(p.Errors(), Strings{}) << body;
+        EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "P", saCreate, sotProcedure, ""})) << body;
+    }
+    // Parameters and variables of a domain's or a column's type.
+    ExParsed typed(std::string(kTable) +
+                       "CREATE DOMAIN D INTEGER;\nSET TERM ^ ;\n"
+                       "CREATE PROCEDURE Q (X TYPE OF D, Y TYPE OF COLUMN T.A)\n"
+                       "RETURNS (Z TYPE OF COLUMN T.S) AS DECLARE V TYPE OF D; BEGIN END^\n",
+                   st_FireBird_2x);
+    EXPECT_EQ(typed.Errors(), Strings{});
+    EXPECT_TRUE(typed.Objs->FindProcedure("Q")->InParams.Find("X")->TypeOf);
+}
+
+TEST(Fb25Level, PsqlFormsOfFirebird3StayErrors) {
+    const char* bodies[] = {
+        "  EXCEPTION E USING (1);",
+        "  FOR SELECT A FROM T AS CURSOR C DO EXIT;",
+        "  WHILE (1 = 1) DO CONTINUE;",
+    };
+    for (const char* body : bodies) {
+        ExParsed p(Procedure(body), st_FireBird_2x);
+        EXPECT_NE(p.Errors(), Strings{}) << body;
+        // The same body is read at st_FireBird_3x.
+        ExParsed fb3(std::string("CREATE EXCEPTION E 'e';\n") + Procedure(body), st_FireBird_3x);
+        EXPECT_EQ(fb3.Errors(), Strings{}) << body;
+    }
 }
