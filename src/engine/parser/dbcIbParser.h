@@ -199,6 +199,9 @@ protected:
     // [(START WITH n)] at the current token; False when the token is not
     // GENERATED.
     bool ReadIdentity(TFldData* Item);
+    // GENERATED ALWAYS AS "(" expression ")" of a computed table column at
+    // the current token; False when the token does not start it.
+    bool ReadGeneratedAlways(TFldData* Item);
     // ALTER TABLE ... ALTER [COLUMN] c RESTART [WITH n] after the column name.
     void ReadRestartColumn(TFldData* Column);
     // PSQL functions and packages (dbcIbRoutines.cpp).

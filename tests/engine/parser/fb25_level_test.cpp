@@ -1,7 +1,9 @@
 // The older Firebird level (st_FireBird_2x) reads what a Firebird 2.5 server
 // takes: global temporary tables, RECREATE and CREATE OR ALTER, EXECUTE
 // PROCEDURE and EXECUTE BLOCK as statements of the script, and the 2.5 forms
-// of PSQL bodies; what Firebird 3 added stays an error there.
+// of PSQL bodies; what Firebird 3 added stays an error there. Computed
+// columns written GENERATED ALWAYS AS are read at both Firebird levels, the
+// SIMILAR form of SUBSTRING at st_FireBird_3x.
 #include "ExParseHelper.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,7 @@ TEST(Fb25Level, PsqlFormsOfFirebird3StayErrors) {
     const char* bodies[] = {
         "  EXCEPTION E USING (1);",
         "  FOR SELECT A FROM T AS CURSOR C DO EXIT;",
+        "  Y = SUBSTRING(:X SIMILAR '#\"1#\"%' ESCAPE '#');",
         "  WHILE (1 = 1) DO CONTINUE;",
     };
     for (const char* body : bodies) {
@@ -180,4 +183,66 @@ TEST(Fb25Level, PsqlFormsOfFirebird3StayErrors) {
         ExParsed fb3(std::string("CREATE EXCEPTION E 'e';\n") + Procedure(body), st_FireBird_3x);
         EXPECT_EQ(fb3.Errors(), Strings{}) << body;
     }
+}
+
+TEST(Fb25Level, GeneratedAlwaysIsAComputedColumnAtBothFirebirdLevels) {
+    const std::string script = "CREATE TABLE T (A INTEGER, B GENERATED ALWAYS AS (A + 1),\n"
+                               "  C BIGINT GENERATED ALWAYS AS (A * 2), D COMPUTED BY (A - 1));\n"
+                               "ALTER TABLE T ADD E GENERATED ALWAYS AS (B + C);\n"
+                               "ALTER TABLE T ADD F NUMERIC(9, 2) GENERATED ALWAYS AS (A / 2);\n";
+    for (const auto level : {st_FireBird_2x, st_FireBird_3x}) {
+        SCOPED_TRACE(ServerVersionName(level));
+        ExParsed p(script, level);
+        EXPECT_EQ(p.Errors(), Strings{});
+        EXPECT_EQ(p.Records(), (std::vector<Rec>{kTableT,
+                                                 {sqlDDL, "E", saCreate, sotColumn, "T"},
+                                                 {sqlDDL, "F", saCreate, sotColumn, "T"}}));
+        const TTblData* t = p.Objs->FindTable("T");
+        ASSERT_NE(t, nullptr);
+        // Read as COMPUTED BY: the expression's text and the columns it uses.
+        const struct {
+            const char* Column;
+            const char* Source;
+            Strings Uses;
+        } columns[] = {
+            {"B", "(A + 1)", {"T.A"}},        {"C", "(A * 2)", {"T.A"}}, {"D", "(A - 1)", {"T.A"}},
+            {"E", "(B + C)", {"T.B", "T.C"}}, {"F", "(A / 2)", {"T.A"}},
+        };
+        for (const auto& c : columns) {
+            const TFldData* f = t->FindField(c.Column);
+            ASSERT_NE(f, nullptr) << c.Column;
+            EXPECT_EQ(std::string(f->Source), c.Source) << c.Column;
+            EXPECT_EQ(Deps(f), c.Uses) << c.Column;
+        }
+        EXPECT_EQ(t->FindField("C")->DataType, dtBIGINT);
+        EXPECT_EQ(t->FindField("F")->DataType, dtNUMERIC);
+    }
+    // Nowhere but in a table's column, and not after a domain.
+    for (const char* wrong :
+         {"CREATE DOMAIN DM INTEGER GENERATED ALWAYS AS (1);",
+          "CREATE DOMAIN DM INTEGER;\nCREATE TABLE U (A DM GENERATED ALWAYS AS (1));",
+          "CREATE PROCEDURE P (X INTEGER GENERATED ALWAYS AS (1)) AS BEGIN END;"}) {
+        ExParsed p(wrong, st_FireBird_2x);
+        EXPECT_NE(p.Errors(), Strings{}) << wrong;
+    }
+    // The older levels do not know it.
+    ExParsed older("CREATE TABLE U (A INTEGER, B GENERATED ALWAYS AS (A + 1));", st_FireBird_15);
+    EXPECT_NE(older.Errors(), Strings{});
+}
+
+TEST(Fb25Level, SubstringSimilarIsReadAtFirebird3Only) {
+    const std::string script =
+        std::string(kTable) +
+        "CREATE VIEW V AS SELECT SUBSTRING(S SIMILAR 'a#\"b#\"%' ESCAPE '#') X "
+        "FROM T;\n";
+    ExParsed fb3(script, st_FireBird_3x);
+    EXPECT_EQ(fb3.Errors(), Strings{});
+    EXPECT_EQ(Deps(fb3.Objs->FindView("V")), (Strings{"T", "T.S"}));
+    ExParsed fb2(script, st_FireBird_2x);
+    EXPECT_NE(fb2.Errors(), Strings{});
+    // ESCAPE belongs to the form.
+    ExParsed noEscape(std::string(kTable) +
+                          "CREATE VIEW V AS SELECT SUBSTRING(S SIMILAR 'a') X FROM T;\n",
+                      st_FireBird_3x);
+    EXPECT_EQ(noEscape.Errors(), Strings{"View V: Missing: ESCAPE (<)>)"});
 }

@@ -310,7 +310,7 @@ TEST_F(VxsqlRun, LoadErrorsFailTheRunAtFirebird3) {
 TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
     const char* const routine =
         "SET TERM ^ ;\n"
-        "CREATE PROCEDURE P AS BEGIN IF (SUBSTRING('abc' SIMILAR 'a#\"b#\"c' ESCAPE '#') = 'b') "
+        "CREATE PROCEDURE P AS BEGIN IF (OVERLAY('abc' PLACING 'x' FROM 2) = 'axc') "
         "THEN EXIT; END^\n"
         "SET TERM ; ^\n"
         "CREATE TABLE T (A INTEGER);\n";
@@ -325,7 +325,7 @@ TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
     } cases[] = {
         {"routine", routine, "st_FireBird_3x", "T", "P",
          "not modelled, sent to the server as written: line 2: CREATE PROCEDURE P AS BEGIN",
-         "error: line 2, column 57: Procedure P: Missing: <)> (<Ident>: SIMILAR)\n"},
+         "error: line 2, column 59: Procedure P: Missing: <)> (<String value>)\n"},
         {"routine2x", routine, "st_FireBird_2x", "T", "", "< Exec SQL >: T: create\n",
          "not run: line 2: the parser could not read the statement: CREATE PROCEDURE P AS"},
         {"stray", "CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n", "st_FireBird_3x",
