@@ -24,6 +24,7 @@ TEST_F(ExecDb, OlderLevelRunsTheFormsOfFirebird25) {
             "END^\n"
             "EXECUTE BLOCK AS BEGIN EXECUTE PROCEDURE P 10; END^\n"
             "SET TERM ; ^\n"
+            "EXECUTE BLOCK AS DECLARE N INTEGER = 7; BEGIN INSERT INTO T (A) VALUES (:N); END;\n"
             "EXECUTE PROCEDURE P 2;\n"
             "EXECUTE PROCEDURE Q;\n");
     EXPECT_TRUE(ok);
@@ -37,6 +38,6 @@ TEST_F(ExecDb, OlderLevelRunsTheFormsOfFirebird25) {
               Lines{"second"});
     // The block, the procedures and the statement they run, in script order.
     EXPECT_EQ(Select("SELECT A, B, C FROM T ORDER BY A"),
-              (Lines{"2|3|4", "5|6|10", "10|11|20"}));
+              (Lines{"2|3|4", "5|6|10", "7|8|14", "10|11|20"}));
     EXPECT_EQ(Select("SELECT COUNT(*) FROM L"), Lines{"1"});
 }

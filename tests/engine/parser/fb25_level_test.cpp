@@ -246,3 +246,20 @@ TEST(Fb25Level, SubstringSimilarIsReadAtFirebird3Only) {
                       st_FireBird_3x);
     EXPECT_EQ(noEscape.Errors(), Strings{"View V: Missing: ESCAPE (<)>)"});
 }
+
+// Under ";" an EXECUTE BLOCK holds ";" in its body, as a routine does: its
+// statement reaches up to the ";" after the END of its outermost BEGIN.
+TEST(Fb25Level, ExecuteBlockUnderSemicolonIsOneStatement) {
+    const std::string script = "EXECUTE BLOCK (I INTEGER = 1) AS\n"
+                               "DECLARE X INTEGER;\nBEGIN\n  X = :I; IF (X > 0) THEN X = 0;\nEND;\n"
+                               "CREATE TABLE T (A INTEGER);\n";
+    for (const auto level : {st_FireBird_2x, st_FireBird_3x}) {
+        SCOPED_TRACE(ServerVersionName(level));
+        ExParsed p(script, level);
+        EXPECT_EQ(p.Errors(), Strings{});
+        EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlExecute, "", saNone, sotNone, ""}, kTableT}));
+        EXPECT_EQ(p.Texts(), (Strings{"EXECUTE BLOCK (I INTEGER = 1) AS\r\nDECLARE X INTEGER;\r\n"
+                                      "BEGIN\r\n  X = :I; IF (X > 0) THEN X = 0;\r\nEND",
+                                      "CREATE TABLE T (A INTEGER)"}));
+    }
+}
