@@ -382,9 +382,10 @@ TEST_F(UpgradeOnServer, BackupFolderTheServerCannotWrite) {
     }
 }
 
-// The level follows the attached server: Firebird 3 forms run on this
-// Firebird 3 server unless the settings force an older level, at which
-// they are load errors and the script fails with 406.
+// The level follows the attached server: the script's forms run on this
+// Firebird 3 server, and at st_FireBird_2x, which takes what Firebird 2.5
+// takes, when the settings force it; forced to a level older still they are
+// load errors and the script fails with 406.
 TEST_F(UpgradeOnServer, TheServersVersionChoosesTheStatementLevel) {
     const char* const script =
         "RECREATE TABLE R3 (A INTEGER);\n"
@@ -399,7 +400,8 @@ TEST_F(UpgradeOnServer, TheServersVersionChoosesTheStatementLevel) {
         std::vector<std::string> rows;
     } cases[] = {
         {"", Failure::None, "ServerVersion:st_FireBird_3x", {"3"}},
-        {"st_FireBird_2x", Failure::MetadataScript, "ServerVersion:st_FireBird_2x", {}},
+        {"st_FireBird_2x", Failure::None, "ServerVersion:st_FireBird_2x", {"3"}},
+        {"st_FireBird_15", Failure::MetadataScript, "ServerVersion:st_FireBird_15", {}},
     };
     int n = 0;
     for (const auto& c : cases) {

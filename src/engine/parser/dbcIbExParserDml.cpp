@@ -66,7 +66,8 @@ void TIbExParser::ParseInsert() {
 }
 
 // insert-tail: INTO table [[AS] alias] ["(" columns ")"]
-//              {VALUES "(" value-list ")" | SELECT select | common-tables SELECT select}
+//              {VALUES "(" value-list ")" | SELECT select
+//              | common-tables SELECT select (st_FireBird_2x and later)}
 //              [MATCHING "(" columns ")"] [RETURNING value-list [INTO targets]] ";"
 void TIbExParser::ParseInsertTail(bool /*OrUpdate*/) {
     ExpectSkip(kwINTO);
@@ -81,7 +82,7 @@ void TIbExParser::ParseInsertTail(bool /*OrUpdate*/) {
     } else if (TokenType == kwSELECT) {
         NextToken();
         ParseSelect();
-    } else if (Fb3() && TokenType == kwWITH) {
+    } else if (Level2x() && TokenType == kwWITH) {
         ParseCommonTables();
         ExpectSkip(kwSELECT);
         ParseSelect();

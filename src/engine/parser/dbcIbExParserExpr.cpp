@@ -500,6 +500,7 @@ void TIbExParser::ParseNameFactor() {
 
 // function: {COALESCE | NULLIF | IIF} "(" value-list ")"
 //         | SUBSTRING "(" sum FROM sum [FOR sum] ")"
+//         | SUBSTRING "(" sum SIMILAR sum ESCAPE sum ")" (st_FireBird_3x)
 //         | EXTRACT "(" part FROM sum ")"
 //         | TRIM "(" [LEADING | TRAILING | BOTH] [sum] [FROM sum] ")"
 //         | POSITION "(" sum {IN | ","} sum ["," sum] ")"
@@ -523,6 +524,14 @@ void TIbExParser::ParseFunctionFactor(std::string Name) {
             NextToken();
             ParseSum();
             if (TokenType == kwFOR) {
+                NextToken();
+                ParseSum();
+            }
+        } else if (Fb3() && IsWord("SIMILAR")) {
+            NextToken();
+            ParseSum();
+            Expect(kwESCAPE);
+            if (TokenType == kwESCAPE) {
                 NextToken();
                 ParseSum();
             }

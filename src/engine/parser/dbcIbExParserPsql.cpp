@@ -78,6 +78,7 @@ void TIbExParser::SkipStatement() {
 //          | DELETE ... | MERGE ... | WITH ... | EXECUTE ... | EXCEPTION ...
 //          | WHEN ... | POST_EVENT ... | ALTER SEQUENCE ... | SET ...
 //          | FETCH ... | OPEN cursor ";" | CLOSE cursor ";"
+//          | IN AUTONOMOUS TRANSACTION DO statement (st_FireBird_2x and later)
 void TIbExParser::ParseStatement() {
     const TNesting nesting(*this);
     if (!nesting) return;
@@ -147,8 +148,8 @@ void TIbExParser::ParseStatement() {
         ParseCursorStatement();
         return;
     case kwIN:
-        // IN AUTONOMOUS TRANSACTION DO statement (st_FireBird_3x)
-        if (Fb3() && PeekWord() == "AUTONOMOUS") {
+        // IN AUTONOMOUS TRANSACTION DO statement (st_FireBird_2x and later)
+        if (Level2x() && PeekWord() == "AUTONOMOUS") {
             NextToken();
             NextToken();
             ExpectWord("TRANSACTION");
@@ -278,7 +279,8 @@ void TIbExParser::ParseWhile() {
 }
 
 // for: FOR [common-tables] SELECT select INTO targets [AS CURSOR name] DO statement
-//    | FOR EXECUTE STATEMENT expression INTO targets DO statement
+//    | FOR EXECUTE STATEMENT expression [options] INTO targets DO statement
+// (options: st_FireBird_2x and later, dbcIbExParserRoutines.cpp)
 void TIbExParser::ParseFor() {
     NextToken();
     // FOR WITH ... SELECT (st_FireBird_2x and later)
@@ -310,7 +312,7 @@ void TIbExParser::ParseFor() {
         ExpectWord("STATEMENT");
         if (TokenType == tkIdent) NextToken();
         ParseExpression();
-        if (Fb3()) ParseExecuteStatementOptions();
+        if (Level2x()) ParseExecuteStatementOptions();
         ExpectSkip(kwINTO);
         ParseTargets();
     } else {
@@ -331,7 +333,8 @@ void TIbExParser::ParseSingletonSelect() {
 
 // execute: EXECUTE PROCEDURE name [value-list | "(" value-list ")"]
 //            [RETURNING_VALUES {targets | "(" targets ")"}] ";"
-//        | EXECUTE STATEMENT expression [INTO targets] ";"
+//        | EXECUTE STATEMENT expression [options] [INTO targets] ";"
+// (options: st_FireBird_2x and later, dbcIbExParserRoutines.cpp)
 void TIbExParser::ParseExecute() {
     NextToken();
     if (TokenType == kwPROCEDURE) {
@@ -363,7 +366,7 @@ void TIbExParser::ParseExecute() {
     } else if (IsWord("STATEMENT")) {
         NextToken();
         ParseExpression();
-        if (Fb3()) ParseExecuteStatementOptions();
+        if (Level2x()) ParseExecuteStatementOptions();
         if (TokenType == kwINTO) {
             NextToken();
             ParseTargets();

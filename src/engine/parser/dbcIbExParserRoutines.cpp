@@ -76,7 +76,7 @@ void TIbExParser::SkipPackagedName() {
     NextExpect(tkIdent);
 }
 
-// execute statement options (st_FireBird_3x), after the statement's text:
+// execute statement options (st_FireBird_2x and later), after the statement's text:
 //   ["(" [name ":="] expression [, ...] ")"]
 //   { ON EXTERNAL [DATA SOURCE] expression | AS USER expression | PASSWORD expression
 //   | ROLE expression | WITH {AUTONOMOUS | COMMON} TRANSACTION | WITH CALLER PRIVILEGES }

@@ -102,7 +102,8 @@ void TIbExParser::ParseFromList() {
 
 // from-item: table-reference {join}
 // join: [INNER | {LEFT | RIGHT | FULL} [OUTER] | CROSS] JOIN table-reference
-//       [ON expression | USING "(" column {"," column} ")"]   (USING: st_FireBird_3x)
+//       [ON expression | USING "(" column {"," column} ")"]
+//       (USING: st_FireBird_2x and later)
 void TIbExParser::ParseFromItem() {
     ParseTableReference();
     for (;;) {
@@ -119,7 +120,7 @@ void TIbExParser::ParseFromItem() {
         if (TokenType == kwON) {
             NextToken();
             ParseExpression();
-        } else if (Fb3() && TokenType == kwUSING) {
+        } else if (Level2x() && TokenType == kwUSING) {
             NextToken();
             ExpectSkip(tkLParen);
             for (;;) {

@@ -10,9 +10,10 @@ namespace engine {
 
 // create: CREATE {GENERATOR | SEQUENCE | ROLE | EXCEPTION | DOMAIN | PROCEDURE | TRIGGER
 //        | VIEW | DATABASE | TABLE | GLOBAL TEMPORARY TABLE | [UNIQUE] [ASC | DESC] INDEX} ...
+//      | CREATE OR ALTER ... (st_FireBird_2x and later)
 void TIbParser::ParseCreate() {
     NextToken();
-    if (Fb3() && TokenType == kwOR) {
+    if (Level2x() && TokenType == kwOR) {
         ParseCreateOrAlter();
         return;
     }
@@ -38,6 +39,10 @@ void TIbParser::ParseCreate() {
             ParseMapping(saCreate);
             return;
         }
+    }
+    if (AtGlobal()) {
+        ReadGlobalTemporaryTable();
+        return;
     }
     switch (TokenType) {
     case tkIdent:
@@ -84,100 +89,110 @@ void TIbParser::ParseCreate() {
     case kwTABLE:
         ReadCreateTable(false);
         break;
-    case kwGLOBAL:
-        NextExpect(kwTEMPORARY);
-        NextToken();
-        ReadCreateTable(true);
-        break;
     default:
         Error("Unknown CREATE-statement");
         break;
     }
 }
 
-// create or alter (st_FireBird_3x): CREATE OR ALTER {PROCEDURE | TRIGGER | VIEW | EXCEPTION
-//   | SEQUENCE | GENERATOR} ...; a procedure or exception of that name already filed is
-//   reused, as ALTER does
+// create or alter: CREATE OR ALTER {PROCEDURE | TRIGGER | VIEW | EXCEPTION} ...
+//   (st_FireBird_2x and later)
+//   | CREATE OR ALTER {SEQUENCE | GENERATOR | USER | FUNCTION | PACKAGE | [GLOBAL] MAPPING} ...
+//   (st_FireBird_3x)
+// A procedure or exception of that name already filed is reused, as ALTER does.
 void TIbParser::ParseCreateOrAlter() {
     NextExpect(kwALTER);
     NextToken();
     switch (TokenType) {
     case kwPROCEDURE:
         ParseProcedure(true);
-        break;
+        return;
     case kwTRIGGER:
         ParseTrigger(false);
-        break;
+        return;
     case kwVIEW:
         ParseView();
-        break;
+        return;
     case kwEXCEPTION:
         ParseException(true);
-        break;
-    case kwGENERATOR:
-        ParseCreateGenerator();
-        break;
-    case kwUSER:
-        ParseUser(saAlter);
-        break;
-    case kwFUNCTION:
-        ParseFunction(saAlter, true);
-        break;
+        return;
     default:
-        if (IsWord("SEQUENCE"))
-            ParseCreateGenerator();
-        else if (IsWord("PACKAGE"))
-            ParsePackage(saAlter);
-        else if (AtMapping())
-            ParseMapping(saAlter);
-        else {
-            RefuseStatement("Unknown CREATE OR ALTER statement.");
-        }
         break;
     }
+    if (Fb3()) {
+        switch (TokenType) {
+        case kwGENERATOR:
+            ParseCreateGenerator();
+            return;
+        case kwUSER:
+            ParseUser(saAlter);
+            return;
+        case kwFUNCTION:
+            ParseFunction(saAlter, true);
+            return;
+        default:
+            break;
+        }
+        if (IsWord("SEQUENCE")) {
+            ParseCreateGenerator();
+            return;
+        }
+        if (IsWord("PACKAGE")) {
+            ParsePackage(saAlter);
+            return;
+        }
+        if (AtMapping()) {
+            ParseMapping(saAlter);
+            return;
+        }
+    }
+    RefuseStatement("Unknown CREATE OR ALTER statement.");
 }
 
-// recreate (st_FireBird_3x): RECREATE {TABLE | GLOBAL TEMPORARY TABLE | VIEW | PROCEDURE
-//   | TRIGGER | EXCEPTION | SEQUENCE | GENERATOR} ...; read as the CREATE form
+// recreate: RECREATE {TABLE | GLOBAL TEMPORARY TABLE | VIEW | PROCEDURE | TRIGGER
+//   | EXCEPTION} ... (st_FireBird_2x and later)
+//   | RECREATE {SEQUENCE | GENERATOR | FUNCTION | PACKAGE [BODY]} ... (st_FireBird_3x)
+// Each is read as its CREATE form.
 void TIbParser::ParseRecreate() {
     NextToken();
+    if (AtGlobal()) {
+        ReadGlobalTemporaryTable();
+        return;
+    }
     switch (TokenType) {
     case kwTABLE:
         ReadCreateTable(false);
-        break;
-    case kwGLOBAL:
-        NextExpect(kwTEMPORARY);
-        NextToken();
-        ReadCreateTable(true);
-        break;
+        return;
     case kwVIEW:
         ParseView();
-        break;
+        return;
     case kwPROCEDURE:
         ParseProcedure(false);
-        break;
+        return;
     case kwTRIGGER:
         ParseTrigger(false);
-        break;
+        return;
     case kwEXCEPTION:
         ParseException(false);
-        break;
-    case kwGENERATOR:
-        ParseCreateGenerator();
-        break;
-    case kwFUNCTION:
-        ParseFunction(saCreate, false);
-        break;
+        return;
     default:
-        if (IsWord("SEQUENCE"))
-            ParseCreateGenerator();
-        else if (IsWord("PACKAGE"))
-            ParsePackage(saCreate);
-        else {
-            RefuseStatement("Unknown RECREATE statement.");
-        }
         break;
     }
+    if (Fb3()) {
+        if (TokenType == kwGENERATOR || IsWord("SEQUENCE")) {
+            ParseCreateGenerator();
+            return;
+        }
+        if (TokenType == kwFUNCTION) {
+            ParseFunction(saCreate, false);
+            return;
+        }
+        if (IsWord("PACKAGE")) {
+            ParsePackage(saCreate);
+            return;
+        }
+    }
+    RefuseStatement("Unknown RECREATE statement.");
 }
 
 // alter: ALTER {SEQUENCE | DOMAIN | EXCEPTION | INDEX | PROCEDURE | TABLE | TRIGGER} ...

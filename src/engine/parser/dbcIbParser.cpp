@@ -469,6 +469,8 @@ void TIbParser::PassOverIsqlCommand() {
 
 // execute: EXECUTE PROCEDURE name [args] [RETURNING_VALUES ...] terminator
 //        | EXECUTE BLOCK [(params)] [RETURNS (params)] AS body terminator
+// Under ";" the block's body holds ";" as a routine's does: the statement
+// reaches up to the ";" after the END of its outermost BEGIN.
 void TIbParser::ParseExecute() {
     NextToken();
     std::string name;
@@ -477,7 +479,14 @@ void TIbParser::ParseExecute() {
         NextExpect(tkIdent);
         if (TokenType == tkIdent) name = TokenText;
         type = sotProcedure;
-    } else if (!IsWord("BLOCK")) {
+    } else if (IsWord("BLOCK")) {
+        const TStatementExtent extent =
+            FindStatementExtent(SourceText(), std::size_t(StatementStart - 1), Terminator);
+        if (extent.Terminated && !extent.Certain) {
+            SeekTo(extent.End);
+            NextToken();
+        }
+    } else {
         Error("Must be: PROCEDURE / BLOCK");
     }
     SkipToTerminator();

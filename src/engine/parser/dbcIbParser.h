@@ -154,6 +154,11 @@ protected:
     void ParseExecute();
     void ParseCreateOrAlter();
     void ParseRecreate();
+    // The current token is GLOBAL: a keyword where the level reserves it,
+    // else a word st_FireBird_2x reads at the start of GLOBAL TEMPORARY TABLE.
+    bool AtGlobal() const;
+    // GLOBAL TEMPORARY TABLE ... of CREATE and RECREATE; GLOBAL is current.
+    void ReadGlobalTemporaryTable();
     // True when the current token starts a command only isql itself
     // understands (SHOW, INPUT, OUTPUT, SET LIST and the like; After is the
     // word after SET); such a command is logged and passed over.
@@ -195,6 +200,9 @@ protected:
     // [(START WITH n)] at the current token; False when the token is not
     // GENERATED.
     bool ReadIdentity(TFldData* Item);
+    // GENERATED ALWAYS AS "(" expression ")" of a computed table column at
+    // the current token; False when the token does not start it.
+    bool ReadGeneratedAlways(TFldData* Item);
     // ALTER TABLE ... ALTER [COLUMN] c RESTART [WITH n] after the column name.
     void ReadRestartColumn(TFldData* Column);
     // PSQL functions and packages (dbcIbRoutines.cpp).

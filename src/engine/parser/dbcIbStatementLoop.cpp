@@ -178,7 +178,8 @@ void TIbParser::ParseScriptStatement() {
         ParseDescribe();
         break; // a keyword only for st_InterBase_75
     case kwRECREATE:
-        if (Fb3()) {
+        // RECREATE and EXECUTE {PROCEDURE | BLOCK}: st_FireBird_2x and later
+        if (Level2x()) {
             ParseRecreate();
             break;
         }
@@ -186,7 +187,7 @@ void TIbParser::ParseScriptStatement() {
         NextToken();
         break;
     case kwEXECUTE:
-        if (Fb3()) {
+        if (Level2x()) {
             ParseExecute();
             break;
         }

@@ -238,6 +238,19 @@ void TIbParser::ReadTableConstraint(TTblData* Table, std::unique_ptr<TCtrData> C
     FileConstraint(std::move(c));
 }
 
+bool TIbParser::AtGlobal() const {
+    return TokenType == kwGLOBAL || (Level2x() && IsWord("GLOBAL"));
+}
+
+// global temporary table: GLOBAL TEMPORARY create-table (GLOBAL and TEMPORARY
+// are words of st_FireBird_2x, keywords where the level reserves them)
+void TIbParser::ReadGlobalTemporaryTable() {
+    NextToken();
+    if (!IsKeyOrWord(kwTEMPORARY, "TEMPORARY")) Expect(kwTEMPORARY);
+    NextToken();
+    ReadCreateTable(true);
+}
+
 // create table: CREATE [GLOBAL TEMPORARY] TABLE name [EXTERNAL [FILE] 'file']
 //   "(" item [, item ...] ")" [ON COMMIT {DELETE | PRESERVE} ROWS] terminator
 // item: column | [CONSTRAINT name] table-constraint

@@ -27,6 +27,8 @@ int YaffilTypeWord(const std::string& w) {
 } // namespace
 
 // column: name type
+//       | name [simple-type] GENERATED ALWAYS AS "(" expression ")" (of a table;
+//         st_FireBird_2x and later)
 std::unique_ptr<TFldData> TIbParser::ReadColumn(TTblData* Table, const std::string& TableName) {
     NonReservedAsName();
     Expect(tkIdent);
@@ -38,14 +40,32 @@ std::unique_ptr<TFldData> TIbParser::ReadColumn(TTblData* Table, const std::stri
         item->OwnerObject = Table;
     }
     NextToken();
+    const bool tableColumn = Table != nullptr || !TableName.empty();
+    if (tableColumn && ReadGeneratedAlways(item.get())) return item;
     // An identity column may leave out its type (st_FireBird_3x).
     if (Fb3() && ReadIdentity(item.get())) {
         ReadAttributes(item.get(), false);
         return item;
     }
     ReadType(item.get(), nullptr);
+    // As with COMPUTED BY, a data type may come first, a domain may not.
+    if (tableColumn && item->DataType != dtDomain && item->DataType != dtColumnType &&
+        ReadGeneratedAlways(item.get()))
+        return item;
     if (Fb3() && ReadIdentity(item.get())) ReadAttributes(item.get(), false);
     return item;
+}
+
+// generated always: GENERATED ALWAYS AS "(" expression ")", the computed
+// column's other spelling; the expression is read as that of COMPUTED BY.
+bool TIbParser::ReadGeneratedAlways(TFldData* Item) {
+    if (!Level2x() || !IsWord("GENERATED") || PeekWord() != "ALWAYS") return false;
+    NextToken();
+    NextExpect(kwAS);
+    NextToken();
+    Expect(tkLParen);
+    ReadBody(Item, TokenStart);
+    return true;
 }
 
 // type: {domain | TYPE OF domain | TYPE OF COLUMN relation "." column | SMALLINT | INTEGER | BIGINT

@@ -90,12 +90,19 @@ TEST(Loading, AddAndCreateEventsDecideWhatIsKept) {
     EXPECT_EQ(exec.AddStatement("", sqlDDL, "X", sotNone, saNone, ""), nullptr);
 }
 
+// The older Firebird level takes what Firebird 2.5 takes (a global temporary
+// table); st_FireBird_15 does not.
 TEST(Loading, ServerVersionIsHandedToTheParser) {
     const std::string script = "CREATE GLOBAL TEMPORARY TABLE T (A INTEGER);\n";
+    TIBSQLExec fb15;
+    fb15.IBServerOptions->SQLServerVersion = st_FireBird_15;
+    Load(fb15, script);
+    EXPECT_TRUE(fb15.Messages.HasErrors());
     TIBSQLExec fb2;
     fb2.IBServerOptions->SQLServerVersion = st_FireBird_2x;
     Load(fb2, script);
-    EXPECT_TRUE(fb2.Messages.HasErrors());
+    EXPECT_FALSE(fb2.Messages.HasErrors());
+    EXPECT_EQ(fb2.Statements.size(), 1u);
     TIBSQLExec ib7;
     ib7.IBServerOptions->SQLServerVersion = st_InterBase_7x;
     Load(ib7, script);

@@ -1,7 +1,7 @@
 // Forms of Firebird 3 scripts met when running real scripts: EXCEPTION ...
 // USING, JOIN ... USING, COMMENT ON DATABASE, ALTER DATABASE and names that
-// are keywords of the grammar but no reserved words of Firebird 3; older
-// levels keep their reading.
+// are keywords of the grammar but no reserved words of Firebird 3; what the
+// older level reads of them.
 #include "ExParseHelper.h"
 
 #include "engine/model/IbKeywords.h"
@@ -72,8 +72,10 @@ TEST(Fb3ParityForms, JoinUsing) {
         EXPECT_EQ(p.Errors().empty(), c.Fb3Clean) << c.Body;
         if (c.Fb3Clean) {
             EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "V", saCreate, sotView, ""})) << c.Body;
+            // The older level takes what Firebird 2.5 takes, JOIN ... USING
+            // among it.
             ExParsed old(script, st_FireBird_2x);
-            EXPECT_FALSE(old.Errors().empty()) << c.Body;
+            EXPECT_TRUE(old.Errors().empty()) << c.Body;
         }
     }
 }

@@ -1,6 +1,6 @@
 // PSQL forms the extended parser reads at the Firebird 3 level: a common
 // table expression under INSERT, the parameters of EXECUTE STATEMENT and
-// IN AUTONOMOUS TRANSACTION; older levels keep their messages.
+// IN AUTONOMOUS TRANSACTION; what the older level reads of them.
 #include "ExParseHelper.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +52,21 @@ TEST(Fb3Psql, BrokenFormsAreStillErrors) {
     }
 }
 
+// The older level takes what Firebird 2.5 takes: IN AUTONOMOUS TRANSACTION,
+// the parameters of EXECUTE STATEMENT and a common table expression under
+// INSERT are read there too; Firebird 3's EXCEPTION ... USING is not.
 TEST(Fb3Psql, OlderLevelKeepsItsMessages) {
-    const char* bodies[] = {
-        "  IN AUTONOMOUS TRANSACTION DO UPDATE T SET A = 1;",
-        "  EXECUTE STATEMENT ('x') (:X);",
-        "  INSERT INTO T (A) WITH R AS (SELECT 1 N FROM RDB$DATABASE) SELECT N FROM R;",
+    const struct {
+        const char* Body;
+        bool Errors;
+    } cases[] = {
+        {"  IN AUTONOMOUS TRANSACTION DO UPDATE T SET A = 1;", false},
+        {"  EXECUTE STATEMENT ('x') (:X);", false},
+        {"  INSERT INTO T (A) WITH R AS (SELECT 1 N FROM RDB$DATABASE) SELECT N FROM R;", false},
+        {"  EXCEPTION E USING (1);", true},
     };
-    for (const char* body : bodies) {
-        ExParsed p(Procedure(body));
-        EXPECT_FALSE(p.Errors().empty()) << body;
+    for (const auto& c : cases) {
+        ExParsed p(Procedure(c.Body));
+        EXPECT_EQ(!p.Errors().empty(), c.Errors) << c.Body;
     }
 }

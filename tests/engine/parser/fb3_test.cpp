@@ -60,17 +60,23 @@ TEST(Fb3, IsqlCommandsAreLoggedAsPassedOver) {
     EXPECT_EQ(p.Records(), (std::vector<Rec>{{sqlDDL, "G", saCreate, sotGenerator, ""}}));
 }
 
-// The same text at st_FireBird_2x keeps what that level always did.
+// The same text at st_FireBird_2x: the older level takes what Firebird 2.5
+// takes (RECREATE, EXECUTE PROCEDURE) and passes GRANT, COMMENT ON and isql's
+// commands over as it always did.
 TEST(Fb3, OlderLevelKeepsItsReading) {
     Parsed grant("CREATE TABLE T (A INTEGER);\nGRANT SELECT ON T TO PUBLIC;\n"
                  "COMMENT ON TABLE T IS 'x';");
     EXPECT_EQ(grant.Records(), (std::vector<Rec>{{sqlDDL, "T", saCreate, sotTable, ""}}));
     Parsed execute("EXECUTE PROCEDURE P;");
-    EXPECT_EQ(execute.Records(), std::vector<Rec>{kUnparsed});
-    EXPECT_FALSE(execute.Errors().empty());
+    EXPECT_EQ(execute.Records(), (std::vector<Rec>{{sqlExecute, "P", saNone, sotProcedure, ""}}));
+    EXPECT_TRUE(execute.Errors().empty());
     Parsed list("SET LIST ON;");
     EXPECT_EQ(list.Records(), (std::vector<Rec>{{sqlSet, "", saSetting, sotNone, ""}}));
     Parsed recreate("RECREATE TABLE T (A INTEGER);");
-    EXPECT_EQ(recreate.Records(), std::vector<Rec>{kUnparsed});
-    EXPECT_FALSE(recreate.Errors().empty());
+    EXPECT_EQ(recreate.Records(), (std::vector<Rec>{{sqlDDL, "T", saCreate, sotTable, ""}}));
+    EXPECT_TRUE(recreate.Errors().empty());
+    // A Firebird 3 form is still an error there.
+    Parsed sequence("RECREATE SEQUENCE S;");
+    EXPECT_EQ(sequence.Records(), std::vector<Rec>{kUnparsed});
+    EXPECT_FALSE(sequence.Errors().empty());
 }

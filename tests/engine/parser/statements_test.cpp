@@ -127,18 +127,33 @@ TEST(Statements, StatementStartsThatAreNoStatements) {
         {"CREATE 1;", {kUnparsed}, {"Unknown CREATE-statement"}},
         {"ALTER FOO;", {kUnparsed}, {"Unknown ALTER-statement."}},
         {"ALTER 1;", {kUnparsed}, {"Unknown ALTER statement."}},
-        {"EXECUTE PROCEDURE P;", {kUnparsed}, {"Missing/unknown: DDL-statement: EXECUTE"}},
+        // The older level takes what Firebird 2.5 takes: EXECUTE PROCEDURE
+        // and EXECUTE BLOCK are statements of a script, EXECUTE STATEMENT is not.
+        {"EXECUTE PROCEDURE P;", {{sqlExecute, "P", saNone, sotProcedure, ""}}, {}},
+        {"EXECUTE STATEMENT 'x';", {kUnparsed}, {"Must be: PROCEDURE / BLOCK"}},
     });
+    CheckForms({{"EXECUTE PROCEDURE P;", {kUnparsed}, {"Missing/unknown: DDL-statement: EXECUTE"}}},
+               st_FireBird_15);
 }
 
-TEST(Statements, RecreateAndCreateOrAlterAreRefused) {
+// The older level takes what Firebird 2.5 takes: RECREATE TABLE is read
+// there; CREATE OR ALTER TABLE is no form of any level. Older levels refuse
+// both.
+TEST(Statements, RecreateAndCreateOrAlterByServerVersion) {
     Parsed recreate("RECREATE TABLE T (A INTEGER);");
-    EXPECT_EQ(recreate.Records(), std::vector<Rec>{kUnparsed});
-    ASSERT_EQ(recreate.Reported.size(), 1u);
-    EXPECT_EQ(recreate.Errors()[0], "Missing/unknown: DDL-statement: RECREATE");
+    EXPECT_EQ(recreate.Records(), (std::vector<Rec>{{sqlDDL, "T", saCreate, sotTable, ""}}));
+    EXPECT_TRUE(recreate.Reported.empty());
     Parsed orAlter("CREATE OR ALTER TABLE T (A INTEGER);");
     EXPECT_EQ(orAlter.Records(), std::vector<Rec>{kUnparsed});
-    EXPECT_EQ(orAlter.Errors()[0], "Unknown CREATE-statement");
+    EXPECT_EQ(orAlter.Errors()[0], "Unknown CREATE OR ALTER statement.");
+
+    Parsed recreate15("RECREATE TABLE T (A INTEGER);", st_FireBird_15);
+    EXPECT_EQ(recreate15.Records(), std::vector<Rec>{kUnparsed});
+    ASSERT_EQ(recreate15.Reported.size(), 1u);
+    EXPECT_EQ(recreate15.Errors()[0], "Missing/unknown: DDL-statement: RECREATE");
+    Parsed orAlter15("CREATE OR ALTER TABLE T (A INTEGER);", st_FireBird_15);
+    EXPECT_EQ(orAlter15.Records(), std::vector<Rec>{kUnparsed});
+    EXPECT_EQ(orAlter15.Errors()[0], "Unknown CREATE-statement");
 }
 
 TEST(Statements, RecordTextIsTheStatementWithoutTerminatorAndTrailingComment) {
@@ -226,12 +241,21 @@ TEST(Statements, QuotedNamesByDialect) {
     EXPECT_EQ(one.Errors()[0], "Missing: <Ident> (<String value>)");
 }
 
+// The older Firebird level takes what Firebird 2.5 takes: a global temporary
+// table, with GLOBAL and TEMPORARY read as words there.
 TEST(Statements, GlobalTemporaryTableByServerVersion) {
     const char* script = "CREATE GLOBAL TEMPORARY TABLE T (A INTEGER) ON COMMIT PRESERVE ROWS;";
+    Parsed fb15(script, st_FireBird_15);
+    ASSERT_GE(fb15.Errors().size(), 2u);
+    EXPECT_EQ(fb15.Errors()[0], "Unknown CREATE statement.");
+    EXPECT_EQ(fb15.Records(), std::vector<Rec>{kUnparsed});
+
     Parsed fb2(script, st_FireBird_2x);
-    ASSERT_GE(fb2.Errors().size(), 2u);
-    EXPECT_EQ(fb2.Errors()[0], "Unknown CREATE statement.");
-    EXPECT_EQ(fb2.Records(), std::vector<Rec>{kUnparsed});
+    EXPECT_TRUE(fb2.Errors().empty());
+    EXPECT_EQ(fb2.Records(), (std::vector<Rec>{{sqlDDL, "T", saCreate, sotTable, ""}}));
+    ASSERT_NE(fb2.Objs->FindTable("T"), nullptr);
+    EXPECT_TRUE(fb2.Objs->FindTable("T")->Temporary);
+    EXPECT_EQ(fb2.Objs->FindTable("T")->OnCommitAction, ocPreserveRows);
 
     Parsed ib7(script, st_InterBase_7x);
     EXPECT_TRUE(ib7.Errors().empty());

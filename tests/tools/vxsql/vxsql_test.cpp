@@ -55,12 +55,12 @@ TEST_F(Vxsql, AFailedStatementIsOneRecordAndTheRestLoads) {
         const char* out;
     } cases[] = {
         {"SET TERM ^ ;\n"
-         "CREATE PROCEDURE P AS BEGIN IF (SUBSTRING('abc' SIMILAR 'a#\"b#\"c' ESCAPE '#') = 'b') "
+         "CREATE PROCEDURE P AS BEGIN IF (OVERLAY('abc' PLACING 'x' FROM 2) = 'axc') "
          "THEN EXIT; END^\n"
          "SET TERM ; ^\n"
          "CREATE TABLE T (A INTEGER);\n",
-         "0\t21\t0\t0\t\t\tCREATE PROCEDURE P AS BEGIN IF (SUBSTRING('abc' SIMILAR 'a#\"b#\"c' "
-         "ESCAPE '#') = 'b') THEN EXIT; END\n"
+         "0\t21\t0\t0\t\t\tCREATE PROCEDURE P AS BEGIN IF (OVERLAY('abc' PLACING 'x' FROM 2) = "
+         "'axc') THEN EXIT; END\n"
          "1\t6\t1\t1\tT\t\tT: create\n"},
         {"CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n",
          "0\t6\t1\t1\tT\t\tT: create\n1\t6\t1\t1\tU\t\tU: create\n"},
@@ -86,7 +86,9 @@ TEST_F(Vxsql, VerboseAddsTheLogLines) {
 
 TEST_F(Vxsql, ServerVersionSelectsTheKeywords) {
     const std::string script = "CREATE GLOBAL TEMPORARY TABLE T (A INTEGER);\n";
-    EXPECT_EQ(Exec("list --server-version st_FireBird_2x -", script).Exit, 1);
+    EXPECT_EQ(Exec("list --server-version st_FireBird_15 -", script).Exit, 1);
+    // The older Firebird level takes what Firebird 2.5 takes.
+    EXPECT_EQ(Exec("list --server-version st_FireBird_2x -", script).Exit, 0);
     // The default level is Firebird 3's.
     EXPECT_EQ(Exec("list -", script).Exit, 0);
     const Result ib7 = Exec("list --server-version st_InterBase_7x -", script);
