@@ -120,4 +120,13 @@ void CheckForms(const std::vector<FormCase>& cases,
     }
 }
 
+// The statements Table, then a procedure P (X INTEGER) with a local Y whose
+// block holds Body, under SET TERM ^.
+inline std::string ProcedureAfter(const std::string& Table, const std::string& Body) {
+    return Table +
+           "SET TERM ^ ;\nCREATE PROCEDURE P (X INTEGER) AS\n"
+           "DECLARE Y INTEGER;\nBEGIN\n" +
+           Body + "\nEND^\nSET TERM ; ^\n";
+}
+
 } // namespace engine::test

@@ -22,10 +22,7 @@ const Rec kTableT{sqlDDL, "T", saCreate, sotTable, ""};
 
 // A procedure whose block holds Body, after the table T.
 std::string Procedure(const std::string& body) {
-    return std::string(kTable) +
-           "SET TERM ^ ;\nCREATE PROCEDURE P (X INTEGER) AS\n"
-           "DECLARE Y INTEGER;\nBEGIN\n" +
-           body + "\nEND^\nSET TERM ; ^\n";
+    return test::ProcedureAfter(kTable, body);
 }
 
 } // namespace

@@ -12,11 +12,9 @@ namespace {
 
 const char* const kTable = "CREATE TABLE T (A INTEGER, B INTEGER);\n";
 
+// A procedure whose block holds Body, after the table T.
 std::string Procedure(const std::string& body) {
-    return std::string(kTable) +
-           "SET TERM ^ ;\nCREATE PROCEDURE P (X INTEGER) AS\n"
-           "DECLARE Y INTEGER;\nBEGIN\n" +
-           body + "\nEND^\nSET TERM ; ^\n";
+    return test::ProcedureAfter(kTable, body);
 }
 
 } // namespace
