@@ -90,14 +90,7 @@ int RunModel(const ModelOptions& Options, std::istream& In, std::ostream& Out, s
         WriteModelText(Out, model);
         break;
     }
-    for (const auto& m : exec.Messages.Items) {
-        Err << (m->Kind == engine::mkError ? "error" : "warning") << '\t' << m->Line << '\t'
-            << m->Column << '\t' << EscapeField{m->Text} << '\n';
-    }
-    Out.flush();
-    const int status = exec.Messages.HasErrors() ? 1 : 0;
-    KeepUntilExit(std::move(held));
-    return status;
+    return FinishLoad(std::move(held), Out, Err);
 }
 
 ModelCommand::ModelCommand(CLI::App& App,

@@ -43,6 +43,17 @@ std::ostream& operator<<(std::ostream& Out, EscapeField Field) {
     }
 }
 
+int FinishLoad(std::unique_ptr<engine::TIBSQLExec> Exec, std::ostream& Out, std::ostream& Err) {
+    for (const auto& m : Exec->Messages.Items) {
+        Err << (m->Kind == engine::mkError ? "error" : "warning") << '\t' << m->Line << '\t'
+            << m->Column << '\t' << EscapeField{m->Text} << '\n';
+    }
+    Out.flush();
+    const int status = Exec->Messages.HasErrors() ? 1 : 0;
+    KeepUntilExit(std::move(Exec));
+    return status;
+}
+
 int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std::ostream& Err) {
     TScriptInput input;
     if (!input.Open(Options.Script, In, Err)) return 2;
@@ -85,14 +96,7 @@ int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std
             << int(st.ObjType) << '\t' << EscapeField{st.ObjName} << '\t' << EscapeField{st.SubName}
             << '\t' << EscapeField{engine::DescribeStatement(st)} << '\n';
     }
-    for (const auto& m : exec.Messages.Items) {
-        Err << (m->Kind == engine::mkError ? "error" : "warning") << '\t' << m->Line << '\t'
-            << m->Column << '\t' << EscapeField{m->Text} << '\n';
-    }
-    Out.flush();
-    const int status = exec.Messages.HasErrors() ? 1 : 0;
-    KeepUntilExit(std::move(held));
-    return status;
+    return FinishLoad(std::move(held), Out, Err);
 }
 
 } // namespace vxsql

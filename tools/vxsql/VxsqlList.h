@@ -3,7 +3,12 @@
 
 #include "engine/frame/dbcDBOptions.h"
 
+namespace engine {
+class TIBSQLExec;
+}
+
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,5 +34,10 @@ struct EscapeField {
     std::string_view Text;
 };
 std::ostream& operator<<(std::ostream& Out, EscapeField Field);
+
+// The end of list and model: the load's messages on Err (kind, line, column,
+// text), Out flushed, Exec kept until the process ends. Returns the exit
+// status: 1 when the messages hold an error, else 0.
+int FinishLoad(std::unique_ptr<engine::TIBSQLExec> Exec, std::ostream& Out, std::ostream& Err);
 
 } // namespace vxsql
