@@ -590,7 +590,8 @@ void TIbParser::ParseTrigger(bool Alter) {
 }
 
 // view: {CREATE | ALTER} VIEW name [(column, ...)] AS select terminator
-// An altered view is read as a new definition; the record carries Action.
+// The record carries Action; a view of that name already filed stays as it
+// is in the structure (ALTER and CREATE OR ALTER VIEW).
 void TIbParser::ParseView(TStatementAction Action) {
     Expect(kwVIEW);
     NextToken();
