@@ -74,7 +74,7 @@ void TIbParser::ReadSequenceOptions(TGnrData* Generator) {
     }
 }
 
-// collation (st_FireBird_3x): CREATE COLLATION name FOR charset ... terminator
+// collation (st_FireBird_2x and later): CREATE COLLATION name FOR charset ... terminator
 //   | DROP COLLATION name terminator
 // The options are passed to the server as written.
 void TIbParser::ParseCollation(TStatementAction Action) {

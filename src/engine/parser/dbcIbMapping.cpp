@@ -1,5 +1,6 @@
 // Firebird 3's mappings of names from authentication plugins and other
-// databases to users and roles, and ALTER CHARACTER SET. Both are read as far
+// databases to users and roles, and ALTER CHARACTER SET (st_FireBird_2x and
+// later). Both are read as far
 // as their names and go to the server as written.
 #include "engine/parser/dbcIbParser.h"
 
@@ -25,7 +26,7 @@ void TIbParser::ParseMapping(TStatementAction Action) {
     EndStatement(sqlDDL, name, sotMapping, Action, global ? "GLOBAL" : "");
 }
 
-// alter character set (st_FireBird_3x): ALTER CHARACTER SET name
+// alter character set (st_FireBird_2x and later): ALTER CHARACTER SET name
 //   SET DEFAULT COLLATION name terminator (CHARACTER is current)
 void TIbParser::ParseAlterCharacterSet() {
     NextExpect(kwSET);

@@ -10,29 +10,31 @@ namespace engine {
 
 // create: CREATE {GENERATOR | SEQUENCE | ROLE | EXCEPTION | DOMAIN | PROCEDURE | TRIGGER
 //        | VIEW | DATABASE | TABLE | GLOBAL TEMPORARY TABLE | [UNIQUE] [ASC | DESC] INDEX} ...
-//      | CREATE OR ALTER ... (st_FireBird_2x and later)
+//      | CREATE OR ALTER ... | CREATE {USER | COLLATION} ... (st_FireBird_2x and later)
 void TIbParser::ParseCreate() {
     NextToken();
-    if (Level2x() && TokenType == kwOR) {
-        ParseCreateOrAlter();
-        return;
-    }
-    if (Fb3()) {
-        // Users, PSQL functions and packages are Firebird 3 forms.
+    if (Level2x()) {
+        if (TokenType == kwOR) {
+            ParseCreateOrAlter();
+            return;
+        }
         if (TokenType == kwUSER) {
             ParseUser(saCreate);
             return;
         }
+        if (IsWord("COLLATION")) {
+            ParseCollation(saCreate);
+            return;
+        }
+    }
+    if (Fb3()) {
+        // PSQL functions, packages and mappings are Firebird 3 forms.
         if (TokenType == kwFUNCTION) {
             ParseFunction(saCreate, false);
             return;
         }
         if (IsWord("PACKAGE")) {
             ParsePackage(saCreate);
-            return;
-        }
-        if (IsWord("COLLATION")) {
-            ParseCollation(saCreate);
             return;
         }
         if (AtMapping()) {
@@ -84,7 +86,7 @@ void TIbParser::ParseCreate() {
         ParseTrigger(false);
         break;
     case kwVIEW:
-        ParseView();
+        ParseView(saCreate);
         break;
     case kwTABLE:
         ReadCreateTable(false);
@@ -111,7 +113,7 @@ void TIbParser::ParseCreateOrAlter() {
         ParseTrigger(false);
         return;
     case kwVIEW:
-        ParseView();
+        ParseView(saCreate);
         return;
     case kwEXCEPTION:
         ParseException(true);
@@ -164,7 +166,7 @@ void TIbParser::ParseRecreate() {
         ReadCreateTable(false);
         return;
     case kwVIEW:
-        ParseView();
+        ParseView(saCreate);
         return;
     case kwPROCEDURE:
         ParseProcedure(false);
@@ -198,24 +200,35 @@ void TIbParser::ParseRecreate() {
 // alter: ALTER {SEQUENCE | DOMAIN | EXCEPTION | INDEX | PROCEDURE | TABLE | TRIGGER} ...
 void TIbParser::ParseAlter() {
     NextToken();
+    if (Level2x()) {
+        // alter (st_FireBird_2x and later) adds: ALTER VIEW, ALTER USER, ALTER ROLE,
+        //   ALTER CHARACTER SET
+        if (TokenType == kwVIEW) {
+            ParseView(saAlter);
+            return;
+        }
+        if (TokenType == kwUSER || (Fb3() && TokenType == kwCURRENT)) {
+            ParseUser(saAlter);
+            return;
+        }
+        if (IsKeyOrWord(kwROLE, "ROLE")) {
+            ParseAlterRole();
+            return;
+        }
+        if (TokenType == kwCHAR) {
+            ParseAlterCharacterSet();
+            return;
+        }
+    }
     if (Fb3()) {
         // alter (st_FireBird_3x) adds: ALTER {SEQUENCE | GENERATOR} ... RESTART, ALTER DOMAIN
-        //   clauses, ALTER [CURRENT] USER, ALTER ROLE, ALTER FUNCTION, ALTER PACKAGE,
-        //   ALTER DATABASE
+        //   clauses, ALTER CURRENT USER, ALTER FUNCTION, ALTER PACKAGE, ALTER DATABASE
         if (TokenType == kwGENERATOR || IsWord("SEQUENCE")) {
             ParseAlterGenerator();
             return;
         }
         if (TokenType == kwDOMAIN) {
             ParseAlterDomain();
-            return;
-        }
-        if (TokenType == kwUSER || TokenType == kwCURRENT) {
-            ParseUser(saAlter);
-            return;
-        }
-        if (IsWord("ROLE")) {
-            ParseAlterRole();
             return;
         }
         if (TokenType == kwFUNCTION) {
@@ -232,10 +245,6 @@ void TIbParser::ParseAlter() {
         }
         if (AtMapping()) {
             ParseMapping(saAlter);
-            return;
-        }
-        if (TokenType == kwCHAR) {
-            ParseAlterCharacterSet();
             return;
         }
     }
@@ -580,8 +589,10 @@ void TIbParser::ParseTrigger(bool Alter) {
     NextToken();
 }
 
-// view: CREATE VIEW name [(column, ...)] AS select terminator
-void TIbParser::ParseView() {
+// view: {CREATE | ALTER} VIEW name [(column, ...)] AS select terminator
+// The record carries Action; a view of that name already filed stays as it
+// is in the structure (ALTER and CREATE OR ALTER VIEW).
+void TIbParser::ParseView(TStatementAction Action) {
     Expect(kwVIEW);
     NextToken();
     Expect(tkIdent);
@@ -600,7 +611,7 @@ void TIbParser::ParseView() {
     ReadBody(v.get(), -1);
     Expect(tkTerminator);
     KeepTrailingComment();
-    Emit(sqlDDL, name, sotView, saCreate);
+    Emit(sqlDDL, name, sotView, Action);
     AddObject(std::move(v), false);
     NextToken();
 }
@@ -637,23 +648,26 @@ TStmtObjType TIbParser::ObjectKindOfToken() const {
 // drop: DROP {object kind | EXTERNAL FUNCTION} name terminator
 void TIbParser::ParseDrop() {
     NextToken();
-    if (Fb3()) {
-        // drop (st_FireBird_3x) adds: DROP USER name [USING PLUGIN name]
-        //   | DROP FUNCTION name | DROP PACKAGE [BODY] name
+    if (Level2x()) {
+        // drop (st_FireBird_2x and later) adds: DROP USER name | DROP COLLATION name
         if (TokenType == kwUSER) {
             ParseDropUser();
             return;
         }
+        if (IsWord("COLLATION")) {
+            ParseCollation(saDrop);
+            return;
+        }
+    }
+    if (Fb3()) {
+        // drop (st_FireBird_3x) adds: DROP USER name USING PLUGIN name
+        //   | DROP FUNCTION name | DROP PACKAGE [BODY] name
         if (TokenType == kwFUNCTION) {
             ParseDropRoutine(sotFunction);
             return;
         }
         if (IsWord("PACKAGE")) {
             ParseDropRoutine(sotPackage);
-            return;
-        }
-        if (IsWord("COLLATION")) {
-            ParseCollation(saDrop);
             return;
         }
         if (AtMapping()) {

@@ -123,15 +123,16 @@ protected:
     void ParseExternalFunction();
     void ParseProcedure(bool Alter);
     void ParseTrigger(bool Alter);
-    void ParseView();
+    void ParseView(TStatementAction Action);
     // Firebird 3 forms (st_FireBird_3x only).
     // The first character at or after the cursor that is not a blank.
     char PeekNonBlank() const;
     // The identifier that starts at the first non-blank character after the
     // cursor, upper-cased; empty when none starts there.
     std::string PeekWord() const;
-    // Mappings, ALTER CHARACTER SET and the events of DDL triggers
-    // (st_FireBird_3x; dbcIbMapping.cpp, dbcIbDdlTriggers.cpp).
+    // Mappings and the events of DDL triggers (st_FireBird_3x), ALTER
+    // CHARACTER SET (st_FireBird_2x and later); dbcIbMapping.cpp,
+    // dbcIbDdlTriggers.cpp.
     // The current token starts [GLOBAL] MAPPING.
     bool AtMapping();
     // [GLOBAL] MAPPING name ... terminator; GLOBAL or MAPPING is current.

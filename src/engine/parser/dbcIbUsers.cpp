@@ -1,5 +1,6 @@
-// The Firebird 3 statements about users and roles: CREATE, ALTER, CREATE OR
-// ALTER and DROP USER, ALTER ROLE. A user's password is sent to the server
+// The statements about users and roles: CREATE, ALTER and DROP USER, ALTER
+// ROLE (st_FireBird_2x and later), CREATE OR ALTER USER and ALTER CURRENT
+// USER (st_FireBird_3x). A user's password is sent to the server
 // with the statement's text and appears in nothing else: no log line, no
 // message and no record field names it (see MaskPasswords for the texts that
 // are shown).
@@ -12,8 +13,8 @@ namespace engine {
 // user: {CREATE | ALTER | CREATE OR ALTER} USER name [SET] [option ...] terminator
 //     | ALTER CURRENT USER [SET] [option ...] terminator
 // option: PASSWORD 'text' | FIRSTNAME 'text' | MIDDLENAME 'text' | LASTNAME 'text'
-//       | ACTIVE | INACTIVE | USING PLUGIN name | {GRANT | REVOKE} ADMIN ROLE
-//       | TAGS "(" ... ")"
+//       | {GRANT | REVOKE} ADMIN ROLE
+//       | ACTIVE | INACTIVE | USING PLUGIN name | TAGS "(" ... ")" (st_FireBird_3x)
 // (the USER token is current; ALTER CURRENT USER starts at CURRENT)
 void TIbParser::ParseUser(TStatementAction Action) {
     std::string name;
@@ -33,6 +34,12 @@ void TIbParser::ParseUser(TStatementAction Action) {
         }
     }
     while (TokenType != tkTerminator && TokenType != tkEOF) {
+        if (!Fb3() && (TokenType == kwACTIVE || TokenType == kwINACTIVE || TokenType == kwUSING ||
+                       IsWord("TAGS"))) {
+            RefuseStatement("Must be: PASSWORD / FIRSTNAME / MIDDLENAME / LASTNAME / GRANT ADMIN "
+                            "ROLE / REVOKE ADMIN ROLE");
+            return;
+        }
         if (TokenType != kwPASSWORD) {
             NextToken();
             continue;
@@ -57,9 +64,14 @@ void TIbParser::FileUser(const std::string& Name) {
     AddObject(std::move(user), true);
 }
 
-// drop user: DROP USER name [USING PLUGIN name] terminator (the USER token is current)
+// drop user: DROP USER name [USING PLUGIN name (st_FireBird_3x)] terminator
+// (the USER token is current)
 void TIbParser::ParseDropUser() {
     const std::string name = TakeName();
+    if (!Fb3() && TokenType != tkTerminator && TokenType != tkEOF) {
+        RefuseStatement("Must be: DROP USER name");
+        return;
+    }
     SkipToTerminator();
     EndStatement(sqlDDL, name, sotUser, saDrop);
 }

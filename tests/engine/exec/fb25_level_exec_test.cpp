@@ -1,7 +1,8 @@
 // The older Firebird level (st_FireBird_2x) runs what a Firebird 2.5 server
 // takes against a real embedded database: global temporary tables, RECREATE,
 // CREATE OR ALTER, EXECUTE PROCEDURE and EXECUTE BLOCK of the script, the
-// 2.5 forms of PSQL bodies and computed columns written GENERATED ALWAYS AS.
+// 2.5 forms of PSQL bodies, computed columns written GENERATED ALWAYS AS, ALTER
+// VIEW, collations and a character set's default collation.
 #include "ExecTestDb.h"
 
 using namespace exectest;
@@ -40,4 +41,22 @@ TEST_F(ExecDb, OlderLevelRunsTheFormsOfFirebird25) {
     EXPECT_EQ(Select("SELECT A, B, C FROM T ORDER BY A"),
               (Lines{"2|3|4", "5|6|10", "7|8|14", "10|11|20"}));
     EXPECT_EQ(Select("SELECT COUNT(*) FROM L"), Lines{"1"});
+}
+
+// ALTER VIEW, a collation and a character set's default collation.
+TEST_F(ExecDb, OlderLevelRunsViewsAndCollationsOfFirebird25) {
+    exec.IBServerOptions->SQLServerVersion = engine::st_FireBird_2x;
+    const bool ok = Run("CREATE TABLE T (A INTEGER, B INTEGER);\n"
+                        "CREATE VIEW V AS SELECT A FROM T;\n"
+                        "ALTER VIEW V (X, Y) AS SELECT A, B FROM T;\n"
+                        "CREATE COLLATION UTF8_CI FOR UTF8 FROM UNICODE CASE INSENSITIVE;\n"
+                        "ALTER CHARACTER SET UTF8 SET DEFAULT COLLATION UTF8_CI;\n");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(rec.errors, Lines{});
+    EXPECT_EQ(Select("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                     "WHERE RDB$RELATION_NAME = 'V' ORDER BY RDB$FIELD_POSITION"),
+              (Lines{"X", "Y"}));
+    EXPECT_EQ(Select("SELECT TRIM(RDB$DEFAULT_COLLATE_NAME) FROM RDB$CHARACTER_SETS "
+                     "WHERE RDB$CHARACTER_SET_NAME = 'UTF8'"),
+              Lines{"UTF8_CI"});
 }

@@ -62,6 +62,27 @@ TEST(Fb25Level, StatementFormsOfFirebird25BecomeRecords) {
             {"CREATE TABLE T (A INTEGER);\nCREATE OR ALTER VIEW V (X) AS SELECT A FROM T;",
              {kTableT, {sqlDDL, "V", saCreate, sotView, ""}},
              {}},
+            {"CREATE TABLE T (A INTEGER);\nCREATE VIEW V AS SELECT A FROM T;\n"
+             "ALTER VIEW V (X) AS SELECT A FROM T WHERE A > 0;",
+             {kTableT, {sqlDDL, "V", saCreate, sotView, ""}, {sqlDDL, "V", saAlter, sotView, ""}},
+             {}},
+            {"CREATE COLLATION C FOR UTF8 FROM UNICODE CASE INSENSITIVE; DROP COLLATION C;",
+             {{sqlDDL, "C", saCreate, sotCollation, ""}, {sqlDDL, "C", saDrop, sotCollation, ""}},
+             {}},
+            {"ALTER CHARACTER SET UTF8 SET DEFAULT COLLATION UNICODE_CI;",
+             {{sqlDDL, "UTF8", saAlter, sotCharacterSet, ""}},
+             {}},
+            {"CREATE USER U PASSWORD 'x' FIRSTNAME 'A'; ALTER USER U SET LASTNAME 'B' GRANT ADMIN "
+             "ROLE; DROP USER U;",
+             {{sqlDDL, "U", saCreate, sotUser, ""},
+              {sqlDDL, "U", saAlter, sotUser, ""},
+              {sqlDDL, "U", saDrop, sotUser, ""}},
+             {}},
+            {"ALTER ROLE RDB$ADMIN SET AUTO ADMIN MAPPING; ALTER ROLE RDB$ADMIN DROP AUTO ADMIN "
+             "MAPPING;",
+             {{sqlDDL, "RDB$ADMIN", saAlter, sotRole, ""},
+              {sqlDDL, "RDB$ADMIN", saAlter, sotRole, ""}},
+             {}},
             {"EXECUTE PROCEDURE P 1, 'a'; EXECUTE PROCEDURE Q;",
              {{sqlExecute, "P", saNone, sotProcedure, ""},
               {sqlExecute, "Q", saNone, sotProcedure, ""}},
@@ -76,6 +97,9 @@ TEST(Fb25Level, StatementFormsOfFirebird25BecomeRecords) {
 
 // What Firebird 3 added stays an error at the older level.
 TEST(Fb25Level, FormsOfFirebird3StayErrors) {
+    const char* const kUserOptions =
+        "Must be: PASSWORD / FIRSTNAME / MIDDLENAME / LASTNAME / GRANT ADMIN ROLE / REVOKE ADMIN "
+        "ROLE";
     CheckForms<ExParsed>(
         {
             {"RECREATE SEQUENCE S;", {kUnparsed}, {"Unknown RECREATE statement."}},
@@ -95,6 +119,14 @@ TEST(Fb25Level, FormsOfFirebird3StayErrors) {
              {kUnparsed},
              {"Unknown CREATE OR ALTER statement."}},
             {"EXECUTE STATEMENT 'x';", {kUnparsed}, {"Must be: PROCEDURE / BLOCK"}},
+            {"ALTER CURRENT USER SET PASSWORD 'x';", {kUnparsed}, {"Unknown ALTER statement."}},
+            {"ALTER USER U SET PASSWORD 'x' INACTIVE;", {kUnparsed}, {kUserOptions}},
+            {"CREATE USER U PASSWORD 'x' USING PLUGIN Srp;", {kUnparsed}, {kUserOptions}},
+            {"ALTER USER U TAGS (A = 'b');", {kUnparsed}, {kUserOptions}},
+            {"DROP USER U USING PLUGIN Srp;", {kUnparsed}, {"Must be: DROP USER name"}},
+            {"GRANT USAGE ON COLLATION C TO PUBLIC;",
+             {kUnparsed},
+             {"Missing: TO (ON)", "Missing: <TERM> (<Ident>: C)"}},
         },
         st_FireBird_2x);
     ExParsed mapping("CREATE GLOBAL MAPPING M USING PLUGIN P FROM ANY USER TO USER;",

@@ -283,7 +283,7 @@ TEST(Fb3Forms, OlderLevelKeepsItsReading) {
         {"ALTER INDEX IX INACTIVE;", {}, false},
         {"ALTER SEQUENCE S INCREMENT BY 2;", {{sqlDDL, "S", saAlter, sotGenerator, ""}}, false},
         {"ALTER DOMAIN D FOO BAR;", {{sqlDDL, "D", saAlter, sotDomain, ""}}, false},
-        {"CREATE USER U PASSWORD 'x';", {test::kUnparsed}, true},
+        {"CREATE OR ALTER USER U PASSWORD 'x';", {test::kUnparsed}, true},
         {"CREATE FUNCTION F RETURNS INT AS BEGIN RETURN 1; END;", {test::kUnparsed}, true},
         {"DROP FUNCTION F;", {test::kUnparsed}, true},
     };

@@ -122,9 +122,12 @@ TEST(Fb3Model, UsersAreObjects) {
     }
     for (const auto& s : p.Statements)
         EXPECT_EQ(s->Description.find("Secret"), std::string::npos);
-    // The older level files no users (CREATE USER is unknown there).
+    // The older level files the users of CREATE USER; the Firebird 3 forms
+    // (ACTIVE, CREATE OR ALTER USER, ALTER CURRENT USER) are errors there.
     ExParsed old(script, st_FireBird_2x);
-    EXPECT_EQ(old.Objs->FindUser("ANNA"), nullptr);
+    EXPECT_NE(old.Objs->FindUser("ANNA"), nullptr);
+    EXPECT_EQ(old.Objs->FindUser("BORIS"), nullptr);
+    EXPECT_EQ(old.Errors().size(), 3u);
 }
 
 TEST(Fb3Model, AlterDomainToRenamesIt) {
