@@ -504,6 +504,7 @@ void TIbExParser::ParseNameFactor() {
 //         | EXTRACT "(" part FROM sum ")"
 //         | TRIM "(" [LEADING | TRAILING | BOTH] [sum] [FROM sum] ")"
 //         | POSITION "(" sum {IN | ","} sum ["," sum] ")"
+//         | OVERLAY "(" sum PLACING sum FROM sum [FOR sum] ")" (st_FireBird_2x and later)
 //         | {CURRENT_TIME | CURRENT_TIMESTAMP} "(" expression ")"
 //         | {DATEADD | DATEDIFF} "(" ... ")" (dbcIbExParserDates.cpp)
 //         | name "(" [value-list] ")" [window-tail]
@@ -551,6 +552,17 @@ void TIbExParser::ParseFunctionFactor(std::string Name) {
     } else if (Name == "POSITION") {
         ParseSum();
         while (TokenType == kwIN || TokenType == tkComma) {
+            NextToken();
+            ParseSum();
+        }
+    } else if (Name == "OVERLAY" && Level2x()) {
+        ParseSum();
+        ExpectWord("PLACING");
+        NextToken();
+        ParseSum();
+        ExpectSkip(kwFROM);
+        ParseSum();
+        if (TokenType == kwFOR) {
             NextToken();
             ParseSum();
         }

@@ -101,15 +101,17 @@ void TIbExParser::ParseFromList() {
 }
 
 // from-item: table-reference {join}
-// join: [INNER | {LEFT | RIGHT | FULL} [OUTER] | CROSS] JOIN table-reference
+// join: [NATURAL] [INNER | {LEFT | RIGHT | FULL} [OUTER] | CROSS] JOIN table-reference
 //       [ON expression | USING "(" column {"," column} ")"]
-//       (USING: st_FireBird_2x and later)
+//       (NATURAL and USING: st_FireBird_2x and later)
 void TIbExParser::ParseFromItem() {
     ParseTableReference();
     for (;;) {
-        if (!(TokenType == kwFULL || TokenType == kwINNER || TokenType == kwJOIN ||
+        const bool natural = Level2x() && TokenType == kwNATURAL;
+        if (!(natural || TokenType == kwFULL || TokenType == kwINNER || TokenType == kwJOIN ||
               TokenType == kwLEFT || TokenType == kwRIGHT || IsKeyOrIdent(kwCROSS, "CROSS")))
             break;
+        if (natural) NextToken();
         while (TokenType == kwFULL || TokenType == kwLEFT || TokenType == kwRIGHT ||
                TokenType == kwINNER || TokenType == kwOUTER || IsKeyOrIdent(kwCROSS, "CROSS"))
             NextToken();

@@ -182,11 +182,18 @@ TEST(Fb25Level, PsqlFormsOfFirebird25AreRead) {
         "  IF (:X SIMILAR TO '[0-9]+' ESCAPE '#') THEN EXIT;",
         "  INSERT INTO T (A) WITH R AS (SELECT 1 N FROM RDB$DATABASE) SELECT N FROM R;",
         "  FOR SELECT T.A FROM T JOIN T U USING (A, B) INTO :Y DO EXIT;",
+        "  FOR SELECT T.A FROM T NATURAL JOIN T U INTO :Y DO EXIT;",
+        "  FOR SELECT T.A FROM T NATURAL LEFT OUTER JOIN T U INTO :Y DO EXIT;",
+        "  Y = CHAR_LENGTH(OVERLAY(:X PLACING 'ab' FROM 2 FOR 1));",
+        "  Y = CHAR_LENGTH(OVERLAY(:X PLACING 'ab' FROM 2));",
     };
-    for (const char* body : bodies) {
-        ExParsed p(Procedure(body), st_FireBird_2x);
-        EXPECT_EQ(p.Errors(), Strings{}) << body;
-        EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "P", saCreate, sotProcedure, ""})) << body;
+    // Firebird 3 reads them as well.
+    for (const auto level : {st_FireBird_2x, st_FireBird_3x}) {
+        for (const char* body : bodies) {
+            ExParsed p(Procedure(body), level);
+            EXPECT_EQ(p.Errors(), Strings{}) << body << " at " << ServerVersionName(level);
+            EXPECT_EQ(p.Records().back(), (Rec{sqlDDL, "P", saCreate, sotProcedure, ""})) << body;
+        }
     }
     // Parameters and variables of a domain's or a column's type.
     ExParsed typed(std::string(kTable) +
