@@ -312,7 +312,7 @@ TEST_F(VxsqlRun, LoadErrorsFailTheRunAtFirebird3) {
 TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
     const char* const routine =
         "SET TERM ^ ;\n"
-        "CREATE PROCEDURE P AS BEGIN IF (OVERLAY('abc' PLACING 'x' FROM 2) = 'axc') "
+        "CREATE PROCEDURE P AS BEGIN IF (EXISTS (SELECT 1 FROM RDB$DATABASE OFFSET 0 ROWS)) "
         "THEN EXIT; END^\n"
         "SET TERM ; ^\n"
         "CREATE TABLE T (A INTEGER);\n";
@@ -327,7 +327,7 @@ TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
     } cases[] = {
         {"routine", routine, "st_FireBird_3x", "T", "P",
          "not modelled, sent to the server as written: line 2: CREATE PROCEDURE P AS BEGIN",
-         "error: line 2, column 59: Procedure P: Missing: <)> (<String value>)\n"},
+         "error: line 2, column 77: Procedure P: Missing: <)> (<Integer value>)\n"},
         {"routine2x", routine, "st_FireBird_2x", "T", "", "< Exec SQL >: T: create\n",
          "not run: line 2: the parser could not read the statement: CREATE PROCEDURE P AS"},
         {"stray", "CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n", "st_FireBird_3x",
