@@ -275,6 +275,8 @@ bool TIbExParser::IsAliasToken() {
                                               "ROWS",      "NULLS",    "USING"};
     for (const char* w : kNotAliases)
         if (TokenText == w) return false;
+    // Firebird 3 reserves the words that start its OFFSET and FETCH clauses.
+    if (Fb3() && (IsWord("OFFSET") || IsWord("FETCH"))) return false;
     return true;
 }
 

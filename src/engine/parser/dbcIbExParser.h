@@ -180,6 +180,7 @@ protected:
     void ParseTableReference();
     void ParsePlan();
     void ParsePlanExpression();
+    void ParseOffsetFetch();
     void ParseRowsClause(bool& WithConsumed);
     void ParseWithClause(bool WithConsumed);
 

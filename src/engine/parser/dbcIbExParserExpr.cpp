@@ -580,6 +580,7 @@ void TIbExParser::ParseFunctionFactor(std::string Name) {
 
 // extract: EXTRACT "(" part FROM sum ")"
 // part: SECOND | MINUTE | HOUR | DAY | MONTH | YEAR | WEEKDAY | YEARDAY
+//     | MILLISECOND | WEEK (st_FireBird_2x and later)
 void TIbExParser::ParseExtract() {
     NextExpect(tkLParen);
     NextToken();
@@ -588,6 +589,7 @@ void TIbExParser::ParseExtract() {
     bool valid = TokenType == kwYEAR || TokenType == kwYEARDAY;
     for (const char* p : kParts)
         valid = valid || IsWord(p);
+    if (Level2x()) valid = valid || IsWord("MILLISECOND") || IsWord("WEEK");
     if (!valid) Error("Invalid <part> in EXTRACT(part FROM value) function.");
     if (valid || TokenType == tkIdent) NextToken();
     ExpectSkip(kwFROM);

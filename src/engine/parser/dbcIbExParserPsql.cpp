@@ -7,7 +7,8 @@
 namespace engine {
 
 // declarations: { DECLARE [VARIABLE] name
-//                 { CURSOR FOR "(" SELECT select ")"
+//                 { [SCROLL | NO SCROLL] CURSOR FOR "(" SELECT select ")"
+//                   (SCROLL and NO SCROLL: st_FireBird_3x)
 //                 | type [{"=" | DEFAULT} expression] } ";"
 //               | sub-routine (st_FireBird_3x, dbcIbExParserSubRoutines.cpp) }
 void TIbExParser::ParseDeclarations() {
@@ -21,6 +22,8 @@ void TIbExParser::ParseDeclarations() {
         Expect(tkIdent);
         if (TokenType == tkIdent) AddLocalName(TokenText);
         NextToken();
+        if (Fb3() && IsKeyOrIdent(kwNO, "NO") && PeekWord() == "SCROLL") NextToken();
+        if (Fb3() && IsWord("SCROLL") && PeekWord() == "CURSOR") NextToken();
         if (TokenType == kwCURSOR) {
             NextExpect(kwFOR);
             NextExpect(tkLParen);
@@ -482,9 +485,22 @@ void TIbExParser::ParseSetStatement() {
     EndStatement();
 }
 
-// fetch: FETCH cursor INTO targets ";"
+// fetch: FETCH [direction FROM] cursor INTO targets ";"
+// direction: NEXT | PRIOR | FIRST | LAST | {ABSOLUTE | RELATIVE} expression
+//            (st_FireBird_3x, scrollable cursors)
 void TIbExParser::ParseFetch() {
-    NextExpect(tkIdent);
+    NextToken();
+    if (Fb3() && PeekWord() != "INTO") {
+        if (IsWord("ABSOLUTE") || IsWord("RELATIVE")) {
+            NextToken();
+            ParseSum();
+            ExpectSkip(kwFROM);
+        } else if (IsWord("NEXT") || IsWord("PRIOR") || IsWord("FIRST") || IsWord("LAST")) {
+            NextToken();
+            ExpectSkip(kwFROM);
+        }
+    }
+    Expect(tkIdent);
     if (TokenType == tkIdent) NextToken();
     ExpectSkip(kwINTO);
     ParseTargets();

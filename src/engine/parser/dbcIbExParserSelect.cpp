@@ -11,6 +11,8 @@ namespace engine {
 //         [WHERE expression] [GROUP BY value-list] [HAVING expression] [PLAN plan]
 //         [UNION [DISTINCT | ALL] SELECT select] [ORDER BY value-list]
 //         [ROWS expression [TO expression] [BY expression] [PERCENT] [WITH TIES]]
+//         [OFFSET expression {ROW | ROWS}]
+//         [FETCH {FIRST | NEXT} [expression] {ROW | ROWS} ONLY] (both st_FireBird_3x)
 //         [FOR UPDATE [OF value-list]] [WITH LOCK | WITH CHECK OPTION]
 // (the word SELECT has been skipped)
 void TIbExParser::ParseSelect() {
@@ -59,6 +61,7 @@ void TIbExParser::ParseSelect() {
     }
     bool withConsumed = false;
     if (IsKeyOrIdent(kwROWS, "ROWS")) ParseRowsClause(withConsumed);
+    if (Fb3()) ParseOffsetFetch();
     if (!withConsumed && TokenType == kwFOR) {
         NextExpect(kwUPDATE);
         NextToken();
@@ -282,6 +285,33 @@ void TIbExParser::ParseRowsClause(bool& WithConsumed) {
     }
 }
 
+// offset-fetch: [OFFSET expression {ROW | ROWS}]
+//               [FETCH {FIRST | NEXT} [expression] {ROW | ROWS} ONLY]
+void TIbExParser::ParseOffsetFetch() {
+    const auto rowWord = [this] {
+        if (IsKeyOrIdent(kwROWS, "ROWS") || IsWord("ROW"))
+            NextToken();
+        else
+            Error("Must be: ROW / ROWS");
+    };
+    if (IsWord("OFFSET")) {
+        NextToken();
+        ParseSum();
+        rowWord();
+    }
+    if (TokenType == kwFETCH || IsWord("FETCH")) {
+        NextToken();
+        if (IsWord("FIRST") || IsWord("NEXT"))
+            NextToken();
+        else
+            Error("Must be: FIRST / NEXT");
+        if (!IsKeyOrIdent(kwROWS, "ROWS") && !IsWord("ROW")) ParseSum();
+        rowWord();
+        ExpectWord("ONLY");
+        if (IsWord("ONLY")) NextToken();
+    }
+}
+
 // with clause: WITH LOCK | WITH CHECK OPTION
 void TIbExParser::ParseWithClause(bool WithConsumed) {
     if (!WithConsumed) NextToken();
@@ -304,7 +334,9 @@ void TIbExParser::ParseValueList() {
         // An alias may be a word Firebird 3 does not reserve, ASC and DESC
         // excepted.
         if (TokenType != kwASC && TokenType != kwDESC) NonReservedAsName();
-        if (TokenType == tkIdent && !IsWord("NULLS") && !IsWord("ROWS")) NextToken();
+        if (TokenType == tkIdent && !IsWord("NULLS") && !IsWord("ROWS") &&
+            !(Fb3() && (IsWord("OFFSET") || IsWord("FETCH"))))
+            NextToken();
         if (TokenType == kwASC || TokenType == kwDESC) NextToken();
         if (IsWord("ROWS")) {
             NextToken();

@@ -30,6 +30,10 @@ TEST(Fb3Psql, BodiesReadWithoutErrors) {
         "  IN AUTONOMOUS TRANSACTION DO\n    INSERT INTO T (A) VALUES (:X);",
         "  IN AUTONOMOUS TRANSACTION DO\n  BEGIN\n    -- a comment first\n"
         "    UPDATE T SET A = 1;\n  END",
+        "  FOR SELECT A FROM T ORDER BY A OFFSET 1 ROWS FETCH NEXT 2 ROWS ONLY INTO :Y DO EXIT;",
+        "  FOR SELECT A FROM T FETCH FIRST ROW ONLY INTO :Y DO EXIT;",
+        "  Y = (SELECT A FROM T ORDER BY B OFFSET :X ROW);",
+        "  Y = EXTRACT(MILLISECOND FROM CURRENT_TIMESTAMP) + EXTRACT(WEEK FROM CURRENT_DATE);",
     };
     for (const char* body : bodies) {
         ExParsed p(Procedure(body), st_FireBird_3x);
@@ -43,11 +47,35 @@ TEST(Fb3Psql, BrokenFormsAreStillErrors) {
         "  IN AUTONOMOUS DO UPDATE T SET A = 1;",
         "  EXECUTE STATEMENT 'x' (1;",
         "  INSERT INTO T (A) WITH R AS (SELECT 1 N FROM RDB$DATABASE) UPDATE T SET A = 1;",
+        "  FOR SELECT A FROM T FETCH 2 ROWS ONLY INTO :Y DO EXIT;",
+        "  FOR SELECT A FROM T OFFSET 1 INTO :Y DO EXIT;",
+        "  FETCH BACKWARD FROM C INTO :Y;",
     };
     for (const char* body : bodies) {
         ExParsed p(Procedure(body), st_FireBird_3x);
         EXPECT_FALSE(p.Errors().empty()) << body;
     }
+}
+
+// Scrollable cursors: SCROLL and NO SCROLL in the declaration, and every
+// direction of FETCH.
+TEST(Fb3Psql, ScrollableCursors) {
+    const std::string script =
+        std::string(kTable) +
+        "SET TERM ^ ;\nCREATE PROCEDURE P RETURNS (Y INTEGER) AS\n"
+        "DECLARE C SCROLL CURSOR FOR (SELECT A FROM T);\n"
+        "DECLARE D NO SCROLL CURSOR FOR (SELECT B FROM T);\n"
+        "BEGIN\n  OPEN C;\n"
+        "  FETCH NEXT FROM C INTO :Y; FETCH PRIOR FROM C INTO :Y;\n"
+        "  FETCH FIRST FROM C INTO :Y; FETCH LAST FROM C INTO :Y;\n"
+        "  FETCH ABSOLUTE 2 FROM C INTO :Y; FETCH RELATIVE -1 FROM C INTO :Y;\n"
+        "  FETCH C INTO :Y;\n  CLOSE C;\nEND^\nSET TERM ; ^\n";
+    ExParsed fb3(script, st_FireBird_3x);
+    EXPECT_EQ(fb3.Errors(), std::vector<std::string>{});
+    EXPECT_EQ(fb3.Records().back(), (Rec{sqlDDL, "P", saCreate, sotProcedure, ""}));
+    // Firebird 2.5 has no scrollable cursors.
+    ExParsed fb25(script, st_FireBird_2x);
+    EXPECT_FALSE(fb25.Errors().empty());
 }
 
 // The older level takes what Firebird 2.5 takes: IN AUTONOMOUS TRANSACTION,

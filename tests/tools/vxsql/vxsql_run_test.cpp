@@ -310,10 +310,12 @@ TEST_F(VxsqlRun, LoadErrorsFailTheRunAtFirebird3) {
 // its text is certainly the whole statement; isql's own commands and the
 // older levels do not send it, and say so.
 TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
+    // OLD. in a routine's RETURNING is the server's, not the parser's.
     const char* const routine =
+        "CREATE TABLE U (A INTEGER);\n"
         "SET TERM ^ ;\n"
-        "CREATE PROCEDURE P AS BEGIN IF (EXISTS (SELECT 1 FROM RDB$DATABASE OFFSET 0 ROWS)) "
-        "THEN EXIT; END^\n"
+        "CREATE PROCEDURE P AS DECLARE Y INTEGER; BEGIN UPDATE U SET A = 1 RETURNING OLD.A "
+        "INTO :Y; END^\n"
         "SET TERM ; ^\n"
         "CREATE TABLE T (A INTEGER);\n";
     const struct {
@@ -325,11 +327,12 @@ TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
         const char* out;        // a line of the log
         const char* err;        // a line of standard error
     } cases[] = {
-        {"routine", routine, "st_FireBird_3x", "T", "P",
-         "not modelled, sent to the server as written: line 2: CREATE PROCEDURE P AS BEGIN",
-         "error: line 2, column 77: Procedure P: Missing: <)> (<Integer value>)\n"},
-        {"routine2x", routine, "st_FireBird_2x", "T", "", "< Exec SQL >: T: create\n",
-         "not run: line 2: the parser could not read the statement: CREATE PROCEDURE P AS"},
+        {"routine", routine, "st_FireBird_3x", "T,U", "P",
+         "not modelled, sent to the server as written: line 3: CREATE PROCEDURE P AS DECLARE",
+         "error: line 3, column 81: Procedure P: NEW./OLD. context variable is not into trigger "
+         "body.\n"},
+        {"routine2x", routine, "st_FireBird_2x", "T,U", "", "< Exec SQL >: T: create\n",
+         "not run: line 3: the parser could not read the statement: CREATE PROCEDURE P AS"},
         {"stray", "CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n", "st_FireBird_3x",
          "T,U", "", "< Exec SQL >: U: create\n",
          "error: line 2, column 2: Invalid char in source text: \"#\".\n"},

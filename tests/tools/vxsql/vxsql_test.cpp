@@ -55,12 +55,10 @@ TEST_F(Vxsql, AFailedStatementIsOneRecordAndTheRestLoads) {
         const char* out;
     } cases[] = {
         {"SET TERM ^ ;\n"
-         "CREATE PROCEDURE P AS BEGIN IF (EXISTS (SELECT 1 FROM RDB$DATABASE OFFSET 0 ROWS)) "
-         "THEN EXIT; END^\n"
+         "CREATE PROCEDURE P AS BEGIN IF (1 = 1) THEN EXIT; END EXIT^\n"
          "SET TERM ; ^\n"
          "CREATE TABLE T (A INTEGER);\n",
-         "0\t21\t0\t0\t\t\tCREATE PROCEDURE P AS BEGIN IF (EXISTS (SELECT 1 FROM RDB$DATABASE "
-         "OFFSET 0 ROWS)) THEN EXIT; END\n"
+         "0\t21\t0\t0\t\t\tCREATE PROCEDURE P AS BEGIN IF (1 = 1) THEN EXIT; END EXIT\n"
          "1\t6\t1\t1\tT\t\tT: create\n"},
         {"CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n",
          "0\t6\t1\t1\tT\t\tT: create\n1\t6\t1\t1\tU\t\tU: create\n"},
