@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         BodyErrorCase{"OldFactorInProcedure",
                       "CREATE PROCEDURE P RETURNS (R INTEGER) AS BEGIN R = OLD.X; END",
                       "Procedure P: NEW./OLD. context variable is not into trigger body."},
-        BodyErrorCase{"ExtractWeek",
+        BodyErrorCase{"ExtractCentury",
                       "CREATE PROCEDURE P (D DATE) RETURNS (R INTEGER) AS\n"
-                      "BEGIN R = EXTRACT(WEEK FROM D); END",
+                      "BEGIN R = EXTRACT(CENTURY FROM D); END",
                       "Procedure P: Invalid <part> in EXTRACT(part FROM value) function."},
         BodyErrorCase{"BadAssignment", "CREATE TRIGGER T FOR ITEMS AFTER INSERT AS BEGIN X; END",
                       "Trigger T: Invalid statement (? assignment)"},

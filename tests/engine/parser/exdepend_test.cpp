@@ -26,7 +26,7 @@ TEST(ExDepend, SelectListNamesColumnsOfTablesThatComeLater) {
 
 TEST(ExDepend, SelectWithErrorInItsListIsReadOnceAndLinksNoColumns) {
     ExParsed p(std::string(kSchema) +
-               "CREATE VIEW V AS SELECT PRICE, EXTRACT(WEEK FROM QTY) FROM ITEMS;\n");
+               "CREATE VIEW V AS SELECT PRICE, EXTRACT(CENTURY FROM QTY) FROM ITEMS;\n");
     // One pass: the error is recorded once.
     EXPECT_EQ(p.Errors(),
               (Strings{"View V: Invalid <part> in EXTRACT(part FROM value) function."}));

@@ -299,3 +299,25 @@ TEST(Fb25Level, ExecuteBlockUnderSemicolonIsOneStatement) {
                                       "CREATE TABLE T (A INTEGER)"}));
     }
 }
+
+// EXTRACT's WEEK and MILLISECOND came with Firebird 2.1: the older levels
+// still give the EXTRACT error for them.
+TEST(Fb25Level, ExtractWeekAndMillisecondFromFirebird2On) {
+    const char* const script = "CREATE TABLE T (D TIMESTAMP);\n"
+                               "CREATE VIEW V AS SELECT EXTRACT(WEEK FROM D) W,\n"
+                               "  EXTRACT(MILLISECOND FROM D) M FROM T;\n";
+    const struct {
+        TIBSQLServerVersionType Level;
+        Strings Errors;
+    } cases[] = {
+        {st_FireBird_15,
+         {"View V: Invalid <part> in EXTRACT(part FROM value) function.",
+          "View V: Invalid <part> in EXTRACT(part FROM value) function."}},
+        {st_FireBird_2x, {}},
+        {st_FireBird_3x, {}},
+    };
+    for (const auto& c : cases) {
+        ExParsed p(script, c.Level);
+        EXPECT_EQ(p.Errors(), c.Errors) << ServerVersionName(c.Level);
+    }
+}
