@@ -276,8 +276,12 @@ bool TIbExParser::IsAliasToken() {
     for (const char* w : kNotAliases)
         if (TokenText == w) return false;
     // Firebird 3 reserves the words that start its OFFSET and FETCH clauses.
-    if (Fb3() && (IsWord("OFFSET") || IsWord("FETCH"))) return false;
+    if (AtOffsetOrFetch()) return false;
     return true;
+}
+
+bool TIbExParser::AtOffsetOrFetch() const {
+    return Fb3() && (IsWord("OFFSET") || IsKeyOrIdent(kwFETCH, "FETCH"));
 }
 
 bool TIbExParser::IsQualifiedName() const {

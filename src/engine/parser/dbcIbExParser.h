@@ -181,6 +181,9 @@ protected:
     void ParsePlan();
     void ParsePlanExpression();
     void ParseOffsetFetch();
+    // At the word that starts a select's OFFSET or FETCH clause, which
+    // Firebird 3 reserves (no alias there).
+    bool AtOffsetOrFetch() const;
     void ParseRowsClause(bool& WithConsumed);
     void ParseWithClause(bool WithConsumed);
 

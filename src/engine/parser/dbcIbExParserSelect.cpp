@@ -299,7 +299,7 @@ void TIbExParser::ParseOffsetFetch() {
         ParseSum();
         rowWord();
     }
-    if (TokenType == kwFETCH || IsWord("FETCH")) {
+    if (IsKeyOrIdent(kwFETCH, "FETCH")) {
         NextToken();
         if (IsWord("FIRST") || IsWord("NEXT"))
             NextToken();
@@ -334,8 +334,7 @@ void TIbExParser::ParseValueList() {
         // An alias may be a word Firebird 3 does not reserve, ASC and DESC
         // excepted.
         if (TokenType != kwASC && TokenType != kwDESC) NonReservedAsName();
-        if (TokenType == tkIdent && !IsWord("NULLS") && !IsWord("ROWS") &&
-            !(Fb3() && (IsWord("OFFSET") || IsWord("FETCH"))))
+        if (TokenType == tkIdent && !IsWord("NULLS") && !IsWord("ROWS") && !AtOffsetOrFetch())
             NextToken();
         if (TokenType == kwASC || TokenType == kwDESC) NextToken();
         if (IsWord("ROWS")) {
