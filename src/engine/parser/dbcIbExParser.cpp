@@ -185,6 +185,7 @@ void TIbExParser::ResetStatementState() {
     FInDeclaration = false;
     FSwappedTerminator = false;
     FPendingTable = nullptr;
+    FReturningTable.clear();
     CurrentObject = nullptr;
     ClearLocalNames();
 }

@@ -152,7 +152,10 @@ protected:
     void ParseFetch();
     void ParseCursorStatement();
     void ParseFunctionCall();
-    void ParseSearchedTail();
+    void ParseSearchedTail(const std::string& Updated = {});
+    // RETURNING of a DML statement; Table: the target whose OLD. and NEW.
+    // the values may name (empty where they are not taken).
+    void ParseReturning(const std::string& Table);
     // The DML target: table [[AS] alias]; linked, and added to Context.
     std::string ParseTargetTable(TSelectContext& Context, bool AllowAs);
     // "(" column [, column ...] ")" of an INSERT or MERGE; resolved against
@@ -290,6 +293,9 @@ protected:
     // The table whose columns the current statement declares (it may not be
     // filed yet); forgotten when the statement's record is made.
     TDbObj* FPendingTable = nullptr;
+    // While the RETURNING values of an UPDATE, UPDATE OR INSERT or MERGE are
+    // read: its table, whose columns OLD. and NEW. name there.
+    std::string FReturningTable;
 };
 
 } // namespace engine

@@ -69,10 +69,10 @@ void TIbExParser::ParseInsert() {
 //              {VALUES "(" value-list ")" | SELECT select
 //              | common-tables SELECT select (st_FireBird_2x and later)}
 //              [MATCHING "(" columns ")"] [RETURNING value-list [INTO targets]] ";"
-void TIbExParser::ParseInsertTail(bool /*OrUpdate*/) {
+void TIbExParser::ParseInsertTail(bool OrUpdate) {
     ExpectSkip(kwINTO);
     TContextScope context(*this, true);
-    ParseTargetTable(*context, true);
+    const std::string table = ParseTargetTable(*context, true);
     if (TokenType == tkLParen) ParseColumnNames();
     if (TokenType == kwVALUES) {
         NextToken();
@@ -96,15 +96,24 @@ void TIbExParser::ParseInsertTail(bool /*OrUpdate*/) {
         NextToken();
         ParseColumnNames();
     }
-    if (IsWord("RETURNING")) {
-        NextToken();
-        ParseValueList();
-        if (TokenType == kwINTO) {
-            NextToken();
-            ParseTargets();
-        }
-    }
+    ParseReturning(OrUpdate ? table : std::string());
     EndStatement();
+}
+
+// returning: [RETURNING value-list [INTO targets]]
+// With a Table (UPDATE, UPDATE OR INSERT, MERGE) the values may name OLD.column
+// and NEW.column of that table, in any body (st_FireBird_2x and later).
+void TIbExParser::ParseReturning(const std::string& Table) {
+    if (!IsWord("RETURNING")) return;
+    NextToken();
+    const std::string outer = FReturningTable;
+    FReturningTable = Level2x() ? Table : std::string();
+    ParseValueList();
+    FReturningTable = outer;
+    if (TokenType == kwINTO) {
+        NextToken();
+        ParseTargets();
+    }
 }
 
 // update: UPDATE OR INSERT insert-tail
@@ -123,7 +132,7 @@ void TIbExParser::ParseUpdate() {
     const std::string table = ParseTargetTable(*context, true);
     ExpectSkip(kwSET);
     ParseUpdateSet(table);
-    ParseSearchedTail();
+    ParseSearchedTail(table);
     EndStatement();
 }
 
@@ -157,7 +166,8 @@ void TIbExParser::ParseUpdateSet(const std::string& Table) {
 // searched tail: [WHERE {CURRENT OF cursor | expression}] [PLAN plan]
 //                [ORDER BY value-list] [ROWS expression [TO expression]]
 //                [RETURNING value-list [INTO targets]]
-void TIbExParser::ParseSearchedTail() {
+// Updated: the table of an UPDATE, whose OLD. and NEW. RETURNING may name.
+void TIbExParser::ParseSearchedTail(const std::string& Updated) {
     if (TokenType == kwWHERE) {
         NextToken();
         if (TokenType == kwCURRENT) {
@@ -182,14 +192,7 @@ void TIbExParser::ParseSearchedTail() {
             ParseExpression();
         }
     }
-    if (IsWord("RETURNING")) {
-        NextToken();
-        ParseValueList();
-        if (TokenType == kwINTO) {
-            NextToken();
-            ParseTargets();
-        }
-    }
+    ParseReturning(Updated);
 }
 
 // delete: DELETE FROM table [[AS] alias] searched-tail ";"
@@ -205,7 +208,9 @@ void TIbExParser::ParseDelete() {
 // merge: MERGE INTO table [[AS] alias]
 //        USING {"(" SELECT select ")" | table} [[AS] alias] ON expression
 //        { WHEN MATCHED THEN UPDATE SET assignments
-//        | WHEN NOT MATCHED THEN INSERT ["(" columns ")"] [VALUES "(" value-list ")"] } ";"
+//        | WHEN MATCHED THEN DELETE
+//        | WHEN NOT MATCHED THEN INSERT ["(" columns ")"] [VALUES "(" value-list ")"] }
+//        [RETURNING value-list [INTO targets]] ";"
 void TIbExParser::ParseMerge() {
     NextToken();
     ExpectSkip(kwINTO);
@@ -277,6 +282,7 @@ void TIbExParser::ParseMerge() {
             }
         }
     }
+    ParseReturning(table);
     EndStatement();
 }
 

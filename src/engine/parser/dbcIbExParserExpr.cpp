@@ -222,7 +222,7 @@ void TIbExParser::ParseTerm() {
 }
 
 // factor: literal | CURRENT_DATE | GDSCODE | NULL | RDB$DB_KEY | SQLCODE | USER
-//       | "(" expression ")" | ":" variable | ":" {NEW | OLD} "." column | "*"
+//       | "(" expression ")" | ":" variable [ "." field ] | ":" {NEW | OLD} "." column | "*"
 //       | CAST "(" expression AS type ")"
 //       | GEN_ID "(" generator ["," expression] ")"
 //       | UPPER "(" expression ")"
@@ -270,6 +270,14 @@ void TIbExParser::ParseFactor() {
             NextToken();
         else
             Expect(tkIdent);
+        // :cursor.field (st_FireBird_3x): a field of a cursor's row.
+        if (Fb3() && TokenType == tkDot) {
+            NextToken();
+            if (IsQualifiedName())
+                NextToken();
+            else
+                Expect(tkIdent);
+        }
         break;
     case tkStar:
         ResolveName(CurrentObject, "", "*");
@@ -428,7 +436,7 @@ void TIbExParser::ParseNameFactor() {
         return;
     }
     if ((word == "NEW" || word == "OLD") && Ch == '.') {
-        if (InTrigger() || dynamic_cast<TCtrData*>(CurrentObject)) {
+        if (InTrigger() || dynamic_cast<TCtrData*>(CurrentObject) || !FReturningTable.empty()) {
             ParseContextVariable();
         } else {
             Error("NEW./OLD. context variable is not into trigger body.");
@@ -615,6 +623,8 @@ void TIbExParser::ParseContextVariable() {
     }
     if (InTrigger() || dynamic_cast<TCtrData*>(CurrentObject))
         LinkContextField(NameText());
+    else if (!FReturningTable.empty())
+        Link(FindRelation(FReturningTable), NameText());
     else
         Error("NEW./OLD. context variable is not into trigger body.");
     NextToken();

@@ -486,6 +486,7 @@ void TIbExParser::ParseSetStatement() {
 }
 
 // fetch: FETCH [direction FROM] cursor INTO targets ";"
+//      | FETCH [direction FROM] cursor ";" (st_FireBird_3x)
 // direction: NEXT | PRIOR | FIRST | LAST | {ABSOLUTE | RELATIVE} expression
 //            (st_FireBird_3x, scrollable cursors)
 void TIbExParser::ParseFetch() {
@@ -502,8 +503,12 @@ void TIbExParser::ParseFetch() {
     }
     Expect(tkIdent);
     if (TokenType == tkIdent) NextToken();
-    ExpectSkip(kwINTO);
-    ParseTargets();
+    // Firebird 3 fetches without INTO; the row is read through the
+    // cursor's fields (cursor.field).
+    if (!Fb3() || TokenType == kwINTO) {
+        ExpectSkip(kwINTO);
+        ParseTargets();
+    }
     EndStatement();
 }
 

@@ -52,8 +52,8 @@ void TIbExParser::ParsePackageBody() {
             ParseDeclarations();
             ParseBlock();
             if (TokenType == tkSemicolon) NextToken();
-        } else if (TokenType == kwEXTERNAL) {
-            SkipStatement();
+        } else if (ReadExternalRoutine()) {
+            ExpectSkip(tkSemicolon);
         } else {
             Expect(kwAS);
             SkipStatement();

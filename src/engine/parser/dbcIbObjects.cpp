@@ -219,6 +219,10 @@ void TIbParser::ParseAlter() {
             ParseAlterCharacterSet();
             return;
         }
+        if (TokenType == kwEXTERNAL) {
+            ParseAlterExternalFunction();
+            return;
+        }
     }
     if (Fb3()) {
         // alter (st_FireBird_3x) adds: ALTER {SEQUENCE | GENERATOR} ... RESTART, ALTER DOMAIN
@@ -427,6 +431,33 @@ void TIbParser::ParseExternalFunction() {
     NextToken();
 }
 
+// alter external function (st_FireBird_2x and later):
+//   ALTER EXTERNAL FUNCTION name [ENTRY_POINT 'entry'] [MODULE_NAME 'module'] terminator
+// The filed function takes the new entry point and module.
+void TIbParser::ParseAlterExternalFunction() {
+    NextExpect(kwFUNCTION);
+    const std::string name = TakeName();
+    TUdfData* f = Objs && !name.empty() ? Objs->FindFunction(name) : nullptr;
+    bool any = false;
+    for (;;) {
+        std::string* target = nullptr;
+        if (TokenType == kwENTRY_POINT)
+            target = f ? &f->EntryPoint : nullptr;
+        else if (TokenType == kwMODULE_NAME)
+            target = f ? &f->ModuleName : nullptr;
+        else
+            break;
+        any = true;
+        NextExpect(tkString);
+        if (TokenType != tkString) break;
+        if (target) *target = StrValue;
+        NextToken();
+    }
+    if (!any) Error("Must be: ENTRY_POINT / MODULE_NAME");
+    LogLine("External function: " + name);
+    EndStatement(sqlDDL, name, sotFunction, saAlter);
+}
+
 // params: "(" column [, column ...] ")"
 void TIbParser::ReadParams(TFldList& List, TDbObj* Owner) {
     do {
@@ -441,7 +472,8 @@ void TIbParser::ReadParams(TFldList& List, TDbObj* Owner) {
     NextToken();
 }
 
-// procedure: {CREATE | ALTER} PROCEDURE name [params] [RETURNS params] AS body terminator
+// procedure: {CREATE | ALTER} PROCEDURE name [params] [RETURNS params]
+//   {AS body | EXTERNAL NAME 'name' ENGINE engine [AS 'text'] (st_FireBird_3x)} terminator
 void TIbParser::ParseProcedure(bool Alter) {
     NextExpect(tkIdent);
     const std::string name = TokenType == tkIdent ? TokenText : "";
@@ -462,8 +494,10 @@ void TIbParser::ParseProcedure(bool Alter) {
         ReadParams(p->OutParams, p);
     }
     LogLine("Procedure: " + name);
-    Expect(kwAS);
-    ReadBody(p, -1);
+    if (!ReadExternalRoutine()) {
+        Expect(kwAS);
+        ReadBody(p, -1);
+    }
     Expect(tkTerminator);
     KeepTrailingComment();
     Emit(sqlDDL, name, sotProcedure, Alter ? saAlter : saCreate);
@@ -471,10 +505,20 @@ void TIbParser::ParseProcedure(bool Alter) {
     NextToken();
 }
 
+// POSITION n of a trigger; POSITION is current.
+void TIbParser::ReadTriggerPosition(TTrgData* Trigger) {
+    NextExpect(tkInteger);
+    if (TokenType == tkInteger) {
+        Trigger->Position = IntValue;
+        NextToken();
+    }
+}
+
 // trigger: CREATE TRIGGER name [FOR table] [ACTIVE | INACTIVE]
 //            [ON event | {BEFORE | AFTER} action [OR action ...] [ON table]] [POSITION n]
-//            [AS body] terminator
-//          (ON table after the actions: st_FireBird_3x)
+//            [AS body | EXTERNAL NAME 'name' ENGINE engine [AS 'text']] terminator
+//          ([POSITION n] ON table after the actions: st_FireBird_2x and later;
+//          EXTERNAL: st_FireBird_3x)
 //        | ALTER TRIGGER name [ACTIVE | INACTIVE] [{BEFORE | AFTER} action [OR action ...]]
 //            [POSITION n] [AS body] terminator
 void TIbParser::ParseTrigger(bool Alter) {
@@ -562,8 +606,10 @@ void TIbParser::ParseTrigger(bool Alter) {
                 NextToken();
             }
             t->TriggerType = type - 1;
-            // Firebird 3 also names the table after the events: ... ON table.
-            if (Fb3() && !Alter && TokenType == kwON) {
+            // Firebird 2.5 and later also name the table after the events
+            // and the position: ... [POSITION n] ON table.
+            if (Level2x() && !Alter && TokenType == kwPOSITION) ReadTriggerPosition(t);
+            if (Level2x() && !Alter && TokenType == kwON) {
                 NextExpect(tkIdent);
                 if (TokenType == tkIdent) {
                     t->SetTableName(TokenText);
@@ -573,15 +619,12 @@ void TIbParser::ParseTrigger(bool Alter) {
             }
         }
     }
-    if (TokenType == kwPOSITION) {
-        NextExpect(tkInteger);
-        if (TokenType == tkInteger) {
-            t->Position = IntValue;
-            NextToken();
-        }
-    }
+    if (TokenType == kwPOSITION) ReadTriggerPosition(t);
     LogLine("Trigger: " + name);
-    if (TokenType == kwAS) ReadBody(t, TokenStart);
+    if (TokenType == kwAS)
+        ReadBody(t, TokenStart);
+    else
+        ReadExternalRoutine();
     Expect(tkTerminator);
     KeepTrailingComment();
     Emit(sqlDDL, name, sotTrigger, action);

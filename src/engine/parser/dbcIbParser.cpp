@@ -401,12 +401,12 @@ void TIbParser::ParseRollback() {
 }
 
 // data: INSERT INTO table ... | UPDATE table ... | DELETE FROM table ... | SELECT ...
-//     | UPDATE OR INSERT INTO table ... (st_FireBird_2x and later)
+//     | UPDATE OR INSERT INTO table ... | MERGE INTO table ... (st_FireBird_2x and later)
 void TIbParser::ParseData() {
     const std::uint8_t first = TokenType;
     std::string table;
     if (first != kwSELECT) {
-        if (first == kwINSERT) NextExpect(kwINTO);
+        if (first == kwINSERT || first == kwMERGE) NextExpect(kwINTO);
         if (first == kwDELETE) NextExpect(kwFROM);
         // UPDATE OR INSERT INTO table ... (st_FireBird_2x and later): an
         // update record of that table.
@@ -425,6 +425,7 @@ void TIbParser::ParseData() {
         Emit(sqlInsert, table, sotTable, saInsert);
         break;
     case kwUPDATE:
+    case kwMERGE: // an update record of its target
         Emit(sqlUpdate, table, sotTable, saUpdate);
         break;
     case kwDELETE:

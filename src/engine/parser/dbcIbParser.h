@@ -121,8 +121,10 @@ protected:
     void ParseCreateDomain();
     void ParseAlterSkipped(TStmtObjType ObjType);
     void ParseExternalFunction();
+    void ParseAlterExternalFunction();
     void ParseProcedure(bool Alter);
     void ParseTrigger(bool Alter);
+    void ReadTriggerPosition(TTrgData* Trigger);
     void ParseView(TStatementAction Action);
     // Firebird 3 forms (st_FireBird_3x only).
     // The first character at or after the cursor that is not a blank.
@@ -206,6 +208,12 @@ protected:
     bool ReadGeneratedAlways(TFldData* Item);
     // ALTER TABLE ... ALTER [COLUMN] c RESTART [WITH n] after the column name.
     void ReadRestartColumn(TFldData* Column);
+    // ALTER TABLE action lists (dbcIbTables.cpp): whether the level takes
+    // several actions separated by ","; the end of one action; the rest of
+    // an ALTER [COLUMN] action.
+    bool AlterTableList() const;
+    void ExpectClauseEnd();
+    void SkipAlterTableClause();
     // PSQL functions and packages (dbcIbRoutines.cpp).
     void ParseFunction(TStatementAction Action, bool Reuse);
     void ParsePackage(TStatementAction Action);
@@ -213,6 +221,10 @@ protected:
     // RETURNS type of a PSQL function into Result (the type is read as a
     // column's, with its attributes).
     void ReadFunctionResult(TFldData* Result);
+    // EXTERNAL NAME 'name' ENGINE engine [AS 'text'] of a procedure, function
+    // or trigger at st_FireBird_3x; False when the current token does not
+    // start it.
+    bool ReadExternalRoutine();
 
     // Where the column of a COMMENT ON or DESCRIBE is looked for.
     enum class TColumnOwner : std::uint8_t { Table = 0, View = 1, Either = 2 };

@@ -28,6 +28,30 @@ void TIbParser::ReadFunctionResult(TFldData* Result) {
     ReadType(Result, nullptr);
 }
 
+// external routine (st_FireBird_3x): EXTERNAL NAME 'name' ENGINE engine [AS 'text']
+// A routine of an external engine has no body here: its name, engine and
+// text are passed to the server as written. False when the current token
+// is not EXTERNAL (or the level has no external routines).
+bool TIbParser::ReadExternalRoutine() {
+    if (!Fb3() || TokenType != kwEXTERNAL) return false;
+    NextToken();
+    ExpectWord("NAME");
+    if (IsWord("NAME")) NextToken();
+    Expect(tkString);
+    if (TokenType == tkString) NextToken();
+    ExpectWord("ENGINE");
+    if (IsWord("ENGINE")) NextToken();
+    if (AtName())
+        NextToken();
+    else
+        Expect(tkIdent);
+    if (TokenType == kwAS) {
+        NextExpect(tkString);
+        if (TokenType == tkString) NextToken();
+    }
+    return true;
+}
+
 // function (st_FireBird_3x): {CREATE | ALTER | CREATE OR ALTER | RECREATE} FUNCTION name
 //   ["(" [param [, param ...]] ")"] RETURNS type [DETERMINISTIC]
 //   {AS body | EXTERNAL NAME 'name' ENGINE engine [AS 'text']} terminator
@@ -73,11 +97,7 @@ void TIbParser::ParseFunction(TStatementAction Action, bool Reuse) {
     ReadFunctionResult(f->Result.get());
     if (IsWord("DETERMINISTIC")) NextToken();
     LogLine("Function: " + name);
-    if (TokenType == kwEXTERNAL) {
-        // A function of an external engine: its name and engine are passed
-        // to the server as written.
-        SkipToTerminator();
-    } else {
+    if (!ReadExternalRoutine()) {
         Expect(kwAS);
         ReadBody(f, -1);
     }

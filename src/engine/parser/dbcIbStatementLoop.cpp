@@ -186,6 +186,15 @@ void TIbParser::ParseScriptStatement() {
         Error("Missing/unknown: DDL-statement: " + TokenTypeName());
         NextToken();
         break;
+    case kwMERGE:
+        // MERGE INTO table ...: st_FireBird_2x and later
+        if (Level2x()) {
+            ParseData();
+            break;
+        }
+        Error("Missing/unknown: DDL-statement: " + TokenTypeName());
+        NextToken();
+        break;
     case kwEXECUTE:
         if (Level2x()) {
             ParseExecute();

@@ -332,6 +332,43 @@ void TIbParser::ReadCreateTable(bool Temporary) {
     NextToken();
 }
 
+// Firebird servers take a list of ALTER TABLE actions separated by ",".
+bool TIbParser::AlterTableList() const {
+    switch (IBServerOptions->SQLServerVersion) {
+    case st_FireBird_1x:
+    case st_FireBird_15:
+    case st_FireBird_2x:
+    case st_FireBird_3x:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The end of an ALTER TABLE action: the terminator, or "," before the next
+// action where the level takes a list.
+void TIbParser::ExpectClauseEnd() {
+    if (TokenType == tkComma && AlterTableList()) return;
+    Expect(tkTerminator);
+}
+
+// The rest of an ALTER [COLUMN] action, passed to the server as written: up
+// to the terminator, or to a "," outside parentheses where the level takes a
+// list of actions.
+void TIbParser::SkipAlterTableClause() {
+    if (!AlterTableList()) {
+        SkipToTerminator();
+        return;
+    }
+    int depth = 0;
+    while (TokenType != tkTerminator && TokenType != tkEOF) {
+        if (TokenType == tkComma && depth == 0) return;
+        if (TokenType == tkLParen) ++depth;
+        if (TokenType == tkRParen && depth > 0) --depth;
+        NextToken();
+    }
+}
+
 // alter table: ALTER TABLE name clause [, clause ...] terminator
 // clause: ADD column | ADD [CONSTRAINT name] constraint | ALTER [COLUMN] name ...
 //       | DROP name | DROP CONSTRAINT name
@@ -361,7 +398,7 @@ void TIbParser::ReadAlterTable() {
                     table->Fields.Add(std::move(column));
                 }
                 Emit(sqlDDL, columnName, sotColumn, saCreate, name);
-                Expect(tkTerminator);
+                ExpectClauseEnd();
             } else if (TokenType == kwCHECK || TokenType == kwFOREIGN || TokenType == kwPRIMARY ||
                        TokenType == kwUNIQUE) {
                 ReadConstraint(nullptr, nullptr, name, table);
@@ -381,9 +418,9 @@ void TIbParser::ReadAlterTable() {
                 NextToken();
                 ReadRestartColumn(table ? table->Fields.Find(column) : nullptr);
             }
-            SkipToTerminator();
+            SkipAlterTableClause();
             Emit(sqlDDL, column, sotColumn, saAlter, name);
-            Expect(tkTerminator);
+            ExpectClauseEnd();
             break;
         }
         case kwDROP:
@@ -392,13 +429,13 @@ void TIbParser::ReadAlterTable() {
                 const std::string column = TokenText;
                 NextToken();
                 Emit(sqlDDL, column, sotColumn, saDrop, name);
-                Expect(tkTerminator);
+                ExpectClauseEnd();
             } else if (TokenType == kwCONSTRAINT) {
                 NextExpect(tkIdent);
                 const std::string constraint = TokenType == tkIdent ? TokenText : "";
                 NextToken();
                 Emit(sqlDDL, constraint, sotConstraintByName, saDrop, name);
-                Expect(tkTerminator);
+                ExpectClauseEnd();
             } else {
                 Error("Unknown ALTER TABLE <table-name> DROP statement");
             }
