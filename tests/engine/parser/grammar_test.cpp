@@ -289,9 +289,12 @@ TEST(Grammar, AlterTableRecords) {
     EXPECT_TRUE(p.Logged("Check: ALTER TABLE T ADD CHECK(ID > 0)"));
 }
 
+// An InterBase level reads one column action per ALTER TABLE (the Firebird
+// levels take lists of actions).
 TEST(Grammar, AlterTableWithSeveralClauses) {
     Parsed p("ALTER TABLE T ADD CONSTRAINT A1 UNIQUE (A),\n  ADD CONSTRAINT B1 UNIQUE (B);\n"
-             "ALTER TABLE T ADD A INTEGER, ADD B INTEGER;");
+             "ALTER TABLE T ADD A INTEGER, ADD B INTEGER;",
+             st_InterBase_6x);
     EXPECT_EQ(p.Texts(), (std::vector<std::string>{
                              "ALTER TABLE T ADD CONSTRAINT A1 UNIQUE (A)",
                              "ALTER TABLE T ADD CONSTRAINT B1 UNIQUE (B)",

@@ -310,11 +310,11 @@ TEST_F(VxsqlRun, LoadErrorsFailTheRunAtFirebird3) {
 // its text is certainly the whole statement; isql's own commands and the
 // older levels do not send it, and say so.
 TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
-    // OLD. in a routine's RETURNING is the server's, not the parser's.
+    // A hexadecimal number is the server's, not the parser's.
     const char* const routine =
         "CREATE TABLE U (A INTEGER);\n"
         "SET TERM ^ ;\n"
-        "CREATE PROCEDURE P AS DECLARE Y INTEGER; BEGIN UPDATE U SET A = 1 RETURNING OLD.A "
+        "CREATE PROCEDURE P AS DECLARE Y INTEGER; BEGIN UPDATE U SET A = 0x1F RETURNING A "
         "INTO :Y; END^\n"
         "SET TERM ; ^\n"
         "CREATE TABLE T (A INTEGER);\n";
@@ -329,8 +329,7 @@ TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
     } cases[] = {
         {"routine", routine, "st_FireBird_3x", "T,U", "P",
          "not modelled, sent to the server as written: line 3: CREATE PROCEDURE P AS DECLARE",
-         "error: line 3, column 81: Procedure P: NEW./OLD. context variable is not into trigger "
-         "body.\n"},
+         "error: line 3, column 69: Procedure P: Missing: <;> (<Ident>: X1F)\n"},
         {"routine2x", routine, "st_FireBird_2x", "T,U", "", "< Exec SQL >: T: create\n",
          "not run: line 3: the parser could not read the statement: CREATE PROCEDURE P AS"},
         {"stray", "CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n", "st_FireBird_3x",
