@@ -76,6 +76,10 @@ cases=(
   "gtcs_shtest          3x 3 -       ok     qa_gtcs_shtest_ddl_and_data.sql"
   "read_consist         3x 3 -       ok     qa_read_consist_restart_ddl.sql"
   "drop_all             3x 3 -       ok     qa_gtcs_shtest_ddl_and_data.sql,qa_drop_all_db_objects.sql"
+  "server_forms_2x      2x 3 -       ok     fb25_server_forms.sql"
+  "server_forms         3x 3 -       ok     fb25_server_forms.sql"
+  "cursor_fields        3x 3 -       ok     fb3_cursor_fields.sql"
+  "external_routines    3x 3 -       errors fb3_external_routines.sql"
 )
 
 # Differences that cannot be closed, each with its reason: "case :: extended

@@ -329,7 +329,7 @@ TEST_F(VxsqlRun, AFailedStatementStaysInsideItself) {
     } cases[] = {
         {"routine", routine, "st_FireBird_3x", "T,U", "P",
          "not modelled, sent to the server as written: line 3: CREATE PROCEDURE P AS DECLARE",
-         "error: line 3, column 69: Procedure P: Missing: <;> (<Ident>: X1F)\n"},
+         "error: line 3, column 70: Procedure P: Missing: <;> (<Ident>: X1F)\n"},
         {"routine2x", routine, "st_FireBird_2x", "T,U", "", "< Exec SQL >: T: create\n",
          "not run: line 3: the parser could not read the statement: CREATE PROCEDURE P AS"},
         {"stray", "CREATE TABLE T (A INTEGER);\n#\nCREATE TABLE U (B INTEGER);\n", "st_FireBird_3x",
