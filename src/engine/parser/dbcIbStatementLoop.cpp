@@ -178,18 +178,13 @@ void TIbParser::ParseScriptStatement() {
         ParseDescribe();
         break; // a keyword only for st_InterBase_75
     case kwRECREATE:
-        // RECREATE and EXECUTE {PROCEDURE | BLOCK}: st_FireBird_2x and later
-        if (Level2x()) {
-            ParseRecreate();
-            break;
-        }
-        Error("Missing/unknown: DDL-statement: " + TokenTypeName());
-        NextToken();
-        break;
     case kwMERGE:
-        // MERGE INTO table ...: st_FireBird_2x and later
+        // RECREATE, MERGE and EXECUTE {PROCEDURE | BLOCK}: st_FireBird_2x and later
         if (Level2x()) {
-            ParseData();
+            if (TokenType == kwMERGE)
+                ParseData();
+            else
+                ParseRecreate();
             break;
         }
         Error("Missing/unknown: DDL-statement: " + TokenTypeName());

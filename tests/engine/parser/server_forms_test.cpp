@@ -26,6 +26,21 @@ Rec Column(const char* Name, TStatementAction Action) {
 constexpr TIBSQLServerVersionType kFirebirdLevels[] = {st_FireBird_1x, st_FireBird_15,
                                                        st_FireBird_2x, st_FireBird_3x};
 
+// Parses the tables and Script at st_FireBird_2x and st_FireBird_3x: no
+// errors, the tables' records and then Made; Check looks at each parse.
+template <class F>
+void ReadFromFirebird25On(const std::string& Script, const Records& Made, F Check) {
+    for (const auto level : {st_FireBird_2x, st_FireBird_3x}) {
+        SCOPED_TRACE(ServerVersionName(level));
+        ExParsed p(std::string(kTable) + Script, level);
+        EXPECT_EQ(p.Errors(), Strings{});
+        Records expected{kT, kS};
+        expected.insert(expected.end(), Made.begin(), Made.end());
+        EXPECT_EQ(p.Records(), expected);
+        Check(p);
+    }
+}
+
 } // namespace
 
 // Each action of the list is a record of its own, as if it were a statement
@@ -80,22 +95,16 @@ TEST(ServerForms, AlterTableTakesAListOfActionsAtEveryFirebirdLevel) {
 }
 
 TEST(ServerForms, TriggerNamesItsTableAfterTheEventsFromFirebird25On) {
-    const std::string script = std::string(kTable) +
-                               "SET TERM ^ ;\n"
+    const std::string script = "SET TERM ^ ;\n"
                                "CREATE TRIGGER T_BI ACTIVE BEFORE INSERT POSITION 3 ON T AS\n"
                                "BEGIN NEW.N = 1; END^\n"
                                "CREATE TRIGGER T_AU INACTIVE AFTER UPDATE OR DELETE ON T AS\n"
                                "BEGIN END^\n"
                                "CREATE TRIGGER T_BD BEFORE DELETE ON T POSITION 2 AS BEGIN END^\n";
-    for (const auto level : {st_FireBird_2x, st_FireBird_3x}) {
-        SCOPED_TRACE(ServerVersionName(level));
-        ExParsed p(script, level);
-        EXPECT_EQ(p.Errors(), Strings{});
-        EXPECT_EQ(p.Records(), (Records{kT,
-                                        kS,
-                                        {sqlDDL, "T_BI", saCreate, sotTrigger, ""},
-                                        {sqlDDL, "T_AU", saCreate, sotTrigger, ""},
-                                        {sqlDDL, "T_BD", saCreate, sotTrigger, ""}}));
+    const Records made{{sqlDDL, "T_BI", saCreate, sotTrigger, ""},
+                       {sqlDDL, "T_AU", saCreate, sotTrigger, ""},
+                       {sqlDDL, "T_BD", saCreate, sotTrigger, ""}};
+    ReadFromFirebird25On(script, made, [](const ExParsed& p) {
         const TTrgData* bi = p.Objs->FindTrigger("T_BI");
         ASSERT_NE(bi, nullptr);
         EXPECT_EQ(bi->TableName, "T");
@@ -106,14 +115,13 @@ TEST(ServerForms, TriggerNamesItsTableAfterTheEventsFromFirebird25On) {
         EXPECT_FALSE(au->Active);
         EXPECT_EQ(au->TableName, "T");
         EXPECT_EQ(p.Objs->FindTrigger("T_BD")->Position, 2);
-    }
-    ExParsed older(script, st_FireBird_15);
+    });
+    ExParsed older(std::string(kTable) + script, st_FireBird_15);
     EXPECT_EQ(older.Records(), (Records{kT, kS, kUnparsed, kUnparsed, kUnparsed}));
 }
 
 TEST(ServerForms, MergeAndAlterExternalFunctionFromFirebird2On) {
     const std::string script =
-        std::string(kTable) +
         "MERGE INTO T USING S ON T.ID = S.ID\n"
         "  WHEN MATCHED THEN UPDATE SET N = S.N\n"
         "  WHEN NOT MATCHED THEN INSERT (ID, N) VALUES (S.ID, S.N);\n"
@@ -122,25 +130,20 @@ TEST(ServerForms, MergeAndAlterExternalFunctionFromFirebird2On) {
         "  ENTRY_POINT 'abs' MODULE_NAME 'ib_udf';\n"
         "ALTER EXTERNAL FUNCTION F ENTRY_POINT 'iabs' MODULE_NAME 'ib_udf2';\n"
         "ALTER EXTERNAL FUNCTION F MODULE_NAME 'ib_udf3';\n";
-    for (const auto level : {st_FireBird_2x, st_FireBird_3x}) {
-        SCOPED_TRACE(ServerVersionName(level));
-        ExParsed p(script, level);
-        EXPECT_EQ(p.Errors(), Strings{});
-        EXPECT_EQ(p.Records(), (Records{kT,
-                                        kS,
-                                        {sqlUpdate, "T", saUpdate, sotTable, ""},
-                                        {sqlUpdate, "T", saUpdate, sotTable, ""},
-                                        {sqlDDL, "F", saCreate, sotFunction, ""},
-                                        {sqlDDL, "F", saAlter, sotFunction, ""},
-                                        {sqlDDL, "F", saAlter, sotFunction, ""}}));
+    const Records made{{sqlUpdate, "T", saUpdate, sotTable, ""},
+                       {sqlUpdate, "T", saUpdate, sotTable, ""},
+                       {sqlDDL, "F", saCreate, sotFunction, ""},
+                       {sqlDDL, "F", saAlter, sotFunction, ""},
+                       {sqlDDL, "F", saAlter, sotFunction, ""}};
+    ReadFromFirebird25On(script, made, [](const ExParsed& p) {
         const TUdfData* f = p.Objs->FindFunction("F");
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->EntryPoint, "iabs");
         EXPECT_EQ(f->ModuleName, "ib_udf3");
-    }
+    });
     ExParsed noClause("ALTER EXTERNAL FUNCTION F;", st_FireBird_2x);
     EXPECT_EQ(noClause.Errors(), Strings{"Must be: ENTRY_POINT / MODULE_NAME"});
-    ExParsed older(script, st_FireBird_15);
+    ExParsed older(std::string(kTable) + script, st_FireBird_15);
     EXPECT_EQ(older.Records(), (Records{kT,
                                         kS,
                                         kUnparsed,
