@@ -4,6 +4,7 @@
 #include "support/Gzip.h"
 #include "support/MimeBase64.h"
 
+#include "ShellRun.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct Result {
-    int code;
-    std::string out;
-};
-
-Result Shell(const std::string& Command) {
-    Result result{-1, {}};
-    FILE* pipe = ::popen((Command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 // The body of an error report as the run sends it: the head line and the
 // log gzipped and in Base64, all in code page 1251.

@@ -4,6 +4,7 @@
 #include "platform/Signature.h"
 #include "support/Cipher.h"
 
+#include "ShellRun.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +19,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-struct Result {
-    int code;
-    std::string out;
-};
-
-// Runs a shell command line; its exit code and standard output (standard
-// error goes along).
-Result Shell(const std::string& Command) {
-    Result result{-1, {}};
-    FILE* pipe = ::popen((Command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 class VxPublishTest : public ::testing::Test {
 public:

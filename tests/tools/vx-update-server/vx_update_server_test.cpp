@@ -4,8 +4,8 @@
 #include "TempDir.h"
 #include "platform/Http.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using platform::HttpGet;
