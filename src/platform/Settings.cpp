@@ -165,6 +165,14 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
     r.Int("Download", "Retries", 0, 100, [&s](long v) { s.DownloadRetries = static_cast<int>(v); });
     r.Int("Catalogue", "MaxProducts", 1, 100000,
           [&s](long v) { s.CatalogueMaxProducts = static_cast<int>(v); });
+    if (std::optional<std::string> rollout = ini.Read("Catalogue", "Rollout")) {
+        if (support::SameText(*rollout, "all"))
+            s.CatalogueRollout = RolloutPolicy::All;
+        else if (support::SameText(*rollout, "never-early"))
+            s.CatalogueRollout = RolloutPolicy::NeverEarly;
+        else if (!rollout->empty() && !support::SameText(*rollout, "shares"))
+            r.Bad("Catalogue", "Rollout");
+    }
 }
 
 } // namespace

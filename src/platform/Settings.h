@@ -40,6 +40,8 @@
 //               dropped transfer is resumed within a run; 3)
 //   [Catalogue] MaxProducts (the most "product" elements an update list may
 //               have; 200)
+//   [Catalogue] Rollout (all: every product regardless of its rollout share;
+//               never-early: only products at 100%; empty: follow the shares)
 
 #include "platform/SystemPackage.h"
 
@@ -52,6 +54,14 @@
 namespace platform {
 
 inline constexpr int kModuleTypeCount = 15;
+
+// How a site takes the products an update list rolls out to a share of
+// the installations.
+enum class RolloutPolicy : int {
+    Shares = 0,     // offered when the installation is in the product's share
+    All = 1,        // offered whatever the share
+    NeverEarly = 2, // offered only once the share is 100%
+};
 
 struct RenovalSettings {
     // The maker's addresses are set per site in the settings file; the
@@ -104,6 +114,7 @@ struct RenovalSettings {
     // How often a transfer that drops is resumed within the run.
     int DownloadRetries = 3;
     int CatalogueMaxProducts = 200;
+    RolloutPolicy CatalogueRollout = RolloutPolicy::Shares;
 
     static std::array<std::string, kModuleTypeCount> DefaultModuleFiles();
 };

@@ -6,6 +6,7 @@
 // modules into memUpdate). The parsed list and what Step::ReadList found out about
 // each offered update live in a TCatalogue that the hooks share.
 
+#include "updaterun/MemTables.h"
 #include "updaterun/RunSteps.h"
 
 #include <pugixml.hpp>
@@ -27,6 +28,15 @@ struct TOffer {
     std::string Installed;  // the installed version it replaces
 };
 
+// A product this installation would take but is not offered yet: its
+// rollout share leaves the installation out.
+struct THeldBack {
+    TUpdateRow Row;         // as it would be offered (record id 0)
+    std::string ModuleName; // as in TOffer
+    std::string Installed;
+    int Share = 100; // the product's rollout share, in percent
+};
+
 struct TCatalogue {
     // The parsed update list (UpdateListXml); empty until Step::LoadList loads one.
     pugi::xml_document List;
@@ -34,6 +44,8 @@ struct TCatalogue {
     std::string LoadError;
     // One entry per memUpdate row of the last Step::ReadList.
     std::vector<TOffer> Offers;
+    // The products the last Step::ReadList held back, in list order.
+    std::vector<THeldBack> HeldBack;
 };
 
 // Fills SendServerNotifications, LoadUpdateList and ReadUpdateList with

@@ -1,6 +1,7 @@
 #include "updaterun/CatalogueRead.h"
 #include "updaterun/InstalledVersion.h"
 #include "updaterun/ModuleTypes.h"
+#include "updaterun/Rollout.h"
 #include "updaterun/RunStage.h"
 
 #include "platform/unitRegistryFuncs.h"
@@ -144,6 +145,27 @@ bool Accepted(const std::string& FormatVersion, const std::vector<std::string>& 
     return std::find(Accepted.begin(), Accepted.end(), FormatVersion) != Accepted.end();
 }
 
+// The memUpdate row of an offered product (its record id left to the caller).
+TUpdateRow RowOf(const TRunState& Run, const pugi::xml_node& Product, int SubID,
+                 const std::string& Version, const std::string& Required) {
+    TUpdateRow row;
+    const pugi::xml_node id = FindElement(Product, "id");
+    row.fID = id ? IntOf(id, "id") : 0;
+    row.fSubID = SubID;
+    row.fName = TextOf(FindElement(Product, "name"));
+    row.fVersion = Version;
+    row.fDate = ParseYYYYMMDD(TextOf(FindElement(Product, "last-release")));
+    row.fURL = !Run.UpdateFile.empty() ? Run.UpdateFile : TextOf(FindElement(Product, "info-url"));
+    if (const pugi::xml_node changes = FindElement(Product, "changes"))
+        row.fChanges = ChangesOf(changes);
+    row.fFVersion = support::SortableVersion(Version);
+    row.fSha256 = Trimmed(Product.attribute("sha256").value());
+    row.fEdSignature = Trimmed(Product.attribute("edsignature").value());
+    row.fSize = SizeOf(Product);
+    row.fRequired = Required;
+    return row;
+}
+
 } // namespace
 
 pugi::xml_node FindElement(const pugi::xml_node& Under, const char* Name) {
@@ -179,6 +201,7 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         run.WrittenExes.clear();
         support::EmptyMemTable(run.memUpdate, true);
         Catalogue.Offers.clear();
+        Catalogue.HeldBack.clear();
         const pugi::xml_node root = Catalogue.List.document_element();
         // One walk over the whole list, before any lookup: its depth and its products.
         const std::size_t maxProducts =
@@ -250,6 +273,19 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             const std::string required = TextOf(FindElement(product, "required"));
             const std::optional<TMatch> match = Match(run, subid, version, required);
             if (!match) continue;
+            // A product rolled out to a share of the installations that
+            // leaves this one out is passed over; it does not hide a
+            // repeated product either. An update file is installed as given.
+            if (const int share = RolloutShare(product);
+                run.UpdateFile.empty() && !InRollout(run.Settings.CatalogueRollout, share,
+                                                     run.InstallationId, subid, version)) {
+                Host.AddLog(fmt::format("Актуализация на модул {} към версия {}: {}", subid,
+                                        version, HeldBackText(share)),
+                            true);
+                Catalogue.HeldBack.push_back({RowOf(run, product, subid, version, required),
+                                              match->ModuleName, match->Installed, share});
+                continue;
+            }
             // One update per module type and version: a repeated product
             // would install the same package again.
             if (std::any_of(run.memUpdate.Rows.begin(), run.memUpdate.Rows.end(),
@@ -264,23 +300,8 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
                 continue;
             }
 
-            TUpdateRow row;
+            TUpdateRow row = RowOf(run, product, subid, version, required);
             row.RecID = ++counter;
-            const pugi::xml_node id = FindElement(product, "id");
-            row.fID = id ? IntOf(id, "id") : 0;
-            row.fSubID = subid;
-            row.fName = TextOf(FindElement(product, "name"));
-            row.fVersion = version;
-            row.fDate = ParseYYYYMMDD(TextOf(FindElement(product, "last-release")));
-            row.fURL =
-                !run.UpdateFile.empty() ? run.UpdateFile : TextOf(FindElement(product, "info-url"));
-            if (const pugi::xml_node changes = FindElement(product, "changes"))
-                row.fChanges = ChangesOf(changes);
-            row.fFVersion = support::SortableVersion(version);
-            row.fSha256 = Trimmed(product.attribute("sha256").value());
-            row.fEdSignature = Trimmed(product.attribute("edsignature").value());
-            row.fSize = SizeOf(product);
-            row.fRequired = required;
             run.memUpdate.Append(std::move(row));
             Catalogue.Offers.push_back({counter, match->ModuleName, match->Installed});
         }

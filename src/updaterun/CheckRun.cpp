@@ -1,5 +1,6 @@
 #include "updaterun/CheckRun.h"
 
+#include "updaterun/Catalogue.h"
 #include "updaterun/ConsoleRun.h"
 
 namespace updaterun {
@@ -7,10 +8,14 @@ namespace updaterun {
 CheckExit RunCheck(const std::vector<std::string>& Args, TRunSteps Steps, std::ostream& Out,
                    std::ostream& Err) {
     TConsoleRun check(std::move(Steps), Err, false);
-    if (const auto exit = check.LoadOffers(Args)) return *exit;
+    const auto exit = check.LoadOffers(Args);
+    if (exit && *exit != CheckExit::NothingOffered) return *exit;
     const TRunState& run = check.Host.Run();
     for (const TUpdateRow& row : run.memUpdate.Rows)
         Out << OfferLine(*check.Catalogue, row) << '\n';
+    // What the list offers to other installations first.
+    for (const THeldBack& product : check.Catalogue->HeldBack)
+        Out << HeldBackLine(product) << '\n';
     return run.memUpdate.Rows.empty() ? CheckExit::NothingOffered : CheckExit::UpdatesOffered;
 }
 

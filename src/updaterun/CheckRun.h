@@ -24,7 +24,9 @@ enum class CheckExit : int {
 // switch (an update file may follow). Steps gives the inventory; the
 // catalogue's hooks are the check's own. Each offered update is one line on
 // Out: module type, module name, installed version, offered version, date
-// (YYYY-MM-DD) and package file, separated by tabs. A failure is one line on
+// (YYYY-MM-DD) and package file, separated by tabs; then each product held
+// back by its rollout share, the same fields with a seventh, "held back:
+// rollout N%" (the exit is then as for the offers alone). A failure is one line on
 // Err with its code and message.
 CheckExit RunCheck(const std::vector<std::string>& Args, TRunSteps Steps, std::ostream& Out,
                    std::ostream& Err);

@@ -3,6 +3,7 @@
 #include "platform/Termination.h"
 #include "support/PrintableText.h"
 #include "updaterun/Catalogue.h"
+#include "updaterun/Rollout.h"
 #include "updaterun/RunPreparation.h"
 
 #include <QCoreApplication>
@@ -130,14 +131,27 @@ std::optional<CheckExit> TConsoleRun::LoadOffers(const std::vector<std::string>&
     return std::nullopt;
 }
 
+namespace {
+
+std::string ListingLine(const TUpdateRow& Row, const std::string& ModuleName,
+                        const std::string& Installed) {
+    return fmt::format("{}\t{}\t{}\t{}\t{}\t{}", Row.fSubID, Field(ModuleName), Field(Installed),
+                       Field(Row.fVersion), Row.fDate.toString("yyyy-MM-dd").toStdString(),
+                       Field(PackageFile(Row.fURL)));
+}
+
+} // namespace
+
 std::string OfferLine(const TCatalogue& Catalogue, const TUpdateRow& Row) {
     const auto offer = std::find_if(Catalogue.Offers.begin(), Catalogue.Offers.end(),
                                     [&Row](const TOffer& o) { return o.RecID == Row.RecID; });
     const bool known = offer != Catalogue.Offers.end();
-    return fmt::format("{}\t{}\t{}\t{}\t{}\t{}", Row.fSubID, Field(known ? offer->ModuleName : ""),
-                       Field(known ? offer->Installed : ""), Field(Row.fVersion),
-                       Row.fDate.toString("yyyy-MM-dd").toStdString(),
-                       Field(PackageFile(Row.fURL)));
+    return ListingLine(Row, known ? offer->ModuleName : "", known ? offer->Installed : "");
+}
+
+std::string HeldBackLine(const THeldBack& Product) {
+    return ListingLine(Product.Row, Product.ModuleName, Product.Installed) + "\t" +
+           HeldBackText(Product.Share);
 }
 
 } // namespace updaterun

@@ -20,6 +20,7 @@
 namespace updaterun {
 
 struct TCatalogue;
+struct THeldBack;
 struct TUpdateRow;
 
 // A host without widgets: the log stays in memory, dialogs are not shown,
@@ -85,5 +86,9 @@ CheckExit ConsoleFailure(TConsoleHost& Host, Failure Code, std::ostream& Err);
 // An offer as one line: module type, module name, installed version,
 // offered version, date (YYYY-MM-DD) and package file, separated by tabs.
 std::string OfferLine(const TCatalogue& Catalogue, const TUpdateRow& Row);
+
+// A product held back by its rollout share: its offer line, a tab and
+// "held back: rollout N%".
+std::string HeldBackLine(const THeldBack& Product);
 
 } // namespace updaterun

@@ -91,6 +91,7 @@ void TDownloadStep::DownloadUpdate(TRunHost& Host) {
         run.CurrentType = row.fSubID;
         run.CurrentVersion = row.fVersion;
         run.CurrentRequired = row.fRequired;
+        run.UpdatesBegun.push_back(fmt::format("{}:{}", row.fSubID, row.fVersion));
         Host.AddLog(fmt::format("Актуализиране {} към версия: {}", row.fName, run.CurrentVersion),
                     true);
         if (address.empty()) {

@@ -60,9 +60,13 @@ int PostForm(const std::string& URL, const std::vector<std::string>& Names,
 }
 
 void SendRemoteLog(const std::string& BaseAddress, const std::string& Agent,
-                   const std::string& Text) {
-    const std::string url =
+                   const std::string& Text,
+                   const std::vector<std::pair<std::string, std::string>>& Extra) {
+    std::string url =
         BaseAddress + "update/logging.php?log=" + platform::UrlEscape(platform::Utf8ToCp1251(Text));
+    for (const auto& [name, value] : Extra)
+        if (!value.empty())
+            url += "&" + name + "=" + platform::UrlEscape(platform::Utf8ToCp1251(value));
     // Only the request matters; a failure changes nothing for the run.
     (void)platform::HttpGet(url, ReportOptions(Agent));
 }
@@ -83,8 +87,12 @@ void InstallReporting(TRunSteps& Steps) {
 
     Steps.SendRemoteLog = [](TRunHost& Host, const std::string& Text) {
         const TRunState& run = Host.Run();
+        std::string updates;
+        for (const std::string& update : run.UpdatesBegun)
+            updates += (updates.empty() ? "" : ",") + update;
         SendRemoteLog(run.Settings.ServerAddress, kApplicationTitle,
-                      HideSecrets(Text, RunSecrets(run)));
+                      HideSecrets(Text, RunSecrets(run)),
+                      {{"serverclsid", run.InstallationId}, {"updates", updates}});
     };
 
     Steps.SendErrorReport = [logFile](TRunHost& Host, Failure Code, const std::string& LastError) {
@@ -103,8 +111,17 @@ void InstallReporting(TRunSteps& Steps) {
         }
         Host.ProcessMessages();
         std::string reply;
-        PostForm(run.Settings.ServerAddress + "scripts/sendmail.php", {"to", "subject", "body"},
-                 {platform::Utf8ToCp1251(run.Settings.ReportAddress), "Renoval", body}, reply);
+        std::vector<std::string> names = {"to", "subject", "body"};
+        std::vector<std::string> values = {platform::Utf8ToCp1251(run.Settings.ReportAddress),
+                                           "Renoval", body};
+        const auto add = [&names, &values](const char* Name, const std::string& Value) {
+            if (Value.empty()) return;
+            names.emplace_back(Name);
+            values.push_back(platform::Utf8ToCp1251(Value));
+        };
+        add("serverclsid", run.InstallationId);
+        if (!run.UpdatesBegun.empty()) add("update", run.UpdatesBegun.back());
+        PostForm(run.Settings.ServerAddress + "scripts/sendmail.php", names, values, reply);
     };
 }
 

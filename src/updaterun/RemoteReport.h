@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace updaterun {
@@ -30,9 +31,11 @@ int PostForm(const std::string& URL, const std::vector<std::string>& Names,
 
 // One GET of BaseAddress + "update/logging.php?log=" + Text (code page 1251,
 // escaped as a query value) with the user agent Agent; the reply is not
-// read and failures are ignored.
+// read and failures are ignored. Each of Extra that has a value follows as
+// "&NAME=VALUE" (escaped the same way).
 void SendRemoteLog(const std::string& BaseAddress, const std::string& Agent,
-                   const std::string& Text);
+                   const std::string& Text,
+                   const std::vector<std::pair<std::string, std::string>>& Extra = {});
 
 // How a run ended, as the last line of its log: "update failed err:" + Code
 // (the error report's words), "nothing to do err:109" when no update applied,
@@ -46,7 +49,12 @@ std::string ErrorReportBody(Failure Code, const std::string& LastError,
                             const std::vector<std::string>& LogLines);
 
 // Fills SendRemoteLog, SendErrorReport and LogLineWritten (the run's log
-// file). Secrets of the settings and the run never leave in a line.
+// file). Secrets of the settings and the run never leave in a line. So
+// that the maker can tell the sites' outcomes per update, the remote log
+// line also names the installation ("serverclsid") and the updates the run
+// installed ("updates", "MODULETYPE:VERSION" joined by commas), and the
+// error report has the fields "serverclsid" and "update" (the update the
+// run was at, when it had begun one); a field without a value is left out.
 void InstallReporting(TRunSteps& Steps);
 
 } // namespace updaterun

@@ -63,6 +63,9 @@ struct TRunState {
     int CurrentType = 0;
     std::string CurrentVersion;
     std::string CurrentRequired;
+    // Each update this run began, as "MODULETYPE:VERSION", in order: what
+    // the reports to the update server name.
+    std::vector<std::string> UpdatesBegun;
     // The package file of the current update: in the package cache, in the
     // download's private folder, or the local file the address names. A
     // package is never held in memory whole.

@@ -9,8 +9,10 @@
 # CASE: success | before-fails | meta-fails | missing-database | no-update-server
 #       | backup-fails | server-gone | download-drops | download-resumes
 #       | second-instance | file-limit | update-file | update-file-changed
-#       | download-ahead
+#       | download-ahead | rollout
 #   (download-ahead: "renoval --download" first, then the run)
+#   (rollout: both updates at a share that leaves the installation out, then
+#   at 100%)
 #   (update-file: the first package's files as a signed update file on the
 #   command line; update-file-changed: the same with one byte of its
 #   executable changed afterwards)
@@ -51,14 +53,15 @@ sql() { # sql DATABASE STATEMENT: the value of a one-value query
 publish=$build/tools/vx-publish/vx-publish
 
 # The stand-in update server on a free port.
-mkdir -p "$work/www"
+mkdir -p "$work/www" "$work/reports"
 server_extra=()
 # The connection dropped after the first bytes of the first package: on
 # every try of the run (the first and its three resumes), or once.
 [ "$case" = download-drops ] && server_extra=(--drop /trade-1.1.7z=100,4)
 [ "$case" = download-resumes ] && server_extra=(--drop /trade-1.1.7z=200)
 "$build/tools/vx-update-server/vx-update-server" --data "$work/www" --port 0 \
-  --request-log "$work/requests.log" "${server_extra[@]}" >"$work/server.out" 2>&1 &
+  --request-log "$work/requests.log" --reports "$work/reports" "${server_extra[@]}" \
+  >"$work/server.out" 2>&1 &
 server_pid=$!
 for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
 url=$(sed -n 's/^listening on //p' "$work/server.out" | head -1)
@@ -142,10 +145,14 @@ SQL
   --password-env RENOVAL_PACKAGE_PASSWORD --out "$work/www/store-1.2.7z" \
   VXStore.exe 01_STORE.SQL >/dev/null)
 
-"$publish" list --settings "$RENOVAL_CONFIG" --sign-key "$work/maker.key" \
-  --product "subid=2 version=1.2.0.0 url=${url}store-1.2.7z file=$work/www/store-1.2.7z" \
-  --product "subid=1 version=1.1.0.0 url=${url}trade-1.1.7z file=$work/www/trade-1.1.7z" \
-  --out "$work/www/UPDATE.XML"
+publish_list() { # publish_list ROLLOUT: both products at that share
+  "$publish" list --settings "$RENOVAL_CONFIG" --sign-key "$work/maker.key" \
+    --product "subid=2 version=1.2.0.0 url=${url}store-1.2.7z file=$work/www/store-1.2.7z rollout=$1" \
+    --product "subid=1 version=1.1.0.0 url=${url}trade-1.1.7z file=$work/www/trade-1.1.7z rollout=$1" \
+    --out "$work/www/UPDATE.XML"
+}
+# The test installation's place in both samples is above 1%.
+if [ "$case" = rollout ]; then publish_list 1; else publish_list 100; fi
 
 # The update file: package 1's files and their signed list in one archive.
 run_args=()
@@ -230,6 +237,20 @@ case $case in
     again_status=0
     timeout 600 "$build/src/startup/renoval" --download >"$work/again.out" 2>&1 || again_status=$?
     ;;
+  rollout)
+    # Held back: --check lists both, the run installs nothing. Then the
+    # list at 100%: the next run installs both.
+    check_status=0
+    timeout 600 "$build/src/startup/renoval" --check >"$work/check.out" 2>&1 || check_status=$?
+    held_status=0
+    run_renoval >"$work/held.out" 2>&1 || held_status=$?
+    held_log=$(ls "$inst/logs"/renoval-*.log | tail -1)
+    held_items=$(sql "$data/trade_2026_1.fdb" "SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'ITEMS';")
+    held_requests=$(wc -l <"$work/requests.log")
+    publish_list 100
+    sleep 1 # one log file per second
+    run_renoval >"$work/run.out" 2>&1 || status=$?
+    ;;
   file-limit)
     # A real limit on what the run may write, as a nearly full disk is.
     (ulimit -f 4096 && run_renoval) >"$work/run.out" 2>&1 || status=$?
@@ -246,7 +267,7 @@ check "the server program was asked to quit first and started again last" \
   test "$(echo "$calls" | head -1)" = quit -a "$(echo "$calls" | tail -1)" = "start min"
 check "no password in the run's output" \
   sh -c "! grep -qF -- '$RENOVAL_TEST_FB_PASSWORD' '$work/run.out' && ! grep -qF -- '$RENOVAL_PACKAGE_PASSWORD' '$work/run.out'"
-logfile=$(ls "$inst/logs"/renoval-*.log 2>/dev/null | head -1)
+logfile=$(ls "$inst/logs"/renoval-*.log 2>/dev/null | tail -1)
 check "the run left its log file" test -n "$logfile"
 
 has_relation() { [ "$(sql "$1" "SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = '$2';")" = 1 ]; }
@@ -282,7 +303,7 @@ print(gzip.decompress(base64.b64decode(packed)).decode("cp1251"))'
 }
 
 case $case in
-  success | missing-database | download-resumes | download-ahead)
+  success | missing-database | download-resumes | download-ahead | rollout)
     check "the run succeeded" test "$status" = 0
     check "the log file ends with the outcome" \
       sh -c "tail -n 1 '$logfile' | grep -- '] update success\$' >/dev/null"
@@ -309,8 +330,10 @@ case $case in
     [ "$case" = missing-database ] && expected_backups=3
     check "each upgraded database has its backup" \
       test "$(ls "$inst/backups" | grep -c '\.fbk$')" = "$expected_backups"
-    check "the update server saw both notifications" \
-      test "$(grep -c '"/scripts/serverinfo.php"' "$work/requests.log")" = 2
+    notifications=2
+    [ "$case" = rollout ] && notifications=4 # two runs
+    check "the update server saw both notifications of each run" \
+      test "$(grep -c '"/scripts/serverinfo.php"' "$work/requests.log")" = "$notifications"
     check "the update server saw \"update success\"" has_request 'update success'
     check "nothing was reported as a failure" sh -c "! grep -q sendmail.php '$work/requests.log'"
     check "the updates ran in version order" \
@@ -329,6 +352,26 @@ case $case in
       check "a second --download makes no package request" \
         sh -c "! tail -n +$((requests_before_again + 1)) '$work/requests.log' | grep -q '\.7z'"
     fi
+    if [ "$case" = rollout ]; then
+      echo "--- renoval --check at 1% ended with status $check_status:"
+      cat "$work/check.out"
+      check "--check at 1% offers nothing (exit 0)" test "$check_status" = 0
+      check "--check lists both updates as held back" \
+        test "$(grep -c $'\theld back: rollout 1%$' "$work/check.out")" = 2
+      check "the run at 1% had nothing to do" test "$held_status" = 0
+      check "its log shows both held back" \
+        test "$(grep -c 'held back: rollout 1%' "$held_log")" = 2
+      check "its log ends with nothing to do" \
+        sh -c "tail -n 1 '$held_log' | grep -- '] nothing to do err:109\$' >/dev/null"
+      check "the run at 1% touched no database" test "$held_items" = 0
+      check "the run at 1% asked for no package" \
+        sh -c "! head -n $held_requests '$work/requests.log' | grep -q '\.7z'"
+      "$publish" reports "$work/reports" >"$work/reports.out"
+      cat "$work/reports.out"
+      check "vx-publish reports counts the success of both updates" \
+        sh -c "grep -qx 'update 1 1.1.0.0: 1 installations reported, 1 succeeded, 0 failed' '$work/reports.out' &&
+               grep -qx 'update 2 1.2.0.0: 1 installations reported, 1 succeeded, 0 failed' '$work/reports.out'"
+    fi
     if [ "$case" = download-resumes ]; then
       check "the log shows the resume" grep -q 'Продължаване на изтеглянето от 200 байта' "$logfile"
       check "the resumed request asked for the rest" \
@@ -341,6 +384,14 @@ case $case in
     check "the failing line stands between two line breaks in the log" \
       sh -c "grep -q 'NO_SUCH_TABLE' '$work/run.out'"
     check "the report's log decodes and names the failing line" report_names NO_SUCH_TABLE
+    grep '"/scripts/sendmail.php"' "$work/requests.log" | head -1 | "$publish" report - >"$work/report.out" || true
+    check "vx-publish report names the installation, the update and the code's message" \
+      sh -c "grep -qx 'installation: TEST-INSTALLATION' '$work/report.out' &&
+             grep -qx 'update: 1 1.1.0.0' '$work/report.out' &&
+             grep -q '^code: 404 Възникнала е грешка при изпълнение на инициализиращите скриптове!\$' '$work/report.out'"
+    check "vx-publish report decodes the whole log" grep -q NO_SUCH_TABLE "$work/report.out"
+    check "vx-publish reports counts the failure" \
+      sh -c "'$publish' reports '$work/reports' | grep -q '^    TEST-INSTALLATION: '"
     check "the before lines were rolled back" \
       test "$(sql "$data/trade_2026_1.fdb" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID = 100;")" = 0
     check "no metadata script ran" not has_relation "$data/trade_2026_1.fdb" ITEMS

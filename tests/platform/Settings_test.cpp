@@ -232,3 +232,32 @@ TEST(Settings, ServerUnit) {
                                               : std::vector<std::string>{"Server/Unit"});
     }
 }
+
+// How the site takes products rolled out to a share of the installations.
+TEST(Settings, CatalogueRollout) {
+    using platform::RolloutPolicy;
+    EXPECT_EQ(RenovalSettings{}.CatalogueRollout, RolloutPolicy::Shares);
+    const struct {
+        const char* value;
+        RolloutPolicy expected;
+        bool bad;
+    } cases[] = {
+        {"", RolloutPolicy::Shares, false},
+        {"shares", RolloutPolicy::Shares, false},
+        {"all", RolloutPolicy::All, false},
+        {"ALL", RolloutPolicy::All, false},
+        {"never-early", RolloutPolicy::NeverEarly, false},
+        {"never", RolloutPolicy::Shares, true},
+        {"50", RolloutPolicy::Shares, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const fs::path file =
+            WriteTemp(std::string("[Catalogue]\nRollout=") + c.value + "\n", 0600);
+        const SettingsLoad load = LoadSettings(file.string());
+        fs::remove(file);
+        EXPECT_EQ(load.settings.CatalogueRollout, c.expected);
+        EXPECT_EQ(load.badValues, c.bad ? std::vector<std::string>{"Catalogue/Rollout"}
+                                        : std::vector<std::string>{});
+    }
+}

@@ -3,7 +3,11 @@
 #include "CatalogueFixture.h"
 
 #include "platform/Signature.h"
+#include "updaterun/ConsoleRun.h"
 #include "updaterun/InstalledVersion.h"
+#include "updaterun/Rollout.h"
+
+#include <fmt/format.h>
 
 #include <filesystem>
 
@@ -270,6 +274,102 @@ TEST_F(CatalogueReadTest, ProductBoundAndRepeatedProducts) {
     EXPECT_EQ(host.Run().memUpdate.Rows[0].fName, "first");
     EXPECT_EQ(host.visible, std::vector<std::string>{
                                 "Повторената актуализация на модул 1 към версия 2.0 е пропусната"});
+}
+
+// A product rolled out to a share that leaves the installation out is
+// passed over with a visible line, never hides another product and is never
+// the installed version another product requires.
+TEST_F(CatalogueReadTest, ProductsOutsideTheirRolloutShareAreHeldBack) {
+    // An installation whose place for module 1 version 2.0 is neither first nor last.
+    updaterun::TRunState& run = host.Run();
+    for (int i = 0;; ++i) {
+        run.InstallationId = "site-" + std::to_string(i);
+        const int bucket = updaterun::RolloutBucket(run.InstallationId, 1, "2.0");
+        if (bucket > 0 && bucket < 99) break;
+    }
+    const int out = updaterun::RolloutBucket(run.InstallationId, 1, "2.0"); // excludes it
+    const std::string held = fmt::format(" rollout=\"{}\"", out);
+    const std::string heldLine =
+        fmt::format("Актуализация на модул 1 към версия 2.0: held back: rollout {}%", out);
+    const auto product = [](const std::string& Attributes, const std::string& Version,
+                            const std::string& Extra = "") {
+        return "<product" + Attributes + "><subid>1</subid><version>" + Version + "</version>" +
+               Extra + "</product>";
+    };
+    AddInstalled(1, "1.0.0.0");
+    using platform::RolloutPolicy;
+    struct Case {
+        const char* name;
+        std::string products;
+        RolloutPolicy policy;
+        std::vector<std::string> offered;
+        std::vector<std::string> visible;
+    } cases[] = {
+        {"held back at a share that leaves it out",
+         product(held, "2.0"),
+         RolloutPolicy::Shares,
+         {},
+         {heldLine}},
+        {"offered one percent later",
+         product(fmt::format(" rollout=\"{}\"", out + 1), "2.0"),
+         RolloutPolicy::Shares,
+         {"2.0"},
+         {}},
+        {"offered to a site that does not wait",
+         product(held, "2.0"),
+         RolloutPolicy::All,
+         {"2.0"},
+         {}},
+        {"never early: 99% waits",
+         product(" rollout=\"99\"", "2.0"),
+         RolloutPolicy::NeverEarly,
+         {},
+         {"Актуализация на модул 1 към версия 2.0: held back: rollout 99%"}},
+        {"never early: 100% is offered",
+         product(" rollout=\"100\"", "2.0"),
+         RolloutPolicy::NeverEarly,
+         {"2.0"},
+         {}},
+        {"the held-back version is no basis for the next one",
+         product(held, "2.0", "<required>1.0.0.0</required>") +
+             product("", "3.0", "<required>2.0</required>"),
+         RolloutPolicy::Shares,
+         {},
+         {heldLine}},
+        {"a held-back product hides no repeated one",
+         product(held, "2.0") + product("", "2.0"),
+         RolloutPolicy::Shares,
+         {"2.0"},
+         {heldLine}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run.Settings.CatalogueRollout = c.policy;
+        host.visible.clear();
+        const auto posted = Read(List(c.products));
+        EXPECT_EQ(posted, c.offered.empty() ? std::make_pair(Step::Error, Failure::NoUpdatesNeeded)
+                                            : std::make_pair(Step::Start, Failure::None));
+        EXPECT_EQ(OfferedVersions(), c.offered);
+        EXPECT_EQ(host.visible, c.visible);
+        EXPECT_EQ(catalogue.HeldBack.size(), c.visible.size());
+    }
+    // The held-back product as --check lists it.
+    run.Settings.CatalogueRollout = RolloutPolicy::Shares;
+    Read(List(product(held, "2.0",
+                      "<last-release>20260301</last-release><info-url>"
+                      "http://h/trade-2.0.7z</info-url>")));
+    ASSERT_EQ(catalogue.HeldBack.size(), 1u);
+    EXPECT_EQ(
+        updaterun::HeldBackLine(catalogue.HeldBack[0]),
+        fmt::format("1\tm\t1.0.0.0\t2.0\t2026-03-01\ttrade-2.0.7z\theld back: rollout {}%", out));
+    // An update file is installed as given.
+    run.UpdateFile = dir / "given.vxr";
+    EXPECT_EQ(Read(List(product(held, "2.0"))), std::make_pair(Step::Start, Failure::None));
+    run.UpdateFile.clear();
+    // A share the list cannot mean fails the reading.
+    EXPECT_EQ(Read(List(product(" rollout=\"0\"", "2.0"))),
+              std::make_pair(Step::Error, Failure::ListProductInvalid));
+    EXPECT_EQ(run.LastError, "Грешка: \"0\" is not a rollout share (1 to 100) in \"rollout\"");
 }
 
 // A correctly signed product is still offered only above the installed

@@ -54,9 +54,12 @@ void AddProduct(pugi::xml_node& Root, const std::string& Product, const std::str
     for (const auto& [key, value] : items)
         if (key != "subid" && key != "version" && key != "url" && key != "required" &&
             key != "name" && key != "date" && key != "id" && key != "changes" &&
-            (key != "file" || !listed))
+            ((key != "file" && key != "rollout") || !listed))
             throw UsageError(fmt::format("product \"{}\": unknown key {}{}", Product, key,
-                                         key == "file" ? " (the update file is the package)" : ""));
+                                         key == "file" ? " (the update file is the package)"
+                                         : key == "rollout"
+                                             ? " (an update file is installed as given)"
+                                             : ""));
     if (!AllDigits(items["subid"]) || std::stoi(items["subid"]) > 14)
         throw UsageError(fmt::format("product \"{}\": subid must be 0 to 14", Product));
     if (items.count("date") && (items["date"].size() != 8 || !AllDigits(items["date"])))
@@ -64,7 +67,16 @@ void AddProduct(pugi::xml_node& Root, const std::string& Product, const std::str
     if (items.count("id") && !AllDigits(items["id"]))
         throw UsageError(fmt::format("product \"{}\": id must be a number", Product));
 
+    if (items.count("rollout") &&
+        (!AllDigits(items["rollout"]) || items["rollout"].size() > 3 ||
+         std::stoi(items["rollout"]) < 1 || std::stoi(items["rollout"]) > 100))
+        throw UsageError(fmt::format("product \"{}\": rollout must be 1 to 100", Product));
+
     pugi::xml_node product = Root.append_child("product");
+    // The share of the installations offered the product now; a reader
+    // that does not know the attribute offers it to all.
+    if (items.count("rollout") && std::stoi(items["rollout"]) < 100)
+        product.append_attribute("rollout") = std::stoi(items["rollout"]);
     if (items.count("file")) {
         const std::string package = ReadPackage(items["file"]);
         product.append_attribute("sha256") = platform::Sha256Hex(package).c_str();
@@ -188,7 +200,7 @@ void AddListCommand(CLI::App& App) {
         ->check(CLI::ExistingFile);
     list->add_option("--product", options->Products,
                      "'subid=N version=V url=URL [required=V] [name=TEXT] [date=YYYYMMDD] "
-                     "[id=N] [changes=LINE|LINE] [file=PATH]'");
+                     "[id=N] [changes=LINE|LINE] [file=PATH] [rollout=PERCENT]'");
     list->callback([options] { RunList(*options); });
 }
 

@@ -12,12 +12,15 @@ namespace publish {
 
 // vx-publish list --settings FILE [--server-type N] [--out FILE]
 //                 --product 'subid=1 version=2.0.0.0 url=URL [required=V] [name=TEXT]
-//                            [date=YYYYMMDD] [id=N] [changes=LINE|LINE] [file=PATH]' ...
+//                            [date=YYYYMMDD] [id=N] [changes=LINE|LINE] [file=PATH]
+//                            [rollout=PERCENT]' ...
 // Prints an update list: the vendor block from the settings (support web
 // address and e-mail, the list key) and one product per --product; with
 // file= the package's SHA-256 and byte count are added as the product's
 // "sha256" and "size", and with --sign-key KEYFILE its "edsignature", which
 // covers the package with the product's subid, version and required version.
+// rollout= (1 to 100) offers the product to that share of the installations
+// only, as its "rollout" attribute; 100 writes none.
 void AddListCommand(CLI::App& App);
 
 // A new update list in Document: the declaration and the vendor block of

@@ -1,9 +1,11 @@
 // vx-publish: what the maker publishes for the updater, so that nobody
 // writes it by hand: the list key and the enciphered package password,
-// password-protected packages, update lists and update files. One sub-command per file.
+// password-protected packages, update lists and update files; and, back from
+// the sites, their reports. One sub-command per file.
 #include "KeyCommand.h"
 #include "ListCommand.h"
 #include "PackageCommand.h"
+#include "ReportCommands.h"
 #include "SignCommands.h"
 #include "VxrCommand.h"
 
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
     publish::AddKeygenCommand(app);
     publish::AddSignCommand(app);
     publish::AddVxrCommand(app);
+    publish::AddReportCommands(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -137,10 +137,14 @@ std::string NormalizePath(const std::string& Path) {
     return Path.empty() || Path.front() != '/' ? "/" + Path : Path;
 }
 
-void InstallRoutes(httplib::Server& Server, const ServerConfig& Config, RequestLog& Log) {
+void InstallRoutes(httplib::Server& Server, const ServerConfig& Config, RequestLog& Log,
+                   ReportFolder& Reports) {
     auto counts = std::make_shared<DropCounts>();
-    auto handle = [&Config, &Log, counts](const httplib::Request& Req, httplib::Response& Res) {
-        Log.Append(Describe(Req));
+    auto handle = [&Config, &Log, &Reports, counts](const httplib::Request& Req,
+                                                    httplib::Response& Res) {
+        const LoggedRequest logged = Describe(Req);
+        Log.Append(logged);
+        Reports.Keep(logged);
         const std::string& path = Req.path;
         if (const auto status = Config.Statuses.find(path); status != Config.Statuses.end()) {
             Res.status = status->second;

@@ -12,6 +12,7 @@
 // path can be answered with a chosen status, the first transfers of a path
 // cut off after some bytes of their body, and every transfer slowed to a rate.
 
+#include "ReportFolder.h"
 #include "RequestLog.h"
 
 #include <httplib.h>
@@ -41,7 +42,8 @@ struct ServerConfig {
 // A path as given on the command line, with a leading "/".
 std::string NormalizePath(const std::string& Path);
 
-// Installs the routes on Server; Config and Log must outlive it.
-void InstallRoutes(httplib::Server& Server, const ServerConfig& Config, RequestLog& Log);
+// Installs the routes on Server; Config, Log and Reports must outlive it.
+void InstallRoutes(httplib::Server& Server, const ServerConfig& Config, RequestLog& Log,
+                   ReportFolder& Reports);
 
 } // namespace vxserver

@@ -34,6 +34,10 @@ constexpr char kDescription[] =
     "line with the keys \"method\", \"path\", \"query\" (decoded parameters), \"form\"\n"
     "(decoded form fields), \"user_agent\" and, when the request has one, \"range\"\n"
     "(its Range header); texts that are not UTF-8 are read as code page 1251.\n"
+    "With --reports every error report, remote log line and notification is also\n"
+    "kept in DIR as a file of its own (its request-log line), named\n"
+    "YYYYMMDD-HHMMSS-NNNNNN-{report,log,notice}.json; vx-publish reports DIR\n"
+    "summarises them.\n"
     "Range requests of files are answered with 206 and Content-Range. SIGTERM or\n"
     "SIGINT end the server cleanly (exit status 0).";
 
@@ -58,6 +62,7 @@ int main(int argc, char** argv) {
     std::string dataDir;
     int port = 0;
     std::string requestLog;
+    std::string reportsDir;
     std::vector<std::string> statusRules;
     std::vector<std::string> dropRules;
     long long rate = 0;
@@ -67,6 +72,9 @@ int main(int argc, char** argv) {
     app.add_option("--port", port, "Port on 127.0.0.1; 0 or none: any free port")
         ->check(CLI::Range(0, 65535));
     app.add_option("--request-log", requestLog, "Append every request to FILE (JSON lines)");
+    app.add_option("--reports", reportsDir,
+                   "Keep every report, log line and notification in DIR, one file each")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--status", statusRules,
                    "PATH=CODE: answer PATH with the HTTP status CODE (repeatable)");
     app.add_option("--drop", dropRules,
@@ -127,7 +135,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     httplib::Server server;
-    vxserver::InstallRoutes(server, config, log);
+    vxserver::ReportFolder reports(reportsDir);
+    vxserver::InstallRoutes(server, config, log, reports);
     int bound = port;
     if (port == 0)
         bound = server.bind_to_any_port("127.0.0.1");

@@ -4,6 +4,7 @@
 #include "platform/Signature.h"
 #include "support/Cipher.h"
 
+#include "ShellRun.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +19,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-struct Result {
-    int code;
-    std::string out;
-};
-
-// Runs a shell command line; its exit code and standard output (standard
-// error goes along).
-Result Shell(const std::string& Command) {
-    Result result{-1, {}};
-    FILE* pipe = ::popen((Command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 class VxPublishTest : public ::testing::Test {
 public:
@@ -126,7 +107,8 @@ TEST_F(VxPublishTest, ListCarriesVendorKeyProductsAndDigests) {
         "list --settings " + dir / "s.conf" +
         " --server-type 2 --product 'subid=1 version=2.0.0.0 url=http://h/p.7z name=\"Търговия 2\" "
         "date=20261201 file=" +
-        dir / "pkg.7z" + "' --product 'subid=9 version=1.5 url=u required=1.4 changes=a|b'");
+        dir / "pkg.7z" +
+        "' --product 'subid=9 version=1.5 url=u required=1.4 changes=a|b rollout=25'");
     ASSERT_EQ(r.code, 0) << r.out;
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(r.out.c_str())) << r.out;
@@ -145,6 +127,8 @@ TEST_F(VxPublishTest, ListCarriesVendorKeyProductsAndDigests) {
     EXPECT_STREQ(first.child_value("info-url"), "http://h/p.7z");
     const pugi::xml_node second = first.next_sibling("product");
     EXPECT_FALSE(second.attribute("size")); // no file= given
+    EXPECT_FALSE(first.attribute("rollout"));
+    EXPECT_STREQ(second.attribute("rollout").value(), "25");
     EXPECT_STREQ(second.child_value("required"), "1.4");
     EXPECT_STREQ(second.child("changes").last_child().child_value(), "b");
 }
@@ -169,6 +153,11 @@ TEST_F(VxPublishTest, BadInputIsRefusedWithAReason) {
         {"unclosed quote", list + "'subid=1 version=2 url=u name=\"x'", "unclosed quote"},
         {"repeated key", list + "'subid=1 subid=2 version=2 url=u'", "given twice"},
         {"subid out of range", list + "'subid=15 version=2 url=u'", "0 to 14"},
+        {"rollout of none", list + "'subid=1 version=2 url=u rollout=0'",
+         "rollout must be 1 to 100"},
+        {"rollout above all", list + "'subid=1 version=2 url=u rollout=101'", "1 to 100"},
+        {"rollout not a number", list + "'subid=1 version=2 url=u rollout=50%'", "1 to 100"},
+        {"update file: a rollout", vxr0 + " rollout=50' s.conf", "unknown key rollout"},
         {"missing file", list + "'subid=1 version=2 url=u file=" + dir / "none" + "'",
          "cannot read"},
         {"no cipher key", "key --settings " + dir / "empty.conf", "CipherKey"},

@@ -4,6 +4,7 @@
 #include "TempDir.h"
 #include "platform/Http.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -93,6 +94,37 @@ TEST_F(StandInServer, RequestLogHoldsEveryRequestDecoded) {
                   {"to", "a@b"}, {"subject", "Renoval"}, {"body", "err:2 Грешка\r\n"}}));
     EXPECT_EQ(log[2].path, "/nowhere");
     EXPECT_EQ(log[2].query, (std::map<std::string, std::string>{{"x", "1"}, {"y", "д"}}));
+}
+
+// With --reports, each report, log line and notification is a file of its
+// own holding its request-log line, in the order received; files of an
+// earlier server stay.
+TEST_F(StandInServer, ReportsFolderKeepsEachReportInAFileOfItsOwn) {
+    const std::string folder = dir / "reports";
+    std::filesystem::create_directories(folder);
+    WriteText(dir / "reports/00000000-000000-000001-report.json", "earlier\n");
+    UpdateServer server(Data(), {"--reports", folder});
+    PostForm(server.Url() + "scripts/serverinfo.php", {{"action", "1"}, {"serverclsid", "s1"}});
+    HttpGet(server.Url() + "UPDATE.XML");
+    PostForm(server.Url() + "scripts/sendmail.php", {{"body", "update failed err:404 x\r\n"}});
+    HttpGet(server.Url() + "update/logging.php?log=update%20success");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(ReadText(dir / ("reports/" + names[0])), "earlier\n");
+    const std::vector<UpdateServer::Request> log = server.Requests();
+    ASSERT_EQ(log.size(), 4u);
+    const char* kinds[] = {"notice", "report", "log"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i + 1]);
+        EXPECT_TRUE(names[i + 1].ends_with(std::string("-") + kinds[i] + ".json"));
+        const std::string text = ReadText(dir / ("reports/" + names[i + 1]));
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    }
+    EXPECT_NE(ReadText(dir / ("reports/" + names[2])).find("update failed err:404 x\\r\\n"),
+              std::string::npos);
 }
 
 TEST_F(StandInServer, FailureModes) {
