@@ -2,23 +2,34 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace engine {
 
 namespace {
 
-// FNV-1a over the bytes of the word.
+char UpperChar(char c) noexcept {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// FNV-1a over the bytes of the word in upper case.
 std::uint32_t HashWord(std::string_view Word) noexcept {
     std::uint32_t h = 2166136261u;
     for (const char c : Word) {
-        h ^= static_cast<unsigned char>(c);
+        h ^= static_cast<unsigned char>(UpperChar(c));
         h *= 16777619u;
     }
     return h;
 }
 
-// Slots of a table at most a quarter full (a few hundred words), so that a
+// Whether Text in upper case is Word (an upper-case keyword of Text's
+// length); keywords are short, a plain loop beats a call of memcmp.
+bool SameWord(const char* Word, std::string_view Text) noexcept {
+    for (std::size_t i = 0; i < Text.size(); ++i)
+        if (Word[i] != UpperChar(Text[i])) return false;
+    return true;
+}
+
+// Slots of a table about half full (some 570 words), so that a
 // miss, the common case for identifiers, usually ends at the first slot.
 constexpr std::size_t kSlots = 1024;
 
@@ -52,8 +63,7 @@ public:
         for (std::size_t i = h & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
             const TSlot& s = FSlots[i];
             if (s.Entry == nullptr) return nullptr;
-            if (s.Hash == h && s.Length == Word.size() &&
-                std::memcmp(s.Entry->Word, Word.data(), Word.size()) == 0)
+            if (s.Hash == h && s.Length == Word.size() && SameWord(s.Entry->Word, Word))
                 return s.Entry;
         }
     }
@@ -64,9 +74,9 @@ private:
 
 } // namespace
 
-const TIbKeywordEntry* FindIbKeyword(std::string_view UpperWord) noexcept {
+const TIbKeywordEntry* FindIbKeyword(std::string_view Word) noexcept {
     static const TKeywordIndex index;
-    return index.Find(UpperWord);
+    return index.Find(Word);
 }
 
 } // namespace engine
