@@ -11,14 +11,17 @@ char UpperChar(char c) noexcept {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
-// FNV-1a over the bytes of the word in upper case.
+// A hash of the word in upper case from its length and three of its
+// letters: constant work per word, and with the table mostly empty a word
+// that is no keyword (most words of a script) usually ends at an empty slot.
 std::uint32_t HashWord(std::string_view Word) noexcept {
-    std::uint32_t h = 2166136261u;
-    for (const char c : Word) {
-        h ^= static_cast<unsigned char>(UpperChar(c));
-        h *= 16777619u;
-    }
-    return h;
+    const std::size_t n = Word.size();
+    if (n == 0) return 0;
+    std::uint32_t h = std::uint32_t(n) * 0x9E3779B1u;
+    h ^= std::uint32_t(static_cast<unsigned char>(UpperChar(Word[0]))) * 0x85EBCA77u;
+    h += std::uint32_t(static_cast<unsigned char>(UpperChar(Word[n / 2]))) * 0xC2B2AE3Du;
+    h ^= std::uint32_t(static_cast<unsigned char>(UpperChar(Word[n - 1]))) * 0x27D4EB2Fu;
+    return h ^ (h >> 15);
 }
 
 // Whether Text in upper case is Word (an upper-case keyword of Text's
@@ -29,9 +32,9 @@ bool SameWord(const char* Word, std::string_view Text) noexcept {
     return true;
 }
 
-// Slots of a table about half full (some 570 words), so that a
+// Slots of a table under a tenth full (some 190 words), so that a
 // miss, the common case for identifiers, usually ends at the first slot.
-constexpr std::size_t kSlots = 1024;
+constexpr std::size_t kSlots = 2048;
 
 struct TSlot {
     const TIbKeywordEntry* Entry = nullptr;
