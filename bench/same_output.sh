@@ -5,10 +5,11 @@
 # standard error and exit status compared byte for byte. For changes that
 # must not change what a load produces (speed and memory work).
 #
-#   bench/same_output.sh REFERENCE_BUILD_DIR NEW_BUILD_DIR [BLOCKS]
+#   bench/same_output.sh REFERENCE_BUILD_DIR NEW_BUILD_DIR [BLOCKS [SCRIPT ...]]
 #
 # BLOCKS (default 300) sizes the bench script; the bench script needs
-# gen_bench_script in the new build (-DRENOVAL_BENCH=ON).
+# gen_bench_script in the new build (-DRENOVAL_BENCH=ON). Further SCRIPTs
+# are compared as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -ge 2 ] || { echo "usage: $0 REFERENCE_BUILD_DIR NEW_BUILD_DIR [BLOCKS]" >&2; exit 2; }
@@ -16,13 +17,14 @@ ref=$(realpath "$1")/tools/vxsql/vxsql
 new=$(realpath "$2")/tools/vxsql/vxsql
 gen=$(realpath "$2")/bench/gen_bench_script
 blocks=${3:-300}
+shift $(($# < 3 ? $# : 3))
 for p in "$ref" "$new"; do
   [ -x "$p" ] || { echo "same_output: $p is not built" >&2; exit 2; }
 done
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/same-output-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
-scripts=(tests/data/corpus/*.sql)
+scripts=(tests/data/corpus/*.sql "$@")
 if [ -x "$gen" ]; then
   "$gen" "$blocks" bodies > "$dir/bench.sql"
   scripts+=("$dir/bench.sql")

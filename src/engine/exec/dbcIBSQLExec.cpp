@@ -72,8 +72,8 @@ void TIBSQLExec::LoadScript(TScriptText Script) {
         const std::int32_t start =
             std::clamp<std::int32_t>(Parser->StatementStart, 1, std::int32_t(source.size()) + 1);
         if (start < countedTo) countedTo = countedLine = 1;
-        countedLine += std::int32_t(
-            std::count(source.begin() + (countedTo - 1), source.begin() + (start - 1), '\n'));
+        countedLine += std::int32_t(CountLineFeeds(
+            source.substr(std::size_t(countedTo - 1), std::size_t(start - countedTo))));
         countedTo = start;
         Statement->Line = countedLine;
     };

@@ -2,25 +2,39 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace engine {
 
 namespace {
 
-// FNV-1a over the bytes of the word.
-std::uint32_t HashWord(std::string_view Word) noexcept {
-    std::uint32_t h = 2166136261u;
-    for (const char c : Word) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 16777619u;
-    }
-    return h;
+char UpperChar(char c) noexcept {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
-// Slots of a table at most a quarter full (a few hundred words), so that a
+// A hash of the word in upper case from its length and three of its
+// letters: constant work per word, and with the table mostly empty a word
+// that is no keyword (most words of a script) usually ends at an empty slot.
+std::uint32_t HashWord(std::string_view Word) noexcept {
+    const std::size_t n = Word.size();
+    if (n == 0) return 0;
+    std::uint32_t h = std::uint32_t(n) * 0x9E3779B1u;
+    h ^= std::uint32_t(static_cast<unsigned char>(UpperChar(Word[0]))) * 0x85EBCA77u;
+    h += std::uint32_t(static_cast<unsigned char>(UpperChar(Word[n / 2]))) * 0xC2B2AE3Du;
+    h ^= std::uint32_t(static_cast<unsigned char>(UpperChar(Word[n - 1]))) * 0x27D4EB2Fu;
+    return h ^ (h >> 15);
+}
+
+// Whether Text in upper case is Word (an upper-case keyword of Text's
+// length); keywords are short, a plain loop beats a call of memcmp.
+bool SameWord(const char* Word, std::string_view Text) noexcept {
+    for (std::size_t i = 0; i < Text.size(); ++i)
+        if (Word[i] != UpperChar(Text[i])) return false;
+    return true;
+}
+
+// Slots of a table under a tenth full (some 190 words), so that a
 // miss, the common case for identifiers, usually ends at the first slot.
-constexpr std::size_t kSlots = 1024;
+constexpr std::size_t kSlots = 2048;
 
 struct TSlot {
     const TIbKeywordEntry* Entry = nullptr;
@@ -52,8 +66,7 @@ public:
         for (std::size_t i = h & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
             const TSlot& s = FSlots[i];
             if (s.Entry == nullptr) return nullptr;
-            if (s.Hash == h && s.Length == Word.size() &&
-                std::memcmp(s.Entry->Word, Word.data(), Word.size()) == 0)
+            if (s.Hash == h && s.Length == Word.size() && SameWord(s.Entry->Word, Word))
                 return s.Entry;
         }
     }
@@ -64,9 +77,9 @@ private:
 
 } // namespace
 
-const TIbKeywordEntry* FindIbKeyword(std::string_view UpperWord) noexcept {
+const TIbKeywordEntry* FindIbKeyword(std::string_view Word) noexcept {
     static const TKeywordIndex index;
-    return index.Find(UpperWord);
+    return index.Find(Word);
 }
 
 } // namespace engine

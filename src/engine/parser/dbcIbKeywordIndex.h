@@ -8,8 +8,8 @@
 
 namespace engine {
 
-// The first entry of the keyword table whose word is UpperWord (already in
-// upper case); nullptr when none.
-const TIbKeywordEntry* FindIbKeyword(std::string_view UpperWord) noexcept;
+// The first entry of the keyword table whose word is Word, its ASCII letters
+// in any case; nullptr when none.
+const TIbKeywordEntry* FindIbKeyword(std::string_view Word) noexcept;
 
 } // namespace engine

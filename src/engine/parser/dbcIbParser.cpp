@@ -45,13 +45,8 @@ std::uint8_t TIbParser::KeywordCode() {
     // No keyword is longer than this; longer words are identifiers.
     constexpr std::size_t kLongest = 32;
     if (TokenText.size() > kLongest) return tkIdent;
-    char upper[kLongest];
-    for (std::size_t i = 0; i < TokenText.size(); ++i) {
-        const char c = TokenText[i];
-        upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    }
     // A word is a keyword only for the server versions that reserve it.
-    const TIbKeywordEntry* entry = FindIbKeyword(std::string_view(upper, TokenText.size()));
+    const TIbKeywordEntry* entry = FindIbKeyword(TokenText);
     if (entry == nullptr || !IsKeywordFor(*entry, IBServerOptions->SQLServerVersion))
         return tkIdent;
     return std::uint8_t(entry->Code);
@@ -63,6 +58,14 @@ std::uint8_t TIbParser::KeywordCode() {
 //      | base token;
 // a non-empty double-quoted literal is a case-sensitive identifier in dialect 3
 void TIbParser::ScanToken() {
+    // Most tokens are words: a letter that starts no literal and no
+    // terminator is read here at once.
+    if (((Ch >= 'A' && Ch <= 'Z') || (Ch >= 'a' && Ch <= 'z')) && PeekChar() != '\'' &&
+        (TermLen == 0 || Ch != Terminator[0])) {
+        TokenStart = Pos - 1;
+        ScanWord();
+        return;
+    }
     if (Ch == '_') {
         TokenStart = Pos - 1;
         ReadIdentifier();

@@ -235,8 +235,14 @@ protected:
     TDbObj* FindDescribed(TStmtObjType Type, const std::string& Owner, const std::string& Name,
                           TColumnOwner ColumnOwner) const;
 
-    // The extent of the statement being read (set by the statement loop).
-    TStatementExtent FExtent;
+    // The extent of the statement being read, found from the text when
+    // first asked (most statements never need it): the statement loop
+    // records where the statement starts and the terminator it starts under.
+    const TStatementExtent& StatementExtent() const;
+    mutable TStatementExtent FExtent;
+    mutable bool FExtentKnown = false;
+    std::size_t FExtentFrom = 0;
+    std::string FExtentTerminator;
     // Whether the current token is a ";" that closes the statement under a
     // terminator of its own: only blanks and comments lie between it and
     // the terminator. isql sends it with the statement and the server

@@ -42,9 +42,9 @@ void TIbParser::ParseStatements() {
             continue;
         }
         StatementStart = TokenStart;
-        const TStatementExtent extent =
-            FindStatementExtent(FSource, std::size_t(StatementStart - 1), Terminator);
-        FExtent = extent;
+        FExtentFrom = std::size_t(StatementStart - 1);
+        FExtentTerminator = Terminator;
+        FExtentKnown = false;
         const std::size_t firstMessage = Messages.Items.size();
         FClauseStart = 0;
         FClauseHead.clear();
@@ -53,24 +53,38 @@ void TIbParser::ParseStatements() {
         if (!exit) ParseScriptStatement();
         FHolding = false;
         if (exit) break;
-        if (!StatementFailed(extent, firstMessage)) {
+        // Without a new message the statement stands, whatever its extent.
+        if (Messages.Items.size() <= firstMessage ||
+            !StatementFailed(StatementExtent(), firstMessage)) {
             ReleaseHeld();
             continue;
         }
         FHeld.clear();
+        // A copy: the recovery reads on, and the next statement's extent
+        // takes the place of this one.
+        const TStatementExtent extent = StatementExtent();
         RecoverAfter(extent, firstMessage);
     }
     FHolding = false;
     FHeld.clear();
 }
 
+const TStatementExtent& TIbParser::StatementExtent() const {
+    if (!FExtentKnown) {
+        FExtent = FindStatementExtent(FSource, FExtentFrom, FExtentTerminator);
+        FExtentKnown = true;
+    }
+    return FExtent;
+}
+
 bool TIbParser::AtClosingSemicolon() const {
-    if (TokenType != tkSemicolon || Terminator == ";" || !FExtent.Terminated) return false;
+    if (TokenType != tkSemicolon || Terminator == ";") return false;
+    const TStatementExtent& extent = StatementExtent();
+    if (!extent.Terminated) return false;
     // TokenStart is the 1-based place of the ";": the text after it starts
     // at the 0-based index TokenStart.
     const auto after = std::size_t(TokenStart);
-    return after <= FExtent.End &&
-           BlanksAndCommentsOnly(FSource.substr(after, FExtent.End - after));
+    return after <= extent.End && BlanksAndCommentsOnly(FSource.substr(after, extent.End - after));
 }
 
 bool TIbParser::StatementFailed(const TStatementExtent& Extent, std::size_t FirstMessage) const {

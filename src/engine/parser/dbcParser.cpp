@@ -104,9 +104,9 @@ void TCustomParser::SeekTo(std::size_t Next) {
     const std::size_t read = std::size_t(std::max(Pos - 1, 0));
     std::int32_t lines = Line;
     if (Next < read)
-        lines -= std::int32_t(std::count(FSource.begin() + Next, FSource.begin() + read, '\n'));
+        lines -= std::int32_t(CountLineFeeds(FSource.substr(Next, read - Next)));
     else
-        lines += std::int32_t(std::count(FSource.begin() + read, FSource.begin() + Next, '\n'));
+        lines += std::int32_t(CountLineFeeds(FSource.substr(read, Next - read)));
     // The column as NextChar counts it: the first character of a line has
     // Col 2 once read (the text's first line as if a line end were before it).
     const std::size_t lf = Next == 0 ? std::string_view::npos : FSource.rfind('\n', Next - 1);
@@ -321,13 +321,16 @@ void TCustomParser::ReadIdentifier() {
     // The characters of a word hold no line end and no Ctrl-Z: the cursor
     // moves over them at once, as NextChar would one by one, and reads the
     // character after the word.
+    const char* const text = FSource.data();
+    const std::size_t size = FSource.size();
     std::size_t next = std::size_t(Pos - 1);
-    while (next < FSource.size() && IsIdentChar(FSource[next]) && FSource[next] != '\n' &&
-           FSource[next] != '\x1A')
+    while (next < size && IsIdentChar(text[next]) && text[next] != '\n' && text[next] != '\x1A')
         ++next;
     JumpTo(next);
     const std::int32_t end = CharPos();
-    TokenText.assign(FSource, std::size_t(start - 1), std::size_t(end - start));
+    // clear and append: a plain copy into the buffer the text already has.
+    TokenText.clear();
+    TokenText.append(text + (start - 1), std::size_t(end - start));
 }
 
 void TCustomParser::ReadParenthesized(std::string& S) {
@@ -380,14 +383,15 @@ void TCustomParser::NextToken() {
     TokenType = tkEOF;
     TokenStart = Pos - 1;
     if (!AtEnd()) {
-        while (SkipWhitespace()) {
+        while (MayStartWhitespace(Ch) && SkipWhitespace()) {
         }
     }
     if (AtEnd()) {
         TokenStart = Pos;
         return;
     }
-    SkipBlanks();
+    // The loop above has passed every blank: what SkipBlanks would do.
+    TokenText.clear();
     const std::int32_t before = Pos;
     ScanToken();
     AfterToken();
@@ -524,9 +528,7 @@ void TCustomParser::ScanToken() {
             return;
         }
         if (IsLetter(c)) {
-            ReadIdentifier();
-            TokenType = KeywordCode();
-            if (TokenType == tkIdent) TokenText = support::UpperAscii(TokenText);
+            ScanWord();
             return;
         }
         FScanning = true;
@@ -537,6 +539,14 @@ void TCustomParser::ScanToken() {
         return;
     }
     NextChar();
+}
+
+void TCustomParser::ScanWord() {
+    ReadIdentifier();
+    TokenType = KeywordCode();
+    if (TokenType == tkIdent)
+        for (char& t : TokenText)
+            t = UpChar(t);
 }
 
 std::uint8_t TCustomParser::KeywordCode() {

@@ -162,7 +162,12 @@ public:
     virtual void ScanToken();
     virtual void SkipBlanks();
     virtual void AfterToken() {}
+    // Blanks and comments; true when there were any. They start with a
+    // blank, "-" or "/" (MayStartWhitespace): the token reader asks only there.
     virtual bool SkipWhitespace();
+    static bool MayStartWhitespace(char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '-' || c == '/';
+    }
     virtual void InitResWords();
     virtual bool IsWord(const std::string& W) const;
     virtual void ExpectWord(const std::string& W);
@@ -243,7 +248,10 @@ protected:
     void FreeSource();
     // Skips blanks (line ends included); true when there were any.
     bool MoveOverBlanks();
-    bool IsIdentChar(char c) const { return IdentChars.test(static_cast<unsigned char>(c)); }
+    bool IsIdentChar(char c) const { return IdentChars[static_cast<unsigned char>(c)]; }
+    // A word at Ch (a letter): a keyword's code, or tkIdent with the word in
+    // upper case in TokenText.
+    void ScanWord();
 
     // The text being parsed (SetSource), and a view of it for the reading code.
     std::shared_ptr<const std::string> FSourceText;

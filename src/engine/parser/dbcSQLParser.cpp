@@ -52,7 +52,8 @@ bool TCustomSQLParser::SkipComment() {
 }
 
 void TCustomSQLParser::ScanToken() {
-    if (MatchTerminator()) return;
+    // A terminator starts with its first character: most tokens do not.
+    if (TermLen > 0 && Ch == Terminator[0] && MatchTerminator()) return;
     if (Ch == '|' && PeekChar() == '|') {
         TokenType = tkConcat;
         NextChar();

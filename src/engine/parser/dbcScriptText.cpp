@@ -7,6 +7,29 @@
 
 namespace engine {
 
+std::size_t CountLineFeeds(std::string_view Text) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t kLf = kOnes * std::uint64_t('\n');
+    const char* p = Text.data();
+    const std::size_t n = Text.size();
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const std::uint64_t x = w ^ kLf; // a zero byte where an LF is
+        // The high bit of each byte that is not zero, then one bit per zero
+        // byte in the low bit of its byte, summed by the multiplication.
+        const std::uint64_t nonZero = ((x & kLow7) + kLow7) | x;
+        const std::uint64_t zeros = (~nonZero >> 7) & kOnes;
+        count += std::size_t((zeros * kOnes) >> 56);
+    }
+    for (; i < n; ++i)
+        count += p[i] == '\n';
+    return count;
+}
+
 TScriptText TScriptText::FromLines(const std::vector<std::string>& Lines) {
     TScriptText r;
     std::size_t total = 0;
@@ -34,7 +57,7 @@ TScriptText TScriptText::FromRaw(std::string Raw) {
     // library's searches instead of byte by byte.
     const bool lfOnly = std::memchr(p, '\r', n) == nullptr;
     if (lfOnly) {
-        lines = bare = bareLf = std::size_t(std::count(p, p + n, '\n'));
+        lines = bare = bareLf = CountLineFeeds(std::string_view(p, n));
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             const char c = p[i];

@@ -12,6 +12,9 @@
 
 namespace engine {
 
+// The number of LF characters in Text, counted eight bytes at a time.
+std::size_t CountLineFeeds(std::string_view Text) noexcept;
+
 struct TScriptText {
     std::string Text;           // the lines, each followed by CR LF
     std::int32_t LineCount = 0; // lines in Text

@@ -1,5 +1,7 @@
 #include "engine/parser/dbcStatement.h"
 
+#include "engine/parser/dbcScriptText.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -30,7 +32,7 @@ TStatementLines::TStatementLines(std::string_view Text, std::shared_ptr<const st
         inForm = cr + 1 < Text.size() && Text[cr + 1] == '\n';
         ++breaks;
     }
-    inForm = inForm && std::size_t(std::count(Text.begin(), Text.end(), '\n')) == breaks;
+    inForm = inForm && CountLineFeeds(Text) == breaks;
     if (inForm) {
         const bool closed = Text.size() >= 2 && Text.substr(Text.size() - 2) == "\r\n";
         const std::string_view joined = closed ? Text.substr(0, Text.size() - 2) : Text;
