@@ -200,6 +200,7 @@ bool StartServerProgram(const std::string& ServerExe, const QStringList& Argumen
         for (const QString& argument : Arguments)
             args.push_back(argument.toStdString());
         platform::ChildProcess child;
+        child.WorkDir = ServerDir;
         const auto ran = child.Run(systemdRun, args, {}, {}, [](std::string_view) {});
         if (ran.StartError == 0 && ran.ExitCode == 0) return true;
         if (Note)
