@@ -93,15 +93,15 @@ bool ProgramRunning(const std::string& Exe) {
         if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         std::error_code linkError;
         if (std::filesystem::read_symlink(entry.path() / "exe", linkError) == exe) return true;
-        // A script runs as its interpreter, with its path among the first
-        // arguments.
+        // A script runs as its interpreter, with its path as the first
+        // argument.
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
         const std::string cmdline((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
         const std::filesystem::path cwd =
             std::filesystem::read_symlink(entry.path() / "cwd", linkError);
         std::size_t start = 0;
-        for (int arg = 0; arg < 3 && start < cmdline.size(); ++arg) {
+        for (int arg = 0; arg < 2 && start < cmdline.size(); ++arg) {
             const std::size_t end = std::min(cmdline.find('\0', start), cmdline.size());
             const std::string value = cmdline.substr(start, end - start);
             if (!value.empty() && value[0] != '-' && Canonical(value, cwd) == exe) return true;
