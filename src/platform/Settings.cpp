@@ -114,6 +114,8 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
         r.Bad("Server", "Unit");
         s.ServerUnit.clear();
     }
+    r.Int("Server", "StopSeconds", 1, 3600,
+          [&s](long v) { s.ServerStopSeconds = static_cast<int>(v); });
 
     r.Text("Support", "Web", s.SupportWeb);
     r.Text("Support", "Email", s.SupportEmail);

@@ -9,7 +9,9 @@
 //   [Server]    Address, ReportAddress, InstallationId, ServerType (1 or 2),
 //               Unit (the systemd service that runs the server program, e.g.
 //               vxserver.service: the run stops and starts that unit instead
-//               of asking the program to "quit" and starting it; empty: none)
+//               of asking the program to "quit" and starting it; empty: none),
+//               StopSeconds (how long the run waits for the server program
+//               to be gone before its first change; 120)
 //   [Support]   Web, Email, Phone, Messenger
 //   [Modules]   File0 .. File14
 //   [Database]  User, Password
@@ -71,6 +73,7 @@ struct RenovalSettings {
     std::string InstallationId;
     bool ServerType2 = false;
     std::string ServerUnit;
+    int ServerStopSeconds = 120;
 
     std::string SupportWeb = "www.veltarin.example";
     std::string SupportEmail = "support@veltarin.example";

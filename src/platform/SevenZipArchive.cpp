@@ -149,12 +149,12 @@ void SevenZipArchive::List() {
 
 void SevenZipArchive::RequireEncryptedItems() const {
     for (const SevenZipItem& item : items_) {
-        if (item.IsFolder || item.Encrypted) continue;
+        // 7-Zip never encrypts an empty file: it carries no data to protect.
+        if (item.IsFolder || item.Encrypted || item.Size == 0) continue;
         throw ArchiveError(ArchiveFailure::NotEncrypted,
                            "The archive item \"" + item.Path +
-                               "\" is not encrypted with the password" +
-                               (item.Size == 0 ? " (7-Zip never encrypts an empty file)" : "") +
-                               "; an archive with unencrypted items is refused");
+                               "\" is not encrypted with the password; an archive with "
+                               "unencrypted items is refused");
     }
 }
 

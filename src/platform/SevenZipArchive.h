@@ -74,8 +74,9 @@ public:
     // Throws ArchiveError (NotEncrypted) naming the first file item that is
     // not encrypted. Whoever can write an archive without knowing the
     // password can only add such items, so an archive with one is not the
-    // maker's. Folders carry no data; 7-Zip never encrypts an empty file,
-    // so an empty file is refused too. Unencrypted headers are allowed.
+    // maker's. Folders and empty files carry no data (7-Zip never encrypts
+    // an empty file) and pass; what an empty item may be is the reader's
+    // concern. Unencrypted headers are allowed.
     void RequireEncryptedItems() const;
     // Forgets the items and removes the temporary folder.
     void Close();

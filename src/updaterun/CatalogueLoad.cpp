@@ -95,7 +95,8 @@ void LoadFromUpdateFile(TRunHost& Host, TCatalogue& Catalogue,
     Archive = std::make_unique<platform::SevenZipArchive>(run.ArchiveLibrary);
     Archive->SetPassword(run.PackagePassword);
     Archive->OpenFile(run.UpdateFile);
-    // Refused as a package would be (301): only the maker packs encrypted items.
+    // Only the maker packs encrypted items: an update file with others
+    // cannot be opened (602), the reason in the error text.
     Archive->RequireEncryptedItems();
     Stage.Enter(3);
     for (std::size_t i = 0; i < Archive->Count(); ++i) {
@@ -251,10 +252,6 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         Host.AddLog("615", false);
         run.LastError = ErrorText(e.what());
         failed = true;
-        // An update file with unencrypted items fails as such a package does.
-        const auto* archiveError = dynamic_cast<const platform::ArchiveError*>(&e);
-        if (archiveError && archiveError->Kind() == platform::ArchiveFailure::NotEncrypted)
-            code = Failure::PackageOpen;
     } catch (...) {
         Host.AddLog("616", false);
         run.LastError = ErrorText("unknown exception");

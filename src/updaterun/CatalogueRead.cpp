@@ -273,6 +273,17 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             const std::string required = TextOf(FindElement(product, "required"));
             const std::optional<TMatch> match = Match(run, subid, version, required);
             if (!match) continue;
+            // A renoval the system's package manager installed is updated
+            // by it: an offer of renoval itself would only be fetched and
+            // put aside, night after night.
+            if (subid == kUpdaterModuleType && run.OwnExeFromSystemPackage) {
+                Host.AddLog(fmt::format("Актуализацията на renoval до версия {} е пропусната: "
+                                        "renoval е инсталиран от пакет на системата и се "
+                                        "актуализира от нейния пакетен мениджър",
+                                        version),
+                            true);
+                continue;
+            }
             // A product rolled out to a share of the installations that
             // leaves this one out is passed over; it does not hide a
             // repeated product either. An update file is installed as given.
@@ -286,12 +297,14 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
                                               match->ModuleName, match->Installed, share});
                 continue;
             }
-            // One update per module type and version: a repeated product
-            // would install the same package again.
+            // One update per module type, version and required version: a
+            // repeated product would install the same package again, while
+            // one for another required version serves other databases.
             if (std::any_of(run.memUpdate.Rows.begin(), run.memUpdate.Rows.end(),
                             [&](const TUpdateRow& Row) {
                                 return Row.fSubID == subid &&
-                                       support::CompareVersion(Row.fVersion, version) == 0;
+                                       support::CompareVersion(Row.fVersion, version) == 0 &&
+                                       Row.fRequired == required;
                             })) {
                 Host.AddLog(fmt::format("Повторената актуализация на модул {} към версия {} е "
                                         "пропусната",

@@ -18,6 +18,11 @@ enum class CheckExit : int {
     NothingOffered = 0,
     Failed = 1,
     UpdatesOffered = 100,
+    // --download: not every offered package can be kept in the cache (the
+    // list gives no sha256 for it, or the cache folder cannot be used);
+    // those are named on standard error and not downloaded, every other one
+    // is in the cache and verified.
+    NotAllCacheable = 101,
 };
 
 // Args: element 0 this program's full path, then the parameters without the

@@ -233,6 +233,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
                                         "актуализацията е за версия {}",
                                         row.Name, row.Year, row.Ver1, run.CurrentRequired),
                             true);
+                run.PassedOver.push_back({row.ModuleType, row.Directory, run.CurrentVersion});
                 continue;
             }
             connection.clear();

@@ -2,6 +2,7 @@
 
 #include "support/PrintableText.h"
 #include "updaterun/ConsoleRun.h"
+#include "updaterun/DownloadStep.h"
 #include "updaterun/PackageCache.h"
 #include "updaterun/PackageIntegrity.h"
 #include "updaterun/UpdateFileIntegrity.h"
@@ -45,25 +46,34 @@ CheckExit RunDownload(const std::vector<std::string>& Args, TRunSteps Steps, std
     TConsoleHost& host = download.Host;
     TRunState& run = host.Run();
     if (run.memUpdate.Rows.empty()) return CheckExit::NothingOffered;
+    // A cache folder that cannot be used keeps nothing: no package is
+    // fetched only to be thrown away.
+    std::string cacheRefused;
+    try {
+        TPackageCache(run.Settings.DownloadCacheFolder).Open();
+    } catch (const std::exception& e) {
+        cacheRefused = e.what();
+    }
     bool allKept = true;
     while (!run.memUpdate.Rows.empty()) {
         const TUpdateRow row = run.memUpdate.Rows.front();
-        if (const auto exit = FetchFirst(host, download.Steps, Err)) return *exit;
-        const bool local =
-            run.PackageFile == run.UpdateFile || run.PackageFile.rfind(run.AppDir, 0) == 0;
-        if (PackageCacheName(row).empty() && !local) {
-            Err << fmt::format("renoval: the update list gives no sha256 for the package of "
-                               "module type {} version {}: it cannot be kept in the cache, and "
-                               "the update run downloads it\n",
-                               row.fSubID, support::PrintableText(row.fVersion));
+        const bool local = !LocalPackagePath(run, row.fURL).empty();
+        if (!local && (PackageCacheName(row).empty() || !cacheRefused.empty())) {
+            Err << fmt::format("renoval: the package of module type {} version {} cannot be kept "
+                               "in the cache ({}); it is not downloaded now, the update run "
+                               "downloads it\n",
+                               row.fSubID, support::PrintableText(row.fVersion),
+                               cacheRefused.empty() ? "the update list gives no sha256 for it"
+                                                    : support::PrintableText(cacheRefused));
             allKept = false;
         } else {
+            if (const auto exit = FetchFirst(host, download.Steps, Err)) return *exit;
             Out << OfferLine(*download.Catalogue, row) << '\n';
         }
         run.memUpdate.DeleteFirst();
     }
     run.ClearPackage();
-    return allKept ? CheckExit::UpdatesOffered : CheckExit::Failed;
+    return allKept ? CheckExit::UpdatesOffered : CheckExit::NotAllCacheable;
 }
 
 } // namespace updaterun

@@ -38,6 +38,8 @@ bool IsPlainRelativeName(const std::string& Name) {
     return true;
 }
 
+} // namespace
+
 // The local file a package address names, or empty when the address is to
 // be downloaded. The address comes from the update server's list, so it is
 // a URL, with two exceptions: the update file of the command line (the
@@ -54,6 +56,8 @@ std::string LocalPackagePath(const TRunState& Run, const std::string& Address) {
     const std::string local = support::ResolvePath(Address, Run.AppDir);
     return std::filesystem::is_regular_file(local, ec) ? local : std::string();
 }
+
+namespace {
 
 // The most bytes the package may have: the update list's size of it when
 // it gives one, never more than the [Download] MaxBytes of the settings.

@@ -65,4 +65,11 @@ private:
 // Plugs Step::Download into the run; the step keeps one download client for the run.
 void InstallDownload(TRunSteps& Steps);
 
+struct TRunState;
+
+// The local file a package address names (the update file of the command
+// line, or a plain name in the application folder), or empty when the
+// address is to be downloaded.
+std::string LocalPackagePath(const TRunState& Run, const std::string& Address);
+
 } // namespace updaterun

@@ -144,6 +144,21 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
                     ::unlink(aside.c_str());
                 Host.AddLog("9", false);
                 Host.ProcessMessages();
+                // The module's databases must not be upgraded under an old
+                // program: the run fails before any of them is touched. A
+                // module without a database has nothing that depends on
+                // the new program; it keeps the old one, which the next run
+                // offers to replace again (its version is the file's).
+                if (!IsNoDatabaseType(type))
+                    throw std::runtime_error(fmt::format(
+                        "the executable {} cannot be written ({}); the old file is kept and no "
+                        "database was changed",
+                        target, e.what()));
+                Host.AddLog(fmt::format("Приложението {} не може да бъде записано ({}); остава "
+                                        "старото",
+                                        target, e.what()),
+                            true);
+                run.NotReplaced.push_back(target);
                 return;
             }
         }

@@ -137,6 +137,11 @@ private:
     std::optional<Failure> Outcome_;
     bool Finished_ = false;
     bool TerminationNoted_ = false;
+    // The run has made its last change (the last update is done).
+    bool ChangesDone_ = false;
+    // What the outcome line adds: databases passed over, a server program
+    // that could not be started again.
+    std::string OutcomeNotes_;
     // The step routine being run: a work step that has not posted its next
     // step yet stops at the pump on a termination request.
     struct TStepFrame {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace updaterun {
@@ -127,6 +128,28 @@ void CheckScriptSizes(const TRunState& Run, const platform::SevenZipArchive& Arc
     }
 }
 
+// Item names are compared without regard to case: two items whose names
+// differ only in case would be written one over the other, the last one
+// winning. An empty executable is no program. Either refuses the package
+// (301) before anything is written.
+void CheckItemNames(const TRunState& Run, const platform::SevenZipArchive& Archive) {
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < Archive.Count(); ++i) {
+        const platform::SevenZipItem& item = Archive.Item(i);
+        if (item.IsFolder) continue;
+        const std::string name = ItemName(item.Path);
+        if (!names.insert(name).second)
+            throw std::runtime_error(fmt::format(
+                "the package holds \"{}\" more than once (names are compared without regard "
+                "to case); the package is refused",
+                item.Path));
+        const std::string ext = ExtractFileExt(name);
+        if (item.Size == 0 && ScriptStage(name, ext) == 0 && IsExecutable(Run, name, ext))
+            throw std::runtime_error(fmt::format(
+                "the package's executable \"{}\" is empty; the package is refused", item.Path));
+    }
+}
+
 class PackageInstaller {
 public:
     void ProcessPackage(TRunHost& Host);
@@ -173,6 +196,7 @@ void PackageInstaller::Open(TRunHost& Host) {
                                   "\" has an absolute path or one that climbs out of its "
                                   "folder; the package is refused");
 
+    CheckItemNames(run, *PackageArchive);
     CheckScriptSizes(run, *PackageArchive);
     const std::string shortage =
         RoomShortage(PlannedWrites(run, *PackageArchive), FolderRoom, MaxFileBytes());

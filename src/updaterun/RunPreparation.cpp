@@ -10,7 +10,6 @@
 #include "updaterun/ModuleTypes.h"
 #include "updaterun/RunHost.h"
 #include "updaterun/RunSteps.h"
-#include "updaterun/ServerProgram.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -97,10 +96,10 @@ private:
         return true;
     }
 
-    // The running server program closes on request (a run that changes the
-    // installation); its configuration file names the system database.
+    // The server program's configuration file names the system database. The
+    // program itself is asked to stop only once the run has something to
+    // install, before its first change.
     bool FindServerConfig() {
-        if (Options_.ChangesInstallation) StopServerProgram(Host_);
         Run_.ServerIni = support::ChangeFileExt(Run_.ServerExe, ".ini");
         Stage_ = Failure::ServerConfigMissing;
         return support::FileExists(Run_.ServerIni);

@@ -19,6 +19,14 @@ namespace updaterun {
 // The window's caption.
 inline constexpr char kWindowTitle[] = "Автоматична актуализация";
 
+// A database the run passed over: its version is not the one the update
+// of its module requires.
+struct TPassedOver {
+    int ModuleType = 0;
+    std::string Directory;
+    std::string Version; // the update's version
+};
+
 struct TRunState {
     platform::RenovalSettings Settings;
 
@@ -33,7 +41,10 @@ struct TRunState {
     std::string OwnVersion;     // this program's version, four parts
     std::string ServerDir;      // the server program's folder
     std::string ServerExe;      // the server program; empty: never restarted
+    bool ServerStopped = false; // the run asked the server program to stop
     bool ServerStarted = false; // the server program was started again
+    // Why the server program could not be started again; empty when it was.
+    std::string ServerDown;
     std::string ServerIni;      // the server program's configuration file
     std::string UpdateDir;      // ServerDir + "update/"
     std::string ClientLibrary;  // the Firebird client library in use
@@ -79,6 +90,10 @@ struct TRunState {
     support::ScriptStreamList MetaScripts;
     std::vector<std::string> BeforeScript;
     std::vector<std::string> AfterScript;
+    // The databases passed over in this run, and the executables of modules
+    // without a database that could not be replaced.
+    std::vector<TPassedOver> PassedOver;
+    std::vector<std::string> NotReplaced;
     // Upper-cased names of the executables written in this run.
     std::vector<std::string> WrittenExes;
 

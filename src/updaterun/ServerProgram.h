@@ -6,22 +6,35 @@
 // stopped and started through systemctl.
 
 #include <QStringList>
+#include <stdexcept>
 #include <string>
 
 namespace updaterun {
 
 class TRunHost;
 
-// Stops the server program before the run changes anything: its "quit"
-// request (at most a few seconds), or "systemctl stop" of its unit, waiting
-// until the unit has stopped. A unit that cannot be stopped throws: the run
-// must not replace a program that is still running.
+// The server program is still running when the run is about to change
+// something: the run fails before any change.
+class ServerNotStopped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Stops the server program before the run's first change, once per run: its
+// "quit" request, or "systemctl stop" of its unit; then waits until it has
+// really stopped (no process of its executable left, or the unit inactive),
+// [Server] StopSeconds at most. A program or unit that does not stop throws
+// ServerNotStopped: the run must not replace a program that is still running.
 void StopServerProgram(TRunHost& Host);
+
+// Whether a process of Exe runs (its executable, or the script an
+// interpreter runs), other than this one.
+bool ProgramRunning(const std::string& Exe);
 
 // Starts the server program again, once per run, as soon as the run has made
 // its last change: "start min", or "systemctl start" of its unit. Nothing when
-// no server program was found (ServerExe empty) or it was started already. A
-// start that fails is a visible line of the log.
+// the run never asked it to stop, or it was started already. A start that
+// fails is a visible line of the log.
 void RestartServerProgram(TRunHost& Host);
 
 // Starts the server program with Arguments and ServerDir as its working
@@ -30,7 +43,9 @@ void RestartServerProgram(TRunHost& Host);
 // when it cannot start. With a wait, it
 // returns once that start has ended or WaitMs have passed: the "quit" request
 // is done before anything else happens, so a later "start min" never overtakes it.
+// A systemd-run that fails falls back to the direct start and says why in
+// Note.
 bool StartServerProgram(const std::string& ServerExe, const QStringList& Arguments,
-                        const std::string& ServerDir, int WaitMs = 0);
+                        const std::string& ServerDir, int WaitMs = 0, std::string* Note = nullptr);
 
 } // namespace updaterun

@@ -6,6 +6,7 @@
 #include "platform/Termination.h"
 #include "support/dialogs/MessDlgs.h"
 #include "updaterun/FailureMessages.h"
+#include "updaterun/RunSummary.h"
 #include "updaterun/ServerProgram.h"
 #include "updaterun/UpdateStep.h"
 
@@ -69,7 +70,8 @@ void TUpdateForm::ProcessMessages() {
 void TUpdateForm::NoteTermination() {
     if (TerminationNoted_) return;
     TerminationNoted_ = true;
-    Failed_ = true;
+    // Once the last change is made, the run's outcome stays what it is.
+    if (!ChangesDone_) Failed_ = true;
     AddLog(fmt::format("Актуализирането е прекратено: получена е заявка за спиране (сигнал {})",
                        platform::TerminationSignal()),
            true);
@@ -125,7 +127,7 @@ void TUpdateForm::WMUpdateStep(Step Current, Failure Code) {
         PostStep(Step::Finish);
     } else if (Current == Step::Finish) {
         AddLog(Run_.LastError, true);
-        AddLog(RunOutcome(Outcome_), false);
+        AddLog(RunOutcome(Outcome_) + OutcomeNotes_, false);
         Finished_ = true;
         emit ApplicationEnd();
     } else {
@@ -200,6 +202,15 @@ void TUpdateForm::DownloadUpdate() {
 }
 
 void TUpdateForm::ProcessPackage() {
+    // The package step makes the run's first change: the server program is
+    // asked to stop now, and must be gone before it goes on.
+    try {
+        StopServerProgram(*this);
+    } catch (const ServerNotStopped& e) {
+        Run_.LastError = ErrorText(e.what());
+        PostStep(Step::Error, Failure::ServerMissing);
+        return;
+    }
     if (Setup_.Steps.ProcessPackage)
         Setup_.Steps.ProcessPackage(*this);
     else
@@ -251,14 +262,21 @@ void TUpdateForm::StartUpdate() {
 void TUpdateForm::UpdateDone() {
     Run_.memUpdate.DeleteFirst();
     if (Run_.memUpdate.Rows.empty()) {
-        // The last change is made: the server program is back before the
-        // closing dialog waits for anyone.
+        // The last change is made: from here on a termination request no
+        // longer changes the outcome, and the server program is back before
+        // the closing dialog waits for anyone.
+        ChangesDone_ = true;
+        Frame_.Stoppable = false;
         RestartServerProgram(*this);
         StopMarquee();
         labBottom->hide();
         ProcessMessages();
-        if (Setup_.Steps.SendRemoteLog) Setup_.Steps.SendRemoteLog(*this, "update success");
-        ShowInformation("Актуализирането завърши успешно!", 0);
+        const std::vector<std::string> passedOver = StillPassedOver(Run_);
+        OutcomeNotes_ = OutcomeNotes(passedOver, Run_);
+        if (Setup_.Steps.SendRemoteLog)
+            Setup_.Steps.SendRemoteLog(*this, "update success" + OutcomeNotes_);
+        ShowInformation("Актуализирането завърши успешно!" + OutcomeDialogNotes(passedOver, Run_),
+                        0);
         ProcessMessages();
         PostStep(Step::Finish);
     } else {
@@ -293,6 +311,10 @@ void TUpdateForm::ReportFailure(Failure Code) {
     }
     const std::string& lastError = Run_.LastError;
     if (!lastError.empty()) text = text.empty() ? lastError : text + kCrLf + lastError;
+    if (!Run_.ServerDown.empty()) {
+        OutcomeNotes_ = OutcomeNotes({}, Run_);
+        text = text.empty() ? Run_.ServerDown : text + kCrLf + Run_.ServerDown;
+    }
     if (!text.empty()) {
         if (Code != Failure::NoUpdatesNeeded)
             text += std::string(kCrLf) + kContactSupport + kCrLf + SupportContacts(Run_.Settings);
@@ -310,7 +332,7 @@ void TUpdateForm::FinishRun() {
     Run_.ClearPackage();
     AddLog("802", false);
     // The last line says how the run ended, for whoever reads the log file.
-    AddLog(RunOutcome(Outcome_), false);
+    AddLog(RunOutcome(Outcome_) + OutcomeNotes_, false);
     Finished_ = true;
     emit ApplicationEnd();
 }

@@ -9,8 +9,9 @@
 # CASE: success | before-fails | meta-fails | missing-database | no-update-server
 #       | backup-fails | server-gone | download-drops | download-resumes
 #       | second-instance | file-limit | update-file | update-file-changed
-#       | download-ahead | rollout
-#   (download-ahead: "renoval --download" first, then the run)
+#       | download-ahead | rollout | nothing-to-install
+#   (download-ahead: "renoval --download" first, then the run;
+#   nothing-to-install: a list whose products are the installed versions)
 #   (rollout: both updates at a share that leaves the installation out, then
 #   at 100%)
 #   (update-file: the first package's files as a signed update file on the
@@ -154,6 +155,13 @@ publish_list() { # publish_list ROLLOUT: both products at that share
 # The test installation's place in both samples is above 1%.
 if [ "$case" = rollout ]; then publish_list 1; else publish_list 100; fi
 
+# A night with nothing to install: the list offers what is installed.
+if [ "$case" = nothing-to-install ]; then
+  "$publish" list --settings "$RENOVAL_CONFIG" --sign-key "$work/maker.key" \
+    --product "subid=1 version=1.0.0.0 url=${url}trade-1.1.7z file=$work/www/trade-1.1.7z" \
+    --out "$work/www/UPDATE.XML"
+fi
+
 # The update file: package 1's files and their signed list in one archive.
 run_args=()
 if [ "$case" = update-file ] || [ "$case" = update-file-changed ]; then
@@ -224,6 +232,14 @@ case $case in
     wait "$first_pid" || status=$?
     ;;
   download-ahead)
+    # A cache folder others may write to keeps nothing: the packages are
+    # named, not downloaded, and the exit status says so.
+    mkdir -p "$inst/cache" && chmod 0777 "$inst/cache"
+    requests_before_refused=$(wc -l <"$work/requests.log")
+    refused_status=0
+    timeout 600 "$build/src/startup/renoval" --download >"$work/refused.out" 2>&1 || refused_status=$?
+    requests_after_refused=$(wc -l <"$work/requests.log")
+    chmod 0700 "$inst/cache"
     # The packages are fetched ahead; the run then takes them from the cache.
     ahead_status=0
     timeout 600 "$build/src/startup/renoval" --download >"$work/ahead.out" 2>&1 || ahead_status=$?
@@ -263,8 +279,15 @@ echo "---"
 sleep 1
 
 calls=$(cat "$server/calls.txt" 2>/dev/null || true)
-check "the server program was asked to quit first and started again last" \
-  test "$(echo "$calls" | head -1)" = quit -a "$(echo "$calls" | tail -1)" = "start min"
+case $case in
+  # The run ends before it has anything to install: the server program is
+  # left running, untouched.
+  no-update-server | download-drops | nothing-to-install)
+    check "the server program was left alone" test -z "$calls" ;;
+  *)
+    check "the server program was asked to quit first and started again last" \
+      test "$(echo "$calls" | head -1)" = quit -a "$(echo "$calls" | tail -1)" = "start min" ;;
+esac
 check "no password in the run's output" \
   sh -c "! grep -qF -- '$RENOVAL_TEST_FB_PASSWORD' '$work/run.out' && ! grep -qF -- '$RENOVAL_PACKAGE_PASSWORD' '$work/run.out'"
 logfile=$(ls "$inst/logs"/renoval-*.log 2>/dev/null | tail -1)
@@ -341,6 +364,11 @@ case $case in
     check "the cache keeps both packages, and no partial file" \
       test "$(ls "$inst/cache" | grep -c '\.7z$')" = 2 -a "$(ls "$inst/cache" | grep -c '\.part$')" = 0
     if [ "$case" = download-ahead ]; then
+      check "--download with a refused cache folder ended with 101" test "$refused_status" = 101
+      check "--download named both packages it could not keep" \
+        test "$(grep -c 'cannot be kept in the cache' "$work/refused.out")" = 2
+      check "--download with a refused cache folder downloaded nothing" \
+        sh -c "! sed -n '$((requests_before_refused + 1)),${requests_after_refused}p' '$work/requests.log' | grep -q '\.7z'"
       check "--download ended with 100 (every package in the cache)" test "$ahead_status" = 100
       check "--download listed both packages" test "$(grep -c '\.7z$' "$work/ahead.out")" = 2
       check "--download left the server program alone" test -z "$ahead_calls"
@@ -483,6 +511,18 @@ case $case in
         test "$(sql "$data/$db.fdb" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID = 100;")" = 0
     done
     check "no backup was needed" test "$(ls "$inst/backups" | grep -c '\.fbk$')" = 0
+    ;;
+  nothing-to-install)
+    check "the run succeeded" test "$status" = 0
+    check "the log file ends with the outcome" \
+      sh -c "tail -n 1 '$logfile' | grep -- '] nothing to do err:109\$' >/dev/null"
+    check "the update server was asked for the list" has_request updatexmldata
+    check "no package was asked for" not has_request '\.7z'
+    check "no quit anywhere in the requests" not has_request quit
+    check "nothing was reported" not has_request sendmail.php
+    check "no database was touched" not has_relation "$data/trade_2026_1.fdb" ITEMS
+    check "the executables are the old ones" \
+      test "$(cat "$server/VXTrade.exe")" = "trade 1.0" -a "$(cat "$server/VXStore.exe")" = "store 1.0"
     ;;
   *)
     echo "e2e: unknown case $case" >&2

@@ -279,9 +279,9 @@ TEST_F(SevenZipArchiveTest, AbsoluteAndClimbingPathsAreReported) {
     EXPECT_EQ(unsafe, 2);
 }
 
-// Every file item must be encrypted; headers need not be. An item added
-// without the password, or an empty file (which 7-Zip never encrypts), is
-// named in the refusal.
+// Every file item with data must be encrypted; headers need not be. An item
+// added without the password is named in the refusal; an empty file (which
+// 7-Zip never encrypts) carries nothing and passes.
 TEST_F(SevenZipArchiveTest, UnencryptedItemsAreRefused) {
     const std::map<std::string, std::string> files = {{"a.sql", "A"}, {"docs/", ""}};
     struct Case {
@@ -294,8 +294,7 @@ TEST_F(SevenZipArchiveTest, UnencryptedItemsAreRefused) {
         {"no password", MakeSevenZip(files, ""), "\"a.sql\""},
         {"one item added without the password",
          MakeMixedSevenZip(files, {{"vxserver", "plain"}}, "pw"), "\"vxserver\""},
-        {"an empty file", MakeSevenZip({{"a.sql", "A"}, {"empty.txt", ""}}, "pw"),
-         "\"empty.txt\" is not encrypted with the password (7-Zip never encrypts an empty file)"},
+        {"an empty file", MakeSevenZip({{"a.sql", "A"}, {"empty.txt", ""}}, "pw"), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -170,9 +170,9 @@ TEST_F(CatalogueLoadTest, UpdateFileWithoutListOrPasswordFails) {
 }
 
 // An update file with an item that is not encrypted with the package
-// password was not packed by the maker: refused as such a package is (301),
-// its list never read.
-TEST_F(CatalogueLoadTest, UpdateFileWithUnencryptedItemsIs301) {
+// password was not packed by the maker: it cannot be opened (602), the
+// reason in the error text, its list never read.
+TEST_F(CatalogueLoadTest, UpdateFileWithUnencryptedItemsIs602) {
     const std::string list = List(Product(1, "2.0.0.0"));
     struct Case {
         const char* name;
@@ -192,7 +192,9 @@ TEST_F(CatalogueLoadTest, UpdateFileWithUnencryptedItemsIs301) {
         host.Run().UpdateFile = dir / "hostile.vxr";
         host.posted.clear();
         updaterun::LoadUpdateList(host, catalogue);
-        EXPECT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::PackageOpen));
+        EXPECT_EQ(host.OnlyPost(),
+                  std::make_pair(Step::Error,
+                                 updaterun::StageFailure(updaterun::FailureBase::LoadList, 2)));
         EXPECT_NE(host.Run().LastError.find("\"" + std::string(c.item) + "\" is not encrypted"),
                   std::string::npos)
             << host.Run().LastError;

@@ -274,6 +274,36 @@ TEST_F(CatalogueReadTest, ProductBoundAndRepeatedProducts) {
     EXPECT_EQ(host.Run().memUpdate.Rows[0].fName, "first");
     EXPECT_EQ(host.visible, std::vector<std::string>{
                                 "Повторената актуализация на модул 1 към версия 2.0 е пропусната"});
+    // The same version for another required version serves other databases.
+    host.Run().memVers.Rows.clear();
+    AddInstalled(1, "1.0.0.0");
+    AddInstalled(1, "1.5.0.0");
+    ASSERT_EQ(Read(List(Product(1, "2.0", "<required>1.0.0.0</required>") +
+                        Product(1, "2.0", "<required>1.5.0.0</required>"))),
+              std::make_pair(Step::Start, Failure::None));
+    ASSERT_EQ(host.Run().memUpdate.Rows.size(), 2u);
+    EXPECT_EQ(host.Run().memUpdate.Rows[0].fRequired, "1.0.0.0");
+    EXPECT_EQ(host.Run().memUpdate.Rows[1].fRequired, "1.5.0.0");
+}
+
+// A renoval from the system's package is the package manager's to update:
+// an offer of renoval itself is passed over with a visible line, and alone
+// it leaves nothing to do.
+TEST_F(CatalogueReadTest, RenovalOffersArePassedOverWhenTheSystemPackageOwnsIt) {
+    const std::string folder = dir / "renoval/";
+    std::filesystem::create_directories(folder);
+    WriteText(folder + "renoval", "not a program with a version");
+    WriteText(dir / "registry.ini",
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltarin]\nInstallPath13=" + folder + "\n");
+    for (const bool fromPackage : {false, true}) {
+        SCOPED_TRACE(fromPackage ? "from the system package" : "installed by the run");
+        host.Run().OwnExeFromSystemPackage = fromPackage;
+        host.visible.clear();
+        const auto posted = Read(List(Product(13, "9.0")));
+        EXPECT_EQ(posted, fromPackage ? std::make_pair(Step::Error, Failure::NoUpdatesNeeded)
+                                      : std::make_pair(Step::Start, Failure::None));
+        EXPECT_EQ(host.visible.size(), fromPackage ? 1u : 0u);
+    }
 }
 
 // A product rolled out to a share that leaves the installation out is

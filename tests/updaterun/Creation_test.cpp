@@ -111,12 +111,10 @@ TEST_F(RunFixture, CreationFailuresAreReportedByTheErrorStep) {
             EXPECT_TRUE(form->labBottom->isHidden());
             EXPECT_TRUE(form->VisibleLog()[0].contains(QString::fromUtf8(c.message)));
         }
-        if (c.serverFound) {
-            EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
-        } else {
-            QThread::msleep(200);
-            EXPECT_EQ(ReadText(serverDir + "calls.txt"), "");
-        }
+        // A run that fails before it has anything to install never stops
+        // the server program.
+        QThread::msleep(200);
+        EXPECT_EQ(ReadText(serverDir + "calls.txt"), "");
     }
 }
 
@@ -153,12 +151,13 @@ TEST_F(RunFixture, SuccessfulCreationPreparesTheRun) {
     EXPECT_EQ(
         store.ReadString(platform::RegRoot::LocalMachine, "SOFTWARE\\Veltarin", "InstallPath13"),
         dir / "app/");
-    EXPECT_EQ(ServerCalls(1), "quit\n");
-    // Nothing is posted before the window shows.
+    // Nothing is posted before the window shows, and the server program is
+    // left alone until there is something to install.
     Settle();
     EXPECT_TRUE(Steps().empty());
     form.reset();
-    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
+    QThread::msleep(200);
+    EXPECT_EQ(ReadText(serverDir + "calls.txt"), "");
 }
 
 TEST_F(RunFixture, SystemDatabasePathAgainstTheServerFolder) {
@@ -210,7 +209,8 @@ TEST_P(CreationFailure, StopsWithItsStage) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_TRUE(dialogs[0].text.startsWith(c.dialogStart)) << dialogs[0].text.toStdString();
     form.reset();
-    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
+    QThread::msleep(200);
+    EXPECT_EQ(ReadText(serverDir + "calls.txt"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,7 +247,6 @@ TEST_F(RunFixture, ServerFolderCopiesOfTheLibrariesWin) {
     // A client library that does not load gives the oldest server version.
     EXPECT_EQ(form->Run().ServerVersion, engine::st_FireBird_1x);
     form.reset();
-    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
 }
 
 TEST_F(RunFixture, UpdateFileFromTheCommandLine) {

@@ -1,6 +1,7 @@
 // Step::Databases on the Firebird server on 127.0.0.1 (scripts/firebird-server start):
 // real databases, real backups through the server's service manager.
 #include "updaterun/DatabaseUpgrade.h"
+#include "updaterun/RunSummary.h"
 
 #include "platform/FbDatabase.h"
 #include "platform/FbQuery.h"
@@ -191,6 +192,9 @@ TEST_F(UpgradeOnServer, OnlyDatabasesAtTheRequiredVersionAreUpgraded) {
     EXPECT_TRUE(Contains(VisibleText(), "Базата Older [2026] е пропусната: версията ѝ е 1.0.0.0, а "
                                         "актуализацията е за версия 1.0.5.0"))
         << VisibleText();
+    // The end of the run names it as still behind.
+    EXPECT_EQ(updaterun::StillPassedOver(host.run),
+              std::vector<std::string>{"Older [2026] 1.0.0.0"});
     EXPECT_TRUE(Select(older, "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE "
                               "RDB$RELATION_NAME = 'NEWT'")
                     .empty());

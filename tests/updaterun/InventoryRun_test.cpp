@@ -124,7 +124,6 @@ TEST_F(InventoryRun, UnattendedProgramReachesTheUpdateList) {
     const bool finished = process.waitForFinished(90000);
     if (!finished) process.kill();
     ASSERT_TRUE(finished) << "the run did not end";
-    serverStarts = 2;
     const std::string out = process.readAllStandardOutput().toStdString();
     const std::string err = process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -144,5 +143,6 @@ TEST_F(InventoryRun, UnattendedProgramReachesTheUpdateList) {
     EXPECT_EQ(out.find(password), std::string::npos);
     EXPECT_EQ(err.find(password), std::string::npos);
     EXPECT_EQ(FileTexts(installation->LogDir()).find(password), std::string::npos);
-    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
+    // It never had anything to install: the server program was left alone.
+    EXPECT_EQ(ReadText(serverDir + "calls.txt"), "");
 }

@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/SevenZipArchive.h"
 #include "platform/Signature.h"
+#include "support/StringFuncs.h"
 #include "updaterun/RunSteps.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +343,44 @@ TEST_F(PackageInstallTest, ReadOnlyServerFolderLeavesTheOldExecutable) {
     }
 }
 
+// An executable of a module with databases that cannot be written into the
+// server folder fails the step (306): the old file stays, and the module's
+// databases are never upgraded under the old program. A module without a
+// database keeps its old program and the run goes on, saying so.
+TEST_F(PackageInstallTest, UnwritableExecutableFailsUnlessItsModuleHasNoDatabase) {
+    host.run.UpdateDir = dir / "update/";
+    const struct {
+        const char* file;
+        std::pair<Step, Failure> result;
+        bool noted;
+    } cases[] = {
+        {"VXTrade.exe", {Step::Error, Failure::ExecutableWrite}, false},
+        {"VXBackup.exe", kOk, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(server);
+        fs::create_directories(server);
+        WriteText(ini, "[Database]\nPath=main.fdb\n");
+        WriteText(server + c.file, "old program");
+        host.run.WrittenExes.clear();
+        host.run.NotReplaced.clear();
+        const std::string package = MakeSevenZip({{c.file, "new program"}}, kPassword);
+        {
+            ReadOnlyFolder readOnly(server);
+            if (!readOnly.Usable()) GTEST_SKIP() << "no way to make a folder read-only here";
+            EXPECT_EQ(Install(package), c.result);
+        }
+        EXPECT_EQ(ReadText(server + c.file), "old program");
+        EXPECT_FALSE(fs::exists(server + support::ChangeFileExt(c.file, ".tmp")));
+        EXPECT_EQ(DeleteFiles(), "");
+        EXPECT_EQ(host.run.NotReplaced.size(), c.noted ? 1u : 0u);
+        if (!c.noted)
+            EXPECT_NE(host.run.LastError.find("cannot be written"), std::string::npos)
+                << host.run.LastError;
+    }
+}
+
 // Executables larger than the process may write (a real limit: the file
 // size limit; the package itself is small, its executables compress well)
 // are refused from the listed sizes before anything is unpacked or moved.
@@ -561,6 +600,12 @@ TEST_F(PackageInstallTest, RefusedPackagesWriteNothing) {
         {"one unencrypted item among encrypted ones",
          MakeMixedSevenZip({{"a.sql", "A"}, {"b.sql", "B"}}, {{"vxserver", "new"}}, kPassword), "",
          "", false, Failure::PackageOpen, "\"vxserver\" is not encrypted"},
+        // Names that differ only in case would overwrite each other.
+        {"names differing only in case",
+         MakeSevenZip({{"VXTrade.exe", "a"}, {"vxtrade.exe", "b"}}, kPassword), "", "", false,
+         Failure::PackageOpen, "more than once"},
+        {"empty executable", MakeSevenZip({{"VXTrade.exe", ""}, {"a.sql", "A"}}, kPassword), "", "",
+         false, Failure::PackageOpen, "is empty"},
         {"climbing item", climbing, "", "", false, Failure::PackageItemPath, "../inner/x.exe"},
         {"absolute item", absolute, "", "", false, Failure::PackageItemPath, "abs.exe"},
     };
@@ -581,6 +626,18 @@ TEST_F(PackageInstallTest, RefusedPackagesWriteNothing) {
     EXPECT_EQ(ReadText(server + "vxserver"), "new");
     EXPECT_TRUE(host.Logged("Opening:signature:ok"));
     EXPECT_TRUE(host.Logged("Opening:sha256:ok"));
+}
+
+// 7-Zip never encrypts an empty file: an empty script or an empty item the
+// run ignores is taken as it is.
+TEST_F(PackageInstallTest, EmptyScriptsAndIgnoredItemsAreAccepted) {
+    const std::string package = MakeSevenZip(
+        {{"BEFORESQL.TXT", ""}, {"a.sql", ""}, {"readme.txt", ""}, {"AFTERSQL.TXT", "after"}},
+        kPassword);
+    EXPECT_EQ(Install(package), kOk) << host.run.LastError;
+    EXPECT_TRUE(host.run.BeforeScript.empty());
+    EXPECT_EQ(host.run.AfterScript, std::vector<std::string>{"after"});
+    EXPECT_EQ(host.run.MetaScripts.size(), 1u);
 }
 
 // A signature binds the package to the product it was published as: the

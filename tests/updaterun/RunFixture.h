@@ -5,6 +5,7 @@
 // was started, and the dialogs of the run captured instead of shown.
 
 #include "updaterun/NewMainForm.h"
+#include "updaterun/ServerProgram.h"
 
 #include "TempDir.h"
 
@@ -42,7 +43,10 @@ public:
     // The stand-in server program is started as a detached child; it must be
     // done before the folder goes.
     void TearDown() override {
-        if (serverStarts > 0) ServerCalls(serverStarts);
+        const QDeadlineTimer deadline(5000);
+        while (!serverDir.empty() && updaterun::ProgramRunning(serverDir + "vxserver") &&
+               !deadline.hasExpired())
+            QThread::msleep(20);
     }
 
     void WriteSettings(const std::string& text) {
@@ -95,8 +99,6 @@ public:
         setup.Args.insert(setup.Args.end(), params.begin(), params.end());
         setup.Steps = std::move(steps);
         auto form = std::make_unique<updaterun::TUpdateForm>(std::move(setup));
-        // A found server program is asked to quit now and started at the end.
-        if (!form->Run().ServerExe.empty()) serverStarts += 2;
         QObject::connect(form.get(), &updaterun::TUpdateForm::StepStarted,
                          [this](updaterun::Step step, updaterun::Failure code) {
                              steps_.push_back({step, code});

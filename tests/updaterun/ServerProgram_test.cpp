@@ -40,6 +40,33 @@ TEST(ServerProgram, UnderSystemdTheStartIsAUnitOfItsOwn) {
                   dir.path().string() + "\n--\n" + server + "\nstart\nmin\n");
 }
 
+// A systemd-run that cannot start the unit (no running systemd, a unit
+// refused) says why; the program is then started directly, and the note
+// says so.
+TEST(ServerProgram, ARefusedSystemdRunFallsBackToTheDirectStart) {
+    TempDir dir;
+    const std::string server = dir / "vxserver";
+    WriteText(server, "#!/bin/sh\necho \"$*\" >> calls.txt\n");
+    ASSERT_EQ(::chmod(server.c_str(), 0755), 0);
+    WriteText(dir / "bin/systemd-run", "#!/bin/sh\necho 'Failed to connect to bus' >&2\nexit 1\n");
+    ASSERT_EQ(::chmod((dir / "bin/systemd-run").c_str(), 0755), 0);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (dir / "bin:" + path).c_str(), 1);
+    ::setenv("INVOCATION_ID", "0123456789abcdef", 1);
+    std::string note;
+    const bool started =
+        updaterun::StartServerProgram(server, {"start", "min"}, dir.path().string(), 0, &note);
+    ::unsetenv("INVOCATION_ID");
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(started);
+    const QDeadlineTimer deadline(10000);
+    while (ReadText(dir / "calls.txt") != "start min\n" && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(ReadText(dir / "calls.txt"), "start min\n");
+    EXPECT_NE(note.find("Failed to connect to bus"), std::string::npos) << note;
+    EXPECT_NE(note.find("пряко"), std::string::npos) << note;
+}
+
 TEST(ServerProgram, GetsOnlyTheStandardStreams) {
     TempDir dir;
     const std::string server = dir / "vxserver";

@@ -47,7 +47,9 @@ TEST_F(RunFixture, WithoutUpdatesTheRunShowsOnlyTheInformation) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].kind, "info");
     EXPECT_EQ(dialogs[0].text, "Продуктите не се нуждаят от актуализиране!");
-    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
+    // Nothing to install: the server program is left alone.
+    QThread::msleep(200);
+    EXPECT_EQ(ReadText(serverDir + "calls.txt"), "");
 }
 
 TEST_F(RunFixture, TwoUpdatesRunTheirStepsTwiceAndThenTheRunEnds) {
@@ -429,7 +431,8 @@ TEST_F(RunFixture, AnExceptionOfAStepBecomesTheErrorStep) {
             EXPECT_TRUE(form->Run().LastError.starts_with("Грешка: "));
         }
     }
-    EXPECT_EQ(ServerCalls(6), "quit\nstart min\nquit\nstart min\nquit\nstart min\n");
+    // Only the run that came to its package step stopped the server program.
+    EXPECT_EQ(ServerCalls(2), "quit\nstart min\n");
 }
 
 // A step's routine runs to its end before the next step starts, even when it

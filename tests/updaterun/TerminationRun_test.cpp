@@ -83,6 +83,9 @@ public:
         thread_.join();
     }
 
+    // Set before the run starts.
+    void SetPackage(std::string Package) { package_ = std::move(Package); }
+
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
     // Waits until the slow package's first bytes are sent.
@@ -94,7 +97,7 @@ public:
     std::string list;
 
 private:
-    const std::string package_;
+    std::string package_;
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
@@ -162,11 +165,12 @@ protected:
         err = process.readAllStandardError().toStdString();
     }
 
-    // What every terminated run shows.
-    void CheckOrderlyEnd() {
+    // What every terminated run shows; the server program was stopped and
+    // started again when the run had come to its first change.
+    void CheckOrderlyEnd(bool Stopped) {
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "crashed\n" << err;
         EXPECT_EQ(process.exitCode(), 1) << err;
-        EXPECT_EQ(ServerCalls(), "quit\nstart min\n");
+        EXPECT_EQ(ServerCalls(Stopped ? 2 : 0), Stopped ? "quit\nstart min\n" : "");
         EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "a temporary folder was left";
         const std::vector<std::string> logs = updaterun::RunLogFiles(installation->LogDir());
         ASSERT_EQ(logs.size(), 1u);
@@ -174,12 +178,12 @@ protected:
         EXPECT_NE(out.find(kTerminatedLine), std::string::npos) << out;
     }
 
-    // The server program's starts, once two have happened (a few seconds).
-    std::string ServerCalls() const {
+    // The server program's starts, once Count have happened (a few seconds).
+    std::string ServerCalls(long Count = 2) const {
         const std::string file = installation->ServerDir() + "calls.txt";
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(Count > 0 ? 10000 : 0);
         std::string calls = ReadText(file);
-        while (std::count(calls.begin(), calls.end(), '\n') < 2 && !deadline.hasExpired()) {
+        while (std::count(calls.begin(), calls.end(), '\n') < Count && !deadline.hasExpired()) {
             QThread::msleep(20);
             calls = ReadText(file);
         }
@@ -200,7 +204,8 @@ TEST_F(TerminationRun, DuringTheDownload) {
     Start();
     ASSERT_TRUE(server->WaitTransferStarted());
     Terminate();
-    CheckOrderlyEnd();
+    // A download changes nothing: the server program was never stopped.
+    CheckOrderlyEnd(false);
     // The product name of the list, logged when its download started, is
     // in the log file and on standard output with its control characters
     // escaped.
@@ -228,8 +233,31 @@ TEST_F(TerminationRun, WhileThePackageIsOpened) {
     ASSERT_TRUE(fs::exists(archiver + ".pid")) << process.readAllStandardOutput().toStdString();
     EXPECT_FALSE(fs::is_empty(dir / "tmp")) << "the package waits in its temporary folder";
     Terminate();
-    CheckOrderlyEnd();
+    CheckOrderlyEnd(true);
     const pid_t child = std::stoi(ReadText(archiver + ".pid"));
     EXPECT_NE(::kill(child, 0), 0) << "the 7-Zip program still runs";
     if (::kill(child, 0) == 0) ::kill(child, SIGKILL);
+}
+
+// A request that comes once the last change is made (the server program is
+// back, the closing dialog waits) no longer changes the outcome: the run
+// ends as the success it was.
+TEST_F(TerminationRun, AfterTheLastChange) {
+    // A package the run installs: sealed with the installation's password.
+    server->SetPackage(
+        MakeSevenZip({{"VXTrade.exe", "trade 1.1\n"}}, installation->PackagePassword(), "-mhe=on"));
+    OfferPackage("package.7z");
+    Start();
+    const QDeadlineTimer deadline(60000);
+    while (ServerCalls(0).find("start min") == std::string::npos && !deadline.hasExpired() &&
+           process.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_NE(ServerCalls(0).find("start min"), std::string::npos);
+    Terminate();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "crashed\n" << err;
+    EXPECT_EQ(process.exitCode(), 0) << err;
+    const std::vector<std::string> logs = updaterun::RunLogFiles(installation->LogDir());
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = ReadText(logs[0]);
+    EXPECT_TRUE(log.ends_with("] update success\n")) << log;
 }

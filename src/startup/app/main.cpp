@@ -180,7 +180,9 @@ int Run(int argc, char** argv) {
     form.show();
     app.exec();
     // A run ended by a termination request did not finish: not a success.
-    return form.Failed() || !form.Finished() || platform::TerminationRequested() ? 1 : 0;
+    // One that had made its last change when the request came keeps its
+    // outcome.
+    return form.Failed() || !form.Finished() ? 1 : 0;
 }
 
 } // namespace
