@@ -2,6 +2,7 @@
 // of the steps that belong to the run itself (start, done, error, finish).
 #include "updaterun/NewMainForm.h"
 #include "updaterun/RemoteReport.h"
+#include "updaterun/RunJournal.h"
 
 #include "platform/Termination.h"
 #include "support/dialogs/MessDlgs.h"
@@ -179,6 +180,7 @@ void TUpdateForm::RunStepRoutine(Step Current, Failure Code) {
 // Routines of the step groups; see TRunSteps for what stands in for them.
 
 void TUpdateForm::LoadUpdateList() {
+    JournalRunStart(*this);
     if (Setup_.Steps.LoadUpdateList)
         Setup_.Steps.LoadUpdateList(*this);
     else
@@ -193,6 +195,7 @@ void TUpdateForm::ReadUpdateList() {
 }
 
 void TUpdateForm::DownloadUpdate() {
+    if (JournalPassesOverUpdate(*this)) return PostStep(Step::Done);
     if (Setup_.Steps.DownloadUpdate)
         Setup_.Steps.DownloadUpdate(*this);
     else
@@ -200,6 +203,7 @@ void TUpdateForm::DownloadUpdate() {
 }
 
 void TUpdateForm::ProcessPackage() {
+    JournalUpdateStart(*this);
     if (Setup_.Steps.ProcessPackage)
         Setup_.Steps.ProcessPackage(*this);
     else
@@ -249,8 +253,11 @@ void TUpdateForm::StartUpdate() {
 
 // Step::Done: the current update is done; the next one, or the end.
 void TUpdateForm::UpdateDone() {
+    JournalUpdateDone(*this);
     Run_.memUpdate.DeleteFirst();
-    if (Run_.memUpdate.Rows.empty()) {
+    if (Run_.memUpdate.Rows.empty() && Run_.HeldPassedOver) {
+        PostStep(Step::Error, Failure::DatabaseHeld);
+    } else if (Run_.memUpdate.Rows.empty()) {
         // The last change is made: the server program is back before the
         // closing dialog waits for anyone.
         RestartServerProgram(*this);
@@ -309,6 +316,7 @@ void TUpdateForm::FinishRun() {
     ReleasePackage();
     Run_.ClearPackage();
     AddLog("802", false);
+    JournalRunEnd(*this, Outcome_);
     // The last line says how the run ended, for whoever reads the log file.
     AddLog(RunOutcome(Outcome_), false);
     Finished_ = true;
