@@ -242,7 +242,7 @@ case $case in
     publish_trade() { # publish_trade EXE_TEXT EXTRA_SQL_LINES
       sed -i '/BROKEN/d; /GEN_MANY_/d' "$p1/02_OBJECTS.SQL"
       echo "$1" >"$p1/VXTrade.exe"
-      [ "$2" -gt 0 ] && for i in $(seq 1 "$2"); do echo "CREATE GENERATOR GEN_MANY_$i;"; done >>"$p1/02_OBJECTS.SQL"
+      for i in $(seq 1 "$2"); do echo "CREATE GENERATOR GEN_MANY_$i;"; done >>"$p1/02_OBJECTS.SQL"
       rm -f "$work/www/trade-1.1.7z"
       (cd "$p1" && RENOVAL_PACKAGE_PASSWORD=$RENOVAL_PACKAGE_PASSWORD "$publish" package \
         --password-env RENOVAL_PACKAGE_PASSWORD --out "$work/www/trade-1.1.7z" \
@@ -254,7 +254,10 @@ case $case in
     }
     # 2. Killed once the first database's metadata script has begun.
     publish_trade "trade 1.1 slow" 3000
-    run_renoval >"$work/run2.out" 2>&1 &
+    # The program itself in the background (env execs it), so that the kill
+    # reaches it.
+    env XDG_DATA_HOME="$work/xdg" XDG_CONFIG_HOME="$work/xdg" QT_QPA_PLATFORM=offscreen \
+      "$build/src/startup/renoval" >"$work/run2.out" 2>&1 &
     killed_pid=$!
     for _ in $(seq 600); do
       [ "$(sql "$trade" "SELECT COUNT(*) FROM RDB\$GENERATORS WHERE RDB\$GENERATOR_NAME = 'GEN_MANY_20';")" = 1 ] && break
@@ -269,6 +272,9 @@ case $case in
     status3=0
     run_renoval >"$work/run3.out" 2>&1 || status3=$?
     cat "$work/run3.out" >>"$work/run.out"
+    # (the checks' helpers come later: the table and procedure counted here)
+    mended_objects=$(sql "$trade" "SELECT (SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'ITEMS') + (SELECT COUNT(*) FROM RDB\$PROCEDURES WHERE RDB\$PROCEDURE_NAME = 'ADD_ITEM') FROM RDB\$DATABASE;")
+    mended_rows=$(sql "$trade" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID = 100;")
     history_status=0
     "$build/src/startup/renoval" --history >"$work/history.out" 2>&1 || history_status=$?
     mended_id=$(grep -E '^ *[0-9]+ \|.*\| success ' "$work/history.out" | head -1 | awk '{print $1}')
@@ -414,9 +420,8 @@ case $case in
     check "the failing run failed" test "$status" = 1
     check "the killed run's database was put back and the mended run succeeded" test "$status3" = 0
     check "the killed run's database was put back first" grep -q 'прекъснато при запис' "$work/run3.out"
-    check "the mended run upgraded the database" has_objects "$trade"
-    check "the before lines changed the data once" \
-      test "$(sql "$trade" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID = 100;")" = 1
+    check "the mended run upgraded the database" test "$mended_objects" = 2
+    check "the before lines changed the data once" test "$mended_rows" = 1
     check "the backup before the first attempt was kept throughout" test -f "$inst/backups/$first_backup"
     check "--history ended with 0" test "$history_status" = 0
     check "--history lists the runs, newest first" \
