@@ -9,10 +9,12 @@
 # CASE: success | before-fails | meta-fails | missing-database | no-update-server
 #       | backup-fails | server-gone | download-drops | download-resumes
 #       | second-instance | file-limit | update-file | update-file-changed
-#       | download-ahead | journal
+#       | download-ahead | journal | held
 #   (download-ahead: "renoval --download" first, then the run)
 #   (journal: a failing run, a run killed in the middle of a database, a
-#   mended run, --history, --restore of the mended run and of an older one)
+#   mended run, --history, --restore of the mended run and of an older one;
+#   held: a failing run without backups, a run that passes its database
+#   over, --resolved, and a run that takes it up again)
 #   (update-file: the first package's files as a signed update file on the
 #   command line; update-file-changed: the same with one byte of its
 #   executable changed afterwards)
@@ -118,7 +120,7 @@ END;
 CREATE VIEW CHEAP_ITEMS AS SELECT ID, NAME FROM ITEMS WHERE PRICE < 10;
 INSERT INTO ITEMS (ID, NAME, PRICE) VALUES (1, 'Първа стока', 5);
 SQL
-if [ "$case" = meta-fails ] || [ "$case" = journal ]; then
+if [ "$case" = meta-fails ] || [ "$case" = journal ] || [ "$case" = held ]; then
   echo "CREATE TABLE BROKEN (ID NO_SUCH_DOMAIN);" >>"$p1/02_OBJECTS.SQL"
 fi
 # A metadata script long enough for its connection to be cut in its middle.
@@ -172,6 +174,7 @@ fi
 case $case in
   missing-database) rm -f "$data/trade_2026_2.fdb" ;;
   backup-fails) chmod 0500 "$inst/backups" && chown root:root "$inst/backups" ;;
+  held) sed -i 's/^Enabled=yes$/Enabled=no/' "$RENOVAL_CONFIG" ;;
 esac
 
 # The run.
@@ -287,6 +290,18 @@ case $case in
       restore_status=$?
     older_status=0
     "$build/src/startup/renoval" --restore 1 --yes >"$work/older.out" 2>&1 || older_status=$?
+    ;;
+  held)
+    # 1. Fails in the metadata script, with no backup to put back.
+    run_renoval >"$work/run.out" 2>&1 || status=$?
+    # 2. Passes the module over.
+    status2=0
+    run_renoval >"$work/run2.out" 2>&1 || status2=$?
+    resolved_status=0
+    "$build/src/startup/renoval" --resolved "$data/trade_2026_1.fdb" >"$work/resolved.out" 2>&1 ||
+      resolved_status=$?
+    # 3. Takes it up again.
+    run_renoval >"$work/run3.out" 2>&1 || true
     ;;
   file-limit)
     # A real limit on what the run may write, as a nearly full disk is.
@@ -413,6 +428,20 @@ case $case in
       test "$(sql "$data/trade_2026_1.fdb" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID = 100;")" = 0
     check "the error says the database was put back" grep -q 'върната в състоянието си' "$work/run.out"
     check "the journal records the put-back" grep -q '"state":"restored"' "$inst/journal/journal.jsonl"
+    ;;
+  held)
+    cat "$work/run2.out" "$work/resolved.out"
+    check "the failing run failed" test "$status" = 1
+    check "it said the database was not put back" grep -q 'НЕ е върната' "$work/run.out"
+    check "the journal marks the database held" grep -q '"state":"held"' "$inst/journal/journal.jsonl"
+    check "the next run failed" test "$status2" = 1
+    check "the next run passed the module's update over with a visible line" \
+      grep -q 'Актуализацията .* е пропусната' "$work/run2.out"
+    check "the next run failed with code 421" grep -q '"code":421' "$inst/journal/journal.jsonl"
+    check "the next run still installed the other module" has_relation "$data/store_2026_1.fdb" STOCK
+    check "--resolved marked the database" test "$resolved_status" = 0
+    check "the run after it took the database up again" \
+      sh -c "grep -q 'Актуализиране на база: Фирма Алфа ЕООД \[2026\] \[1.0.0.0' '$work/run3.out' && ! grep -q 'е пропусната' '$work/run3.out'"
     ;;
   journal)
     cat "$work/run2.out" "$work/history.out" "$work/record.out" "$work/restore.out" "$work/older.out"
