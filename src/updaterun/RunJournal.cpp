@@ -3,6 +3,7 @@
 #include "platform/Signature.h"
 #include "updaterun/DatabasePutBack.h"
 #include "updaterun/RunHost.h"
+#include "updaterun/ServerProgram.h"
 
 #include <QJsonValue>
 #include <algorithm>
@@ -31,12 +32,15 @@ void Add(TRunHost& Host, const std::string& Event, QJsonObject Fields, long Of =
         Host.AddLog(notice, true);
 }
 
-std::vector<TRunRecord> Records(TRunHost& Host) {
+// The records of the journal; its damaged lines are told when Warn (once a
+// run, at its start).
+std::vector<TRunRecord> Records(TRunHost& Host, bool Warn = false) {
     TJournal* journal = JournalOf(Host);
     if (!journal) return {};
     TJournalRead read = ReadJournal(journal->Folder());
-    for (const std::string& warning : read.Warnings)
-        Host.AddLog(warning, true);
+    if (Warn)
+        for (const std::string& warning : read.Warnings)
+            Host.AddLog(warning, true);
     return JournalRecords(read.Entries);
 }
 
@@ -57,6 +61,8 @@ void Settle(TRunHost& Host, const TUnsettled& Left) {
                             "базата се възстановява от архива отпреди него",
                             d.Name, d.Year, Left.Id),
                 true);
+    // Nothing may use the database while it is replaced.
+    StopServerProgram(Host);
     const TPutBack back = PutBackDatabase(LoginOf(Host.Run()), d.Connection, d.Backup);
     Host.AddLog(fmt::format("База {}: {}", d.Connection, back.Text), true);
     Add(Host, "database-end",
@@ -76,7 +82,7 @@ void JournalRunStart(TRunHost& Host) {
     if (const std::string notice = run.Journal->Begin("run", {{"origin", Q(origin)}});
         !notice.empty())
         Host.AddLog(notice, true);
-    for (const TUnsettled& left : UnsettledDatabases(Records(Host), run.Journal->Id()))
+    for (const TUnsettled& left : UnsettledDatabases(Records(Host, true), run.Journal->Id()))
         Settle(Host, left);
 }
 
@@ -126,11 +132,12 @@ bool JournalPassesOverUpdate(TRunHost& Host) {
     TRunState& run = Host.Run();
     if (!run.Journal || run.memUpdate.Rows.empty()) return false;
     const int type = run.memUpdate.Rows.front().fSubID;
-    const auto held = HeldDatabases(Records(Host));
+    const std::vector<TRunRecord> records = Records(Host);
+    const auto held = HeldDatabases(records);
     if (held.empty()) return false;
     // The connections of the module's databases are those earlier records
     // started for that module type.
-    for (const TRunRecord& r : Records(Host))
+    for (const TRunRecord& r : records)
         for (const TDatabaseRecord& d : r.Databases)
             if (d.Type == type && held.count(d.Connection)) {
                 Host.AddLog(fmt::format("Актуализацията {} {} е пропусната: базата {} е останала "
