@@ -108,6 +108,25 @@ void FbService::Backup(const std::string& Database, const std::string& BackupFil
     WaitForEnd();
 }
 
+void FbService::Restore(const std::string& BackupFile, const std::string& Database) {
+    std::string request;
+    request += static_cast<char>(isc_action_svc_restore);
+    AddString2(request, isc_spb_bkp_file, BackupFile);
+    AddString2(request, isc_spb_dbname, Database);
+    // Create only: the server refuses a target that exists.
+    const unsigned options = isc_spb_res_create;
+    request += static_cast<char>(isc_spb_options);
+    for (int shift = 0; shift < 32; shift += 8)
+        request += static_cast<char>((options >> shift) & 0xFF);
+    if (request.size() > 65535) throw FbError("The restore request is too long.");
+    FOutput.clear();
+    FbStatus status;
+    FApi.start(status.Vec(), &FHandle, nullptr, static_cast<unsigned short>(request.size()),
+               request.data());
+    FClient.Check(status.v);
+    WaitForEnd();
+}
+
 void FbService::WaitForEnd() {
     // One line of output per call; an empty line means the service has
     // ended, and a failed service reports its error through the status of

@@ -29,6 +29,12 @@ public:
     // server's text when the backup fails.
     void Backup(const std::string& Database, const std::string& BackupFile);
 
+    // Restores BackupFile (a path on the server) as the new database
+    // Database (a path on the server, which must not exist yet) and waits
+    // for the server to finish. Throws FbError with the server's text when
+    // the restore fails; an existing database is never overwritten.
+    void Restore(const std::string& BackupFile, const std::string& Database);
+
     // The lines the service wrote during the last operation.
     const std::vector<std::string>& Output() const { return FOutput; }
 

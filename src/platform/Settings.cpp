@@ -145,6 +145,11 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
     r.Bool("Backup", "Enabled", s.BackupEnabled);
     r.Text("Backup", "Folder", s.BackupFolder);
     r.Int("Backup", "Keep", 1, 1000, [&s](long v) { s.BackupKeep = static_cast<int>(v); });
+    r.Text("Journal", "Folder", s.JournalFolder);
+    if (s.JournalFolder.empty()) {
+        r.Bad("Journal", "Folder");
+        s.JournalFolder = RenovalSettings{}.JournalFolder;
+    }
 
     r.Text("Engine", "ServerVersion", s.EngineServerVersion);
 

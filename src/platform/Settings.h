@@ -21,6 +21,8 @@
 //               log file per run), KeepLogs (how many log files are kept)
 //   [Backup]    Enabled (yes/no), Folder (on the database server's side),
 //               Keep (backups kept per database)
+//   [Journal]   Folder (the installation's journal of runs, the executables
+//               runs replaced, kept for undoing a run; /var/lib/renoval)
 //   [Package]   PublicKey (Base64 of an Ed25519 public key; when set, every
 //               package must carry a valid signature)
 //   [Package]   MaxScriptBytes (the largest script item a package may hold,
@@ -96,6 +98,8 @@ struct RenovalSettings {
     bool BackupEnabled = true;
     std::string BackupFolder = "/var/backups/renoval";
     int BackupKeep = 3;
+
+    std::string JournalFolder = "/var/lib/renoval";
 
     std::string PackagePublicKey;
     std::uint64_t PackageMaxScriptBytes = 64u << 20;

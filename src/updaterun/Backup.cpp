@@ -21,12 +21,6 @@ std::string WithSlash(const std::string& Folder) {
     return Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
 }
 
-bool LocalServer(const std::string& Server) {
-    std::string s = Server;
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s.empty() || s == "127.0.0.1" || s == "localhost" || s == "::1";
-}
-
 // FNV-1a, 32 bits: a stable short digest, not a security measure.
 std::uint32_t Digest(const std::string& Text) {
     std::uint32_t h = 2166136261u;
@@ -46,6 +40,12 @@ std::string ShellQuote(const std::string& Text) {
 }
 
 } // namespace
+
+bool IsLocalServer(const std::string& Server) {
+    std::string s = Server;
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s.empty() || s == "127.0.0.1" || s == "localhost" || s == "::1";
+}
 
 TBackupSource BackupSourceOf(const std::string& ConnectionString) {
     support::DatabasePath split;
@@ -93,26 +93,30 @@ std::string BackupDatabase(const TBackupLogin& Login, const std::string& Connect
     return file;
 }
 
-static int PruneLocal(const std::string& ConnectionString, const std::string& Folder, int Keep);
+static int PruneLocal(const std::string& ConnectionString, const std::string& Folder, int Keep,
+                      const std::vector<std::string>& Spare);
 
-int PruneBackups(const std::string& ConnectionString, const std::string& Folder, int Keep) {
-    if (!LocalServer(BackupSourceOf(ConnectionString).Server)) return 0;
+int PruneBackups(const std::string& ConnectionString, const std::string& Folder, int Keep,
+                 const std::vector<std::string>& Spare) {
+    if (!IsLocalServer(BackupSourceOf(ConnectionString).Server)) return 0;
     try {
-        return PruneLocal(ConnectionString, Folder, Keep);
+        return PruneLocal(ConnectionString, Folder, Keep, Spare);
     } catch (const std::exception&) {
         // A folder that cannot be listed keeps its files; the backup is made.
         return 0;
     }
 }
 
-static int PruneLocal(const std::string& ConnectionString, const std::string& Folder, int Keep) {
+static int PruneLocal(const std::string& ConnectionString, const std::string& Folder, int Keep,
+                      const std::vector<std::string>& Spare) {
     const std::string prefix = BackupPrefix(ConnectionString) + "-";
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(Folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
-            name.compare(name.size() - 4, 4, kBackupExt) == 0)
+            name.compare(name.size() - 4, 4, kBackupExt) == 0 &&
+            std::find(Spare.begin(), Spare.end(), WithSlash(Folder) + name) == Spare.end())
             names.push_back(name);
     }
     // The time in the name sorts as text; newest first.

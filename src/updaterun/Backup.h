@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace updaterun {
 
@@ -20,6 +21,9 @@ struct TBackupSource {
 };
 
 TBackupSource BackupSourceOf(const std::string& ConnectionString);
+
+// Whether Server ("" included) is this machine.
+bool IsLocalServer(const std::string& Server);
 
 // The backup files of one database begin with this: the database file's
 // name without extension (characters other than letters, digits, "_" and
@@ -44,7 +48,9 @@ std::string BackupDatabase(const TBackupLogin& Login, const std::string& Connect
 
 // Removes all but the newest Keep (at least 1) backups of the database from
 // Folder when the server is this machine; returns how many were removed.
-int PruneBackups(const std::string& ConnectionString, const std::string& Folder, int Keep);
+// The files in Spare are never removed (nor counted).
+int PruneBackups(const std::string& ConnectionString, const std::string& Folder, int Keep,
+                 const std::vector<std::string>& Spare = {});
 
 // The lines appended to the error text after a failure: the backup file and
 // the gbak command that restores it (run on the database server).

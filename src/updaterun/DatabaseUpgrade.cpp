@@ -7,11 +7,13 @@
 #include "platform/CodePage.h"
 #include "platform/FbDatabase.h"
 #include "platform/FbTransaction.h"
+#include "platform/Signature.h"
 #include "support/StringFuncs.h"
 #include "updaterun/Backup.h"
 #include "updaterun/ClientLibrary.h"
 #include "updaterun/EngineLog.h"
 #include "updaterun/RunHost.h"
+#include "updaterun/RunJournal.h"
 #include "updaterun/RunStage.h"
 #include "updaterun/RunSteps.h"
 #include "updaterun/SqlScriptRunner.h"
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <memory>
+#include <optional>
 
 namespace updaterun {
 
@@ -28,6 +31,14 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 constexpr char kLocalServer[] = "127.0.0.1";
+
+// The SHA-256 of the metadata scripts in the order they run.
+std::string MetaScriptsSha256(const TRunState& Run) {
+    std::string text;
+    for (const support::ScriptStreamEntry& item : Run.MetaScripts)
+        text += item.Stream ? *item.Stream : std::string();
+    return platform::Sha256Hex(text);
+}
 
 bool IsFile(const std::string& Path) {
     std::error_code ec;
@@ -205,11 +216,14 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
     run.LastError.clear();
     std::string connection; // of the database being upgraded
     std::string backupFile; // its backup, once made
-    // The error text of a failure names the backup to restore from.
+    // Its account in the journal, from its start to its end.
+    std::optional<TDatabaseJournal> journal;
+    // The error text of a failure names the backup to restore from: the one
+    // taken before the first attempt at this update.
     const auto withHint = [&](const std::string& Text) {
-        return backupFile.empty()
-                   ? Text
-                   : Text + RestoreHint(backupFile, connection, run.Settings.DatabaseUser);
+        const std::string first = journal ? journal->FirstBackup() : backupFile;
+        return first.empty() ? Text
+                             : Text + RestoreHint(first, connection, run.Settings.DatabaseUser);
     };
     try {
         const std::string mainServer = MainServerName(run);
@@ -238,6 +252,7 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             }
             connection.clear();
             backupFile.clear();
+            journal.reset();
 
             stage.Reach(1);
             Host.AddLog(fmt::format("Актуализиране на база: {} [{}] [{} -> {}]", row.Name, row.Year,
@@ -254,6 +269,8 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
                 break;
             }
             if (choice == TConnectionChoice::PassOver) continue;
+            if (TDatabaseJournal::Held(Host, connection)) continue;
+            journal.emplace(Host, connection, row.Name, std::to_string(row.Year), row.Ver1);
 
             if (run.Settings.BackupEnabled) {
                 stage.Reach(Failure::BackupFailed);
@@ -262,7 +279,9 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
                     {run.ClientLibrary, run.Settings.DatabaseUser, run.Settings.DatabasePassword},
                     connection, run.Settings.BackupFolder);
                 Host.AddLog("Архив на базата: " + backupFile, true);
-                PruneBackups(connection, run.Settings.BackupFolder, run.Settings.BackupKeep);
+                journal->Backup(backupFile);
+                PruneBackups(connection, run.Settings.BackupFolder, run.Settings.BackupKeep,
+                             journal->Spared());
             }
 
             stage.Enter(3, "405");
@@ -281,29 +300,36 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
                 Host.AddLog("406", false);
                 StartBlock();
                 stage.Reach(4);
+                journal->Reached("before", BlockSha256(run.BeforeScript));
                 failed = !RunLines(Host, run.BeforeScript);
                 EndBlock(run, failed);
                 if (failed) break;
+                journal->Committed("before");
             }
             if (!run.MetaScripts.empty()) {
                 Host.AddLog("407", false);
                 StartBlock();
                 stage.Reach(5);
+                journal->Reached("metadata", MetaScriptsSha256(run));
                 failed = !RunMetaScripts(Host, stage);
                 EndBlock(run, failed);
                 if (failed) break;
+                journal->Committed("metadata");
             }
             if (!run.AfterScript.empty()) {
                 Host.AddLog("408", false);
                 StartBlock();
                 stage.Reach(7);
+                journal->Reached("after", BlockSha256(run.AfterScript));
                 failed = !RunLines(Host, run.AfterScript);
                 EndBlock(run, failed);
                 if (failed) break;
+                journal->Committed("after");
             }
 
             SQLDatabase.Disconnect();
             Host.AddLog("409", false);
+            journal->Finished();
             if (index < run.memVers.Rows.size()) run.memVers.Rows[index].Ver1 = run.CurrentVersion;
             if (run.memVers.OnDataChange && !run.memVers.ControlsDisabled())
                 run.memVers.OnDataChange();
@@ -340,6 +366,17 @@ void TDatabaseUpgrade::UpdateDatabases(TRunHost& Host) {
             stage.Reach(Failure::DatabaseUpgrade);
             succeeded = false;
         }
+    }
+    // A database the failure left between versions is put back, with the
+    // connection closed; the error step reads the text.
+    if (!succeeded && journal) {
+        try {
+            if (SQLDatabase.Connected()) Disconnect();
+        } catch (const std::exception&) {
+            // The put-back below reports what the server says.
+        }
+        if (const std::string back = journal->Failed(); !back.empty())
+            run.LastError += std::string(kCrLf) + back;
     }
     if (succeeded) {
         Host.AddLog("Актуализирането на базите премина успешно", true);

@@ -7,6 +7,7 @@
 #include "support/StringFuncs.h"
 #include "updaterun/ModuleTypes.h"
 #include "updaterun/RunHost.h"
+#include "updaterun/RunJournal.h"
 
 #include <fmt/format.h>
 
@@ -41,6 +42,9 @@ void ListForDeletion(TRunHost& Host, const std::string& Aside) {
     if (!ini.Load(path) && std::filesystem::exists(path, ec))
         throw std::runtime_error("cannot read " + path);
     Host.ProcessMessages();
+    // A file already listed (by an earlier run) is not listed again.
+    for (const std::string& key : ini.Keys("DeleteFiles"))
+        if (ini.Read("DeleteFiles", key) == Aside) return;
     std::size_t n = ini.Keys("DeleteFiles").size() + 1;
     // Numbers need not be contiguous; an existing entry is never overwritten.
     while (ini.Read("DeleteFiles", "FileName" + std::to_string(n)))
@@ -118,8 +122,10 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
             // moment leaves it old or new, and never without it.
             platform::AsideKind asideKind = platform::AsideKind::None;
             bool movedAside = false;
+            TKeptExecutable kept;
             try {
                 if (!again) {
+                    kept = JournalKeepExecutable(Host, target);
                     Host.AddLog("4", false);
                     // An existing ".tmp" is not replaced; the old file then stays.
                     asideKind = platform::KeepAside(target, aside);
@@ -130,9 +136,10 @@ void WriteExecutable(TRunHost& Host, const std::string& Path, const std::string&
                 Host.AddLog("6", false);
                 SaveExecutable(Host, target, movedAside ? aside : std::string());
                 Host.AddLog("7", false);
-                RecordInstalledVersion(type, run.CurrentVersion,
-                                       platform::Sha256FileHex(run.ExtractFile));
+                const std::string newSha = platform::Sha256FileHex(run.ExtractFile);
+                RecordInstalledVersion(type, run.CurrentVersion, newSha);
                 if (!again) ListForDeletion(Host, aside);
+                if (!again) JournalExecutableWritten(Host, kept, newSha);
             } catch (const std::exception& e) {
                 Host.AddLog("8", false);
                 Host.AddLog("Opening:loop:debug: " + std::string(e.what()), false);

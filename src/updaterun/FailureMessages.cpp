@@ -68,6 +68,8 @@ const CodeRange kMessages[] = {
      "Възникнала е грешка при изпълнение на финализиращите скриптове!"},
     {Failure::BackupFailed, Failure::BackupFailed,
      "Архивирането на базата преди актуализирането не беше успешно!"},
+    {Failure::DatabaseHeld, Failure::DatabaseHeld,
+     "База, останала между две версии при предишно актуализиране, е пропусната!"},
     {Failure::UpdateFileLoad, LoadList(3),
      "Възникнала е грешка при зареждане на актуализиращия файл!"},
     {Failure::ListLoad, Failure::ListLoad,

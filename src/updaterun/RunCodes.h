@@ -79,6 +79,8 @@ enum class Failure : int {
     AfterScript = 407,
     // The backup before a database's upgrade failed.
     BackupFailed = 420,
+    // A database an earlier run left between versions was passed over.
+    DatabaseHeld = 421,
     // Loading the update list.
     UpdateFileLoad = 601,
     ListLoad = 604,

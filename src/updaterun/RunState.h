@@ -11,10 +11,13 @@
 #include "support/StringFuncs.h"
 #include "updaterun/MemTables.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace updaterun {
+
+class TJournal;
 
 // The window's caption.
 inline constexpr char kWindowTitle[] = "Автоматична актуализация";
@@ -96,6 +99,12 @@ struct TRunState {
     std::vector<std::string> NotReplaced;
     // Upper-cased names of the executables written in this run.
     std::vector<std::string> WrittenExes;
+
+    // The installation's journal of runs, from the first step on.
+    std::shared_ptr<TJournal> Journal;
+    // A database left between versions by an earlier run was passed over:
+    // the run does not end as a success.
+    bool HeldPassedOver = false;
 
     // Empties what one update leaves behind (Step::Start and the end of the run).
     void ClearPackage() {

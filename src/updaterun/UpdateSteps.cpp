@@ -2,6 +2,7 @@
 // of the steps that belong to the run itself (start, done, error, finish).
 #include "updaterun/NewMainForm.h"
 #include "updaterun/RemoteReport.h"
+#include "updaterun/RunJournal.h"
 
 #include "platform/Termination.h"
 #include "support/dialogs/MessDlgs.h"
@@ -181,6 +182,15 @@ void TUpdateForm::RunStepRoutine(Step Current, Failure Code) {
 // Routines of the step groups; see TRunSteps for what stands in for them.
 
 void TUpdateForm::LoadUpdateList() {
+    // A database an interrupted run left between versions is put back first;
+    // that needs the server program stopped.
+    try {
+        JournalRunStart(*this);
+    } catch (const ServerNotStopped& e) {
+        Run_.LastError = ErrorText(e.what());
+        PostStep(Step::Error, Failure::ServerMissing);
+        return;
+    }
     if (Setup_.Steps.LoadUpdateList)
         Setup_.Steps.LoadUpdateList(*this);
     else
@@ -195,6 +205,7 @@ void TUpdateForm::ReadUpdateList() {
 }
 
 void TUpdateForm::DownloadUpdate() {
+    if (JournalPassesOverUpdate(*this)) return PostStep(Step::Done);
     if (Setup_.Steps.DownloadUpdate)
         Setup_.Steps.DownloadUpdate(*this);
     else
@@ -211,6 +222,7 @@ void TUpdateForm::ProcessPackage() {
         PostStep(Step::Error, Failure::ServerMissing);
         return;
     }
+    JournalUpdateStart(*this);
     if (Setup_.Steps.ProcessPackage)
         Setup_.Steps.ProcessPackage(*this);
     else
@@ -260,8 +272,11 @@ void TUpdateForm::StartUpdate() {
 
 // Step::Done: the current update is done; the next one, or the end.
 void TUpdateForm::UpdateDone() {
+    JournalUpdateDone(*this);
     Run_.memUpdate.DeleteFirst();
-    if (Run_.memUpdate.Rows.empty()) {
+    if (Run_.memUpdate.Rows.empty() && Run_.HeldPassedOver) {
+        PostStep(Step::Error, Failure::DatabaseHeld);
+    } else if (Run_.memUpdate.Rows.empty()) {
         // The last change is made: from here on a termination request no
         // longer changes the outcome, and the server program is back before
         // the closing dialog waits for anyone.
@@ -331,6 +346,7 @@ void TUpdateForm::FinishRun() {
     ReleasePackage();
     Run_.ClearPackage();
     AddLog("802", false);
+    JournalRunEnd(*this, Outcome_);
     // The last line says how the run ended, for whoever reads the log file.
     AddLog(RunOutcome(Outcome_) + OutcomeNotes_, false);
     Finished_ = true;

@@ -9,11 +9,15 @@
 # CASE: success | before-fails | meta-fails | missing-database | no-update-server
 #       | backup-fails | server-gone | download-drops | download-resumes
 #       | second-instance | file-limit | update-file | update-file-changed
-#       | download-ahead | rollout | nothing-to-install
+#       | download-ahead | rollout | nothing-to-install | journal | held
 #   (download-ahead: "renoval --download" first, then the run;
 #   nothing-to-install: a list whose products are the installed versions)
 #   (rollout: both updates at a share that leaves the installation out, then
 #   at 100%)
+#   (journal: a failing run, a run killed in the middle of a database, a
+#   mended run, --history, --restore of the mended run and of an older one;
+#   held: a failing run without backups, a run that passes its database
+#   over, --resolved, and a run that takes it up again)
 #   (update-file: the first package's files as a signed update file on the
 #   command line; update-file-changed: the same with one byte of its
 #   executable changed afterwards)
@@ -120,7 +124,7 @@ END;
 CREATE VIEW CHEAP_ITEMS AS SELECT ID, NAME FROM ITEMS WHERE PRICE < 10;
 INSERT INTO ITEMS (ID, NAME, PRICE) VALUES (1, 'Първа стока', 5);
 SQL
-if [ "$case" = meta-fails ]; then
+if [ "$case" = meta-fails ] || [ "$case" = journal ] || [ "$case" = held ]; then
   echo "CREATE TABLE BROKEN (ID NO_SUCH_DOMAIN);" >>"$p1/02_OBJECTS.SQL"
 fi
 # A metadata script long enough for its connection to be cut in its middle.
@@ -185,6 +189,7 @@ fi
 case $case in
   missing-database) rm -f "$data/trade_2026_2.fdb" ;;
   backup-fails) chmod 0500 "$inst/backups" && chown root:root "$inst/backups" ;;
+  held) sed -i 's/^Enabled=yes$/Enabled=no/' "$RENOVAL_CONFIG" ;;
 esac
 
 # The run.
@@ -266,6 +271,74 @@ case $case in
     publish_list 100
     sleep 1 # one log file per second
     run_renoval >"$work/run.out" 2>&1 || status=$?
+    ;;
+  journal)
+    trade=$data/trade_2026_1.fdb
+    # 1. The metadata script fails after the before lines were committed.
+    run_renoval >"$work/run.out" 2>&1 || status=$?
+    first_backup=$(ls "$inst/backups" | grep '^trade_2026_1-' | head -1)
+    # The package again, mended, and its variant with a metadata script long
+    # enough for the run to be killed in its middle.
+    publish_trade() { # publish_trade EXE_TEXT EXTRA_SQL_LINES
+      sed -i '/BROKEN/d; /GEN_MANY_/d' "$p1/02_OBJECTS.SQL"
+      echo "$1" >"$p1/VXTrade.exe"
+      for i in $(seq 1 "$2"); do echo "CREATE GENERATOR GEN_MANY_$i;"; done >>"$p1/02_OBJECTS.SQL"
+      rm -f "$work/www/trade-1.1.7z"
+      (cd "$p1" && RENOVAL_PACKAGE_PASSWORD=$RENOVAL_PACKAGE_PASSWORD "$publish" package \
+        --password-env RENOVAL_PACKAGE_PASSWORD --out "$work/www/trade-1.1.7z" \
+        VXTrade.exe BEFORESQL.TXT 01_TABLES.SQL 02_OBJECTS.SQL AFTERSQL.TXT >/dev/null)
+      "$publish" list --settings "$RENOVAL_CONFIG" --sign-key "$work/maker.key" \
+        --product "subid=2 version=1.2.0.0 url=${url}store-1.2.7z file=$work/www/store-1.2.7z" \
+        --product "subid=1 version=1.1.0.0 url=${url}trade-1.1.7z file=$work/www/trade-1.1.7z" \
+        --out "$work/www/UPDATE.XML"
+    }
+    # 2. Killed once the first database's metadata script has begun.
+    publish_trade "trade 1.1 slow" 3000
+    # The program itself in the background (env execs it), so that the kill
+    # reaches it.
+    env XDG_DATA_HOME="$work/xdg" XDG_CONFIG_HOME="$work/xdg" QT_QPA_PLATFORM=offscreen \
+      "$build/src/startup/renoval" >"$work/run2.out" 2>&1 &
+    killed_pid=$!
+    for _ in $(seq 600); do
+      [ "$(sql "$trade" "SELECT COUNT(*) FROM RDB\$GENERATORS WHERE RDB\$GENERATOR_NAME = 'GEN_MANY_20';")" = 1 ] && break
+      sleep 0.1
+    done
+    kill -9 "$killed_pid" 2>/dev/null || true
+    wait "$killed_pid" 2>/dev/null || true
+    sleep 2
+    # 3. The mended package.
+    publish_trade "trade 1.1 mended" 0
+    exe_before_mended=$(cat "$server/VXTrade.exe")
+    status3=0
+    run_renoval >"$work/run3.out" 2>&1 || status3=$?
+    cat "$work/run3.out" >>"$work/run.out"
+    # (the checks' helpers come later: the table and procedure counted here)
+    mended_objects=$(sql "$trade" "SELECT (SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'ITEMS') + (SELECT COUNT(*) FROM RDB\$PROCEDURES WHERE RDB\$PROCEDURE_NAME = 'ADD_ITEM') FROM RDB\$DATABASE;")
+    mended_rows=$(sql "$trade" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID = 100;")
+    history_status=0
+    "$build/src/startup/renoval" --history >"$work/history.out" 2>&1 || history_status=$?
+    mended_id=$(grep -E '^ *[0-9]+ \|.*\| success ' "$work/history.out" | head -1 | awk '{print $1}')
+    "$build/src/startup/renoval" --history "$mended_id" >"$work/record.out" 2>&1 || true
+    # A row entered after the run, lost by the restore.
+    printf "INSERT INTO DOCUMENTS (ID, NOTE) VALUES (555, 'after the run');\nCOMMIT;\n" |
+      isql-fb -q "127.0.0.1:$trade" >/dev/null 2>&1
+    restore_status=0
+    "$build/src/startup/renoval" --restore "$mended_id" --yes >"$work/restore.out" 2>&1 ||
+      restore_status=$?
+    older_status=0
+    "$build/src/startup/renoval" --restore 1 --yes >"$work/older.out" 2>&1 || older_status=$?
+    ;;
+  held)
+    # 1. Fails in the metadata script, with no backup to put back.
+    run_renoval >"$work/run.out" 2>&1 || status=$?
+    # 2. Passes the module over.
+    status2=0
+    run_renoval >"$work/run2.out" 2>&1 || status2=$?
+    resolved_status=0
+    "$build/src/startup/renoval" --resolved "$data/trade_2026_1.fdb" >"$work/resolved.out" 2>&1 ||
+      resolved_status=$?
+    # 3. Takes it up again.
+    run_renoval >"$work/run3.out" 2>&1 || true
     ;;
   file-limit)
     # A real limit on what the run may write, as a nearly full disk is.
@@ -429,6 +502,49 @@ case $case in
     check "the failure was reported with code 406" test "$(report_code)" = "err:406"
     check "the error names the backup and how to restore it" \
       sh -c "grep -q '\.fbk' '$work/run.out' && grep -q gbak '$work/run.out'"
+    check "the database is as before the run: no new table" not has_relation "$data/trade_2026_1.fdb" ITEMS
+    check "the database is as before the run: the before lines' row is gone" \
+      test "$(sql "$data/trade_2026_1.fdb" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID = 100;")" = 0
+    check "the error says the database was put back" grep -q 'върната в състоянието си' "$work/run.out"
+    check "the journal records the put-back" grep -q '"state":"restored"' "$inst/journal/journal.jsonl"
+    ;;
+  held)
+    cat "$work/run2.out" "$work/resolved.out"
+    check "the failing run failed" test "$status" = 1
+    check "it said the database was not put back" grep -q 'НЕ е върната' "$work/run.out"
+    check "the journal marks the database held" grep -q '"state":"held"' "$inst/journal/journal.jsonl"
+    check "the next run failed" test "$status2" = 1
+    check "the next run passed the module's update over with a visible line" \
+      grep -q 'Актуализацията .* е пропусната' "$work/run2.out"
+    check "the next run failed with code 421" grep -q '"code":421' "$inst/journal/journal.jsonl"
+    check "the next run still installed the other module" has_relation "$data/store_2026_1.fdb" STOCK
+    check "--resolved marked the database" test "$resolved_status" = 0
+    check "the run after it took the database up again" \
+      sh -c "grep -q 'Актуализиране на база: Фирма Алфа ЕООД \[2026\] \[1.0.0.0' '$work/run3.out' && ! grep -q 'е пропусната' '$work/run3.out'"
+    ;;
+  journal)
+    cat "$work/run2.out" "$work/history.out" "$work/record.out" "$work/restore.out" "$work/older.out"
+    trade=$data/trade_2026_1.fdb
+    check "the failing run failed" test "$status" = 1
+    check "the killed run's database was put back and the mended run succeeded" test "$status3" = 0
+    check "the killed run's database was put back first" grep -q 'прекъснато при запис' "$work/run3.out"
+    check "the mended run upgraded the database" test "$mended_objects" = 2
+    check "the before lines changed the data once" test "$mended_rows" = 1
+    check "the backup before the first attempt was kept throughout" test -f "$inst/backups/$first_backup"
+    check "--history ended with 0" test "$history_status" = 0
+    check "--history lists the runs, newest first" \
+      sh -c "grep -E '^ +[0-9]+ \|' '$work/history.out' | awk '{print \$1}' | tr '\n' ' ' | grep -q '^3 2 1 '"
+    check "--history of the run shows its blocks and backups" \
+      sh -c "grep -q 'metadata' '$work/record.out' && grep -q 'backup before it' '$work/record.out'"
+    check "--restore said what would be lost" grep -q 'is lost' "$work/restore.out"
+    check "--restore of the mended run succeeded" test "$restore_status" = 0
+    check "the old executable is back" test "$(cat "$server/VXTrade.exe")" = "$exe_before_mended"
+    check "the old schema is back" not has_relation "$trade" ITEMS
+    check "the old data is back: the row added after the run is gone" \
+      test "$(sql "$trade" "SELECT COUNT(*) FROM DOCUMENTS WHERE ID IN (100, 555);")" = 0
+    check "--restore of an older run is refused" test "$older_status" = 1
+    check "the refusal says why" grep -q 'first' "$work/older.out"
+    check "--history shows the restore" sh -c "'$build/src/startup/renoval' --history | grep -q restore"
     ;;
   no-update-server)
     check "the run failed" test "$status" = 1

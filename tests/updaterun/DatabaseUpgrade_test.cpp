@@ -232,7 +232,8 @@ TEST_F(UpgradeOnServer, FailuresStopTheRunAndNameTheBackup) {
          Failure::MetadataScript,
          "Възникнали са грешки при изпълнението на актуализиращия файл",
          "INFO",
-         {"1"}},
+         // The committed before line goes with the put-back database.
+         {}},
         // The data statements since the last definition go with the one
         // that failed, also on a Firebird 3 server.
         {"third data statement of a metadata script",
@@ -305,7 +306,8 @@ TEST_F(UpgradeOnServer, MetadataFailureCarriesTheEngineText) {
     RunStep();
     ASSERT_EQ(host.OnlyPost(), std::make_pair(Step::Error, Failure::MetadataScript));
     // The engine's error reached the log and LastError; statements committed
-    // before the failing one stay (the backup is there to go back).
+    // before the failing one went when the database was put back from its
+    // backup, which the error text says.
     bool engineLine = false;
     for (const auto& l : host.run.LogLines)
         engineLine =
@@ -314,7 +316,9 @@ TEST_F(UpgradeOnServer, MetadataFailureCarriesTheEngineText) {
     EXPECT_TRUE(engineLine) << host.run.LastError;
     const std::string countOk1 =
         "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'OK1'";
-    EXPECT_EQ(Select(path, countOk1), std::vector<std::string>{"1"});
+    EXPECT_EQ(Select(path, countOk1), std::vector<std::string>{"0"});
+    EXPECT_TRUE(Contains(host.run.LastError, "е върната в състоянието си отпреди актуализирането"))
+        << host.run.LastError;
 
     // The command of the error text brings the database back as it was.
     const std::string marker = "Възстановяване (на сървъра на базата): ";

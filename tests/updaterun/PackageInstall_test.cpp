@@ -247,6 +247,17 @@ TEST_F(PackageInstallTest, SameExecutableInTwoPackagesIsMovedAsideOnce) {
     EXPECT_TRUE(host.Logged("Opening:loop:debug: downloaded again:1 module type:0"));
 }
 
+TEST_F(PackageInstallTest, ALaterRunNeverListsTheSameFileForDeletionAgain) {
+    WriteText(server + "vxserver", "original");
+    WriteText(ini, "[Database]\nPath=main.fdb\n");
+    EXPECT_EQ(Install(MakeSevenZip({{"vxserver", "first"}}, kPassword)), kOk);
+    // The next run: nothing is written in it yet.
+    host.run.WrittenExes.clear();
+    EXPECT_EQ(Install(MakeSevenZip({{"vxserver", "second"}}, kPassword)), kOk);
+    EXPECT_EQ(ReadText(server + "vxserver"), "second");
+    EXPECT_EQ(DeleteFiles(), "FileName1=" + server + "vxserver.tmp;");
+}
+
 // A real write failure: the file size limit stops the new executable (the
 // package itself is small, its executable compresses well).
 class FileSizeLimit {

@@ -56,7 +56,8 @@ protected:
     void SetUp() override {
         WriteText(dir / "data/UPDATE.XML", "<update/>");
         ::setenv("RENOVAL_CONFIG", (dir / "renoval.conf").c_str(), 1);
-        WriteText(dir / "renoval.conf", "[Run]\nLogFolder=" + dir / "logs" + "\n");
+        WriteText(dir / "renoval.conf", "[Run]\nLogFolder=" + dir / "logs" +
+                                            "\n[Journal]\nFolder=" + dir / "journal" + "\n");
         InstallReporting(steps);
         host.run.Settings.ReportAddress = "support@veltarin.example";
         host.run.Settings.LogFolder = dir / "logs";

@@ -50,7 +50,8 @@ public:
     }
 
     void WriteSettings(const std::string& text) {
-        WriteText(dir / "renoval.conf", text);
+        // The journal of the runs stays in the test's folder.
+        WriteText(dir / "renoval.conf", text + "\n[Journal]\nFolder=" + dir / "journal" + "\n");
         ::chmod((dir / "renoval.conf").c_str(), 0600);
     }
 

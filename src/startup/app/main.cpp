@@ -14,6 +14,7 @@
 #include "updaterun/DownloadRun.h"
 #include "updaterun/DownloadStep.h"
 #include "updaterun/Inventory.h"
+#include "updaterun/JournalCommands.h"
 #include "updaterun/NewMainForm.h"
 #include "updaterun/PackageInstall.h"
 #include "updaterun/RemoteReport.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,7 @@ namespace {
 constexpr char kUsage[] =
     "Usage: renoval [UPDATEFILE.vxr] [regonly [systemwide]] [quit]\n"
     "       renoval --check | --download | --help | --version\n"
+    "       renoval --history [ID] | --restore ID [--yes] | --resolved DATABASE\n"
     "\n"
     "One update run: asks the server program to quit, reads the installed modules,\n"
     "fetches the update list (the update server, a local UPDATE.XML or UPDATEFILE),\n"
@@ -49,6 +52,12 @@ constexpr char kUsage[] =
     "  --download      fetch and verify the offered packages into the package cache\n"
     "                  ahead of the run, without changing anything else\n"
     "                  (exit 0: none offered, 100: all in the cache, 1: failure)\n"
+    "  --history [ID]  the journal of runs, newest first; with ID one record whole\n"
+    "  --restore ID    put the installation back as it was before run ID (its old\n"
+    "                  executables and the backups of its databases); asks first\n"
+    "                  unless --yes is given\n"
+    "  --resolved DATABASE  a database a failed run left between versions was\n"
+    "                  mended by hand: later runs upgrade it again\n"
     "  --help          this text\n"
     "  --version       the program's version\n"
     "\n"
@@ -128,6 +137,50 @@ int Check(int argc, char** argv, const char* Switch) {
     return static_cast<int>(exit);
 }
 
+// "renoval --history [ID]", "--restore ID [--yes]", "--resolved DATABASE":
+// the journal's commands, without a window; nothing when argv names none.
+std::optional<int> JournalCommand(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    const std::string command = argv[1];
+    std::vector<std::string> params(argv + 2, argv + argc);
+    const auto usage = [] {
+        std::fputs(kUsage, stderr);
+        return 2;
+    };
+    if (command == "--history") {
+        if (params.size() > 1) return usage();
+        return updaterun::HistoryCommand(params, std::cout, std::cerr);
+    }
+    if (command == "--resolved") {
+        if (params.size() != 1) return usage();
+        return updaterun::ResolvedCommand(params.front(), std::cout, std::cerr);
+    }
+    if (command != "--restore") return std::nullopt;
+    updaterun::TRestoreOptions options;
+    for (const std::string& param : params) {
+        if (param == "--yes")
+            options.Yes = true;
+        else if (options.Id.empty())
+            options.Id = param;
+        else
+            return usage();
+    }
+    if (options.Id.empty()) return usage();
+    options.CanAsk = ::isatty(0) == 1;
+    QCoreApplication app(argc, argv);
+    startup::SetCmdLine(std::vector<std::string>{startup::ExecutablePath()});
+    struct Finalize {
+        ~Finalize() { startup::FinalizeCheckPrevious(); }
+    } finalize;
+    // The single-instance lock, as a run takes it.
+    if (startup::CheckPreviousInstance(static_cast<std::int32_t>(::getpid()), 1)) {
+        std::cerr << "renoval: another instance of this program is running\n";
+        return 1;
+    }
+    options.Args = {startup::ParamStr(0)};
+    return updaterun::RestoreCommand(options, RunSteps(), std::cin, std::cout, std::cerr);
+}
+
 int Run(int argc, char** argv) {
     if (AnswerInformationSwitch(argc, argv)) return 0;
     // Without a display the run goes on offscreen and unattended.
@@ -191,6 +244,12 @@ int main(int argc, char** argv) {
     // A write past the file size limit fails with its error like a full
     // disk does, instead of ending the process in the middle of a step.
     std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        if (const std::optional<int> status = JournalCommand(argc, argv)) return *status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "renoval: %s\n", e.what());
+        return 1;
+    }
     // A misspelt switch must not start a full run that stops the server
     // program: anything the program does not take ends here.
     {
