@@ -37,15 +37,19 @@ std::string TextOf(const pugi::xml_node& Node) {
 using support::ToInt;
 
 // The package size of a product's "size" attribute: a positive number of
-// bytes; 0 when the product gives none.
-std::uint64_t SizeOf(const pugi::xml_node& Product) {
+// bytes; 0 when the product gives none, or gives one that cannot be read
+// (Unreadable then holds its text).
+std::uint64_t SizeOf(const pugi::xml_node& Product, std::optional<std::string>& Unreadable) {
+    Unreadable.reset();
     const pugi::xml_attribute attribute = Product.attribute("size");
     if (!attribute) return 0;
     const std::string text = Trimmed(attribute.value());
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
-        throw std::runtime_error(fmt::format("\"{}\" is not a package size in \"size\"", text));
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0) {
+        Unreadable = text;
+        return 0;
+    }
     return value;
 }
 
@@ -183,7 +187,9 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         // One walk over the whole list, before any lookup: its depth and its products.
         const std::size_t maxProducts =
             static_cast<std::size_t>(std::max(run.Settings.CatalogueMaxProducts, 0));
-        const TListShape shape = WalkList(Catalogue.List, maxProducts);
+        // Every product is walked (the list's byte bound bounds them); only
+        // those an installed module takes count against MaxProducts.
+        const TListShape shape = WalkList(Catalogue.List, SIZE_MAX - 1);
 
         // The publisher block and its three required elements.
         const pugi::xml_node vendor =
@@ -228,13 +234,8 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             if (code != Failure::None) throw code;
         }
 
-        if (shape.Products.size() > maxProducts) {
-            run.LastError = ErrorText(
-                fmt::format("the update list has more than {} products ([Catalogue] MaxProducts)",
-                            maxProducts));
-            throw Failure::ListProductRejected;
-        }
         int counter = 0;
+        std::size_t matched = 0;
         for (const pugi::xml_node& product : shape.Products) {
             Host.ProcessMessages();
             stage.Enter(7);
@@ -250,6 +251,13 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             const std::string required = TextOf(FindElement(product, "required"));
             const std::optional<TMatch> match = Match(run, subid, version, required);
             if (!match) continue;
+            if (++matched > maxProducts) {
+                run.LastError = ErrorText(
+                    fmt::format("the update list offers more than {} products for the installed "
+                                "modules ([Catalogue] MaxProducts)",
+                                maxProducts));
+                throw Failure::ListProductRejected;
+            }
             // One update per module type and version: a repeated product
             // would install the same package again.
             if (std::any_of(run.memUpdate.Rows.begin(), run.memUpdate.Rows.end(),
@@ -279,7 +287,13 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             row.fFVersion = support::SortableVersion(version);
             row.fSha256 = Trimmed(product.attribute("sha256").value());
             row.fEdSignature = Trimmed(product.attribute("edsignature").value());
-            row.fSize = SizeOf(product);
+            std::optional<std::string> badSize;
+            row.fSize = SizeOf(product, badSize);
+            if (badSize)
+                Host.AddLog(fmt::format("Размерът \"{}\" на пакета на модул {} версия {} не е "
+                                        "число; пакетът се изтегля без него",
+                                        *badSize, subid, version),
+                            true);
             row.fRequired = required;
             run.memUpdate.Append(std::move(row));
             Catalogue.Offers.push_back({counter, match->ModuleName, match->Installed});
@@ -299,10 +313,14 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         run.LastError = ErrorText(e.what());
         code = stage.Code();
     }
-    if (code == Failure::None)
+    if (code == Failure::None) {
         Host.PostStep(Step::Start);
-    else
+    } else {
+        // A refused list offers nothing, not the products read before the fault.
+        support::EmptyMemTable(run.memUpdate, true);
+        Catalogue.Offers.clear();
         Host.PostStep(Step::Error, code);
+    }
 }
 
 } // namespace updaterun

@@ -49,8 +49,9 @@ CheckExit RunDownload(const std::vector<std::string>& Args, TRunSteps Steps, std
     while (!run.memUpdate.Rows.empty()) {
         const TUpdateRow row = run.memUpdate.Rows.front();
         if (const auto exit = FetchFirst(host, download.Steps, Err)) return *exit;
-        const bool local =
-            run.PackageFile == run.UpdateFile || run.PackageFile.rfind(run.AppDir, 0) == 0;
+        const bool local = run.PackageFile == run.UpdateFile ||
+                           run.PackageFile.rfind(run.AppDir, 0) == 0 ||
+                           (run.ListIsLocal && run.PackageFile == row.fURL);
         if (PackageCacheName(row).empty() && !local) {
             Err << fmt::format("renoval: the update list gives no sha256 for the package of "
                                "module type {} version {}: it cannot be kept in the cache, and "
