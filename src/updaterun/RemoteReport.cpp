@@ -83,12 +83,14 @@ void InstallReporting(TRunSteps& Steps) {
 
     Steps.SendRemoteLog = [](TRunHost& Host, const std::string& Text) {
         const TRunState& run = Host.Run();
+        if (run.Settings.ServerAddress.empty()) return; // no update server
         SendRemoteLog(run.Settings.ServerAddress, kApplicationTitle,
                       HideSecrets(Text, RunSecrets(run)));
     };
 
     Steps.SendErrorReport = [logFile](TRunHost& Host, Failure Code, const std::string& LastError) {
         const TRunState& run = Host.Run();
+        if (run.Settings.ServerAddress.empty()) return; // no update server
         const std::vector<std::string> secrets = RunSecrets(run);
         logFile->AddSecrets(secrets);
         std::vector<std::string> lines;
