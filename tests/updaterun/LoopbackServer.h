@@ -60,15 +60,8 @@ public:
                 });
         });
         // Announces the whole package, sends half of it and hangs up.
-        server.Get("/dropped.7z", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(
-                package.size(), "application/octet-stream",
-                [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                    if (offset >= package.size() / 2) return false;
-                    sink.write(package.data() + offset, package.size() / 2 - offset);
-                    return true;
-                });
-        });
+        server.Get("/dropped.7z",
+                   [this](const httplib::Request&, httplib::Response& res) { ServeHalf(res); });
         // The headers, then nothing until released.
         server.Get("/stalled.7z", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(package.size(), "application/octet-stream",
@@ -179,13 +172,7 @@ public:
             }
             const std::string longer = changedPackage + "more";
             if (first) {
-                res.set_content_provider(
-                    package.size(), "application/octet-stream",
-                    [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                        if (offset >= package.size() / 2) return false;
-                        sink.write(package.data() + offset, package.size() / 2 - offset);
-                        return true;
-                    });
+                ServeHalf(res);
                 return;
             }
             std::size_t from = 0;
@@ -215,6 +202,17 @@ public:
 
     std::string Url(const std::string& Path) const {
         return "http://127.0.0.1:" + std::to_string(port) + Path;
+    }
+
+    // Announces the whole package, sends half of it and hangs up.
+    void ServeHalf(httplib::Response& Res) {
+        Res.set_content_provider(package.size(), "application/octet-stream",
+                                 [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset >= package.size() / 2) return false;
+                                     sink.write(package.data() + offset,
+                                                package.size() / 2 - offset);
+                                     return true;
+                                 });
     }
 
     // Body[From, End) in chunks; hangs up without the last chunk when End
