@@ -34,8 +34,10 @@ using support::TrimmedView;
 void IniFile::Parse(std::string_view text) {
     preamble_.clear();
     sections_.clear();
-    // A byte-order mark, as editors of other systems write one, is not text.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // A byte-order mark, as editors of other systems write one, is not text
+    // (nor is a second one: a document written back must read the same).
+    while (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     std::vector<Line>* target = &preamble_;
     while (!text.empty()) {
         const size_t eol = text.find('\n');
