@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             lines.back() += static_cast<char>(Data[i]);
     }
     engine::TIBSQLExec exec;
-    exec.IBServerOptions->SQLServerVersion =
-        static_cast<engine::TIBSQLServerVersionType>((choice & 0x0F) % (engine::st_InterBase_75 + 1));
+    exec.IBServerOptions->SQLServerVersion = static_cast<engine::TIBSQLServerVersionType>(
+        (choice & 0x0F) % (engine::st_InterBase_75 + 1));
     exec.IBServerOptions->SQLDialect = (choice & 0x10) ? 1 : 3;
     exec.OnErrorMessage = [](engine::TEngineComponent*, const std::string&) {};
     exec.LoadFromStrings(lines);

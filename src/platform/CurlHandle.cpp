@@ -41,6 +41,13 @@ CurlPtr NewCurlHandle() {
     return CurlPtr(curl_easy_init());
 }
 
+std::string TransferError(CURLcode Code, const char* ErrorBuffer) {
+    if (Code == CURLE_TOO_MANY_REDIRECTS)
+        return "the address was redirected more than " + std::to_string(kMaxRedirects) +
+               " times (a redirect loop?)";
+    return ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(Code);
+}
+
 bool MakeHeaderList(const std::vector<std::string>& Headers, CurlListPtr& List) {
     for (const std::string& header : Headers) {
         curl_slist* grown = curl_slist_append(List.get(), header.c_str());
@@ -66,6 +73,9 @@ void SetTransferOptions(CURL* Handle, const std::string& Url, const HttpOptions&
     curl_easy_setopt(Handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(Handle, CURLOPT_XFERINFOFUNCTION, AbortOnTermination);
     curl_easy_setopt(Handle, CURLOPT_FOLLOWLOCATION, Options.FollowRedirects ? 1L : 0L);
+    // An address that redirects to itself must not go on until curl's own
+    // header cap ends it.
+    curl_easy_setopt(Handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(Handle, CURLOPT_CONNECTTIMEOUT, Options.ConnectTimeoutSeconds);
     curl_easy_setopt(Handle, CURLOPT_TIMEOUT, Options.TotalTimeoutSeconds);
     if (Options.LowSpeedSeconds > 0) {

@@ -29,6 +29,13 @@ using CurlListPtr = std::unique_ptr<curl_slist, CurlListDeleter>;
 // libcurl cannot make one.
 CurlPtr NewCurlHandle();
 
+// The most redirects a transfer follows.
+inline constexpr long kMaxRedirects = 10;
+
+// The message of a failed transfer: curl's error buffer, else its text of
+// the code; a redirect loop is named as such.
+std::string TransferError(CURLcode Code, const char* ErrorBuffer);
+
 // Headers ("Name: value") as a curl list; false when out of memory.
 bool MakeHeaderList(const std::vector<std::string>& Headers, CurlListPtr& List);
 

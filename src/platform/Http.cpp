@@ -49,7 +49,7 @@ HttpResult Perform(CURL* Handle, const std::string& Url, const HttpOptions& Opti
         result.Status = -1;
         result.Error = sink.TooLarge
                            ? "the reply exceeds " + std::to_string(Options.MaxBytes) + " bytes"
-                           : (error[0] ? error : curl_easy_strerror(code));
+                           : TransferError(code, error);
         return result;
     }
     long status = 0;

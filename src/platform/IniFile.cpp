@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "platform/BoundedFile.h"
 #include "platform/FileDescriptor.h"
 #include "support/StringFuncs.h"
 
@@ -33,6 +34,10 @@ using support::TrimmedView;
 void IniFile::Parse(std::string_view text) {
     preamble_.clear();
     sections_.clear();
+    // A byte-order mark, as editors of other systems write one, is not text
+    // (nor is a second one: a document written back must read the same).
+    while (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     std::vector<Line>* target = &preamble_;
     while (!text.empty()) {
         const size_t eol = text.find('\n');
@@ -60,15 +65,14 @@ void IniFile::Parse(std::string_view text) {
     }
 }
 
-bool IniFile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+bool IniFile::Load(const std::string& path, std::string* Error) {
+    BoundedRead read = ReadBoundedFile(path, kMaxBytes);
+    if (!read.ok) {
         Parse({});
+        if (Error) *Error = read.error;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    Parse(text.str());
+    Parse(read.text);
     return true;
 }
 

@@ -6,6 +6,7 @@
 // case, as the configuration files of the module family expect. Comment lines
 // and the order of sections and keys survive a load and save.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,11 @@ class IniFile {
 public:
     // Replaces the document by the parsed text.
     void Parse(std::string_view text);
-    // Loads a file; false (and an empty document) when it cannot be read.
-    bool Load(const std::string& path);
+    // Loads a file; false (and an empty document) when it cannot be read, is
+    // not a regular file or is larger than kMaxBytes, with the reason in Error.
+    bool Load(const std::string& path, std::string* Error = nullptr);
+
+    static constexpr std::uint64_t kMaxBytes = 4u << 20;
     // The document as text, lines ended by "\n".
     std::string Text() const;
     // Writes the document atomically (temporary file in the same folder, then

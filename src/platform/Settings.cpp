@@ -99,19 +99,20 @@ bool IsServiceUnitName(const std::string& Name) {
 void ReadAll(const IniFile& ini, SettingsLoad& load) {
     RenovalSettings& s = load.settings;
     Reader r(ini, load);
+    // Not set: no update server; the list comes from a local UPDATE.XML or
+    // an update file, or the run ends before it changes anything.
     r.Text("Server", "Address", s.ServerAddress);
-    if (s.ServerAddress.empty()) {
-        r.Bad("Server", "Address");
-        s.ServerAddress = RenovalSettings{}.ServerAddress;
-    } else if (s.ServerAddress.back() != '/') {
-        s.ServerAddress += '/';
-    }
+    if (!s.ServerAddress.empty() && s.ServerAddress.back() != '/') s.ServerAddress += '/';
     r.Text("Server", "ReportAddress", s.ReportAddress);
     r.Text("Server", "InstallationId", s.InstallationId);
     r.Int("Server", "ServerType", 1, 2, [&s](long v) { s.ServerType2 = v == 2; });
     r.Text("Server", "Unit", s.ServerUnit);
     if (!s.ServerUnit.empty() && !IsServiceUnitName(s.ServerUnit)) {
+        // Going on without the unit would ask the program itself to quit
+        // and start it outside its unit: the run must not start at all.
         r.Bad("Server", "Unit");
+        load.refusal =
+            "[Server] Unit \"" + s.ServerUnit + "\" is not the name of a systemd service";
         s.ServerUnit.clear();
     }
     r.Int("Server", "StopSeconds", 1, 3600,
@@ -163,7 +164,9 @@ void ReadAll(const IniFile& ini, SettingsLoad& load) {
     r.Int("Download", "MaxSeconds", 1, 7 * 24 * 3600,
           [&s](long v) { s.DownloadMaxSeconds = static_cast<int>(v); });
     r.Text("Download", "CacheFolder", s.DownloadCacheFolder);
-    if (s.DownloadCacheFolder.empty()) {
+    // A relative folder would be taken against whatever folder the run was
+    // started in ("/" under systemd).
+    if (s.DownloadCacheFolder.empty() || s.DownloadCacheFolder.front() != '/') {
         r.Bad("Download", "CacheFolder");
         s.DownloadCacheFolder = RenovalSettings{}.DownloadCacheFolder;
     }
@@ -199,16 +202,17 @@ SettingsLoad LoadSettings(const std::string& path) {
     SettingsLoad load;
     load.path = path;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        load.source =
-            errno == ENOENT ? SettingsLoad::Source::Missing : SettingsLoad::Source::Unreadable;
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        load.source = SettingsLoad::Source::Missing;
         return load;
     }
     load.mode = st.st_mode & 07777;
     load.exposed = (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
     IniFile ini;
-    if (!S_ISREG(st.st_mode) || !ini.Load(path)) {
+    std::string error;
+    if (!ini.Load(path, &error)) {
         load.source = SettingsLoad::Source::Unreadable;
+        load.refusal = "the settings file cannot be read: " + error;
         return load;
     }
     load.source = SettingsLoad::Source::File;

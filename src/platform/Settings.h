@@ -6,10 +6,12 @@
 // ($RENOVAL_CONFIG, else /etc/veltarin/renoval.conf), which should be readable
 // by its owner alone (mode 0600).
 //
-//   [Server]    Address, ReportAddress, InstallationId, ServerType (1 or 2),
-//               Unit (the systemd service that runs the server program, e.g.
+//   [Server]    Address (the update server; not set: none, the list must
+//               come from a local UPDATE.XML or an update file), ReportAddress, InstallationId,
+//               ServerType (1 or 2), Unit (the systemd service that runs the server program, e.g.
 //               vxserver.service: the run stops and starts that unit instead
-//               of asking the program to "quit" and starting it; empty: none),
+//               of asking the program to "quit" and starting it; empty: none;
+//               a name that is not a service's refuses the run),
 //               StopSeconds (how long the run waits for the server program
 //               to be gone before its first change; 120)
 //   [Support]   Web, Email, Phone, Messenger
@@ -38,12 +40,12 @@
 //   [Download]  MaxBytes (the largest package a transfer takes when the update
 //               list gives no size; 4294967296), MaxSeconds (the longest a
 //               package transfer may take; 7200), CacheFolder (verified
-//               packages kept between runs, created mode 0700;
-//               /var/cache/renoval), CacheKeep (the most bytes the cache
+//               packages kept between runs, created mode 0700, an absolute
+//               path; /var/cache/renoval), CacheKeep (the most bytes the cache
 //               keeps, oldest out first; 2147483648), Retries (how often a
 //               dropped transfer is resumed within a run; 3)
-//   [Catalogue] MaxProducts (the most "product" elements an update list may
-//               have; 200)
+//   [Catalogue] MaxProducts (the most products of an update list that an
+//               installed module takes; 10000)
 //   [Catalogue] Rollout (all: every product regardless of its rollout share;
 //               never-early: only products at 100%; empty: follow the shares)
 
@@ -68,9 +70,10 @@ enum class RolloutPolicy : int {
 };
 
 struct RenovalSettings {
-    // The maker's addresses are set per site in the settings file; the
-    // defaults name a reserved domain so that nothing leaves an unconfigured site.
-    std::string ServerAddress = "https://update.veltarin.example/"; // ends with "/"
+    // The maker's addresses are set per site in the settings file; nothing
+    // leaves an unconfigured site.
+    // Empty: not set (no update server); otherwise ends with "/".
+    std::string ServerAddress;
     std::string ReportAddress = "support@veltarin.example";
     std::string InstallationId;
     bool ServerType2 = false;
@@ -120,7 +123,7 @@ struct RenovalSettings {
     std::uint64_t DownloadCacheKeep = std::uint64_t{2} << 30;
     // How often a transfer that drops is resumed within the run.
     int DownloadRetries = 3;
-    int CatalogueMaxProducts = 200;
+    int CatalogueMaxProducts = 10000;
     RolloutPolicy CatalogueRollout = RolloutPolicy::Shares;
 
     static std::array<std::string, kModuleTypeCount> DefaultModuleFiles();
@@ -136,6 +139,9 @@ struct SettingsLoad {
     mode_t mode = 0;
     // Keys whose values could not be used ("Section/Key"); their defaults stay.
     std::vector<std::string> badValues;
+    // Why no run may start with these settings (a file that is there but
+    // cannot be read, a server unit that is not a unit's name); empty: none.
+    std::string refusal;
 };
 
 // $RENOVAL_CONFIG, else /etc/veltarin/renoval.conf.

@@ -1,7 +1,9 @@
 #include "platform/SystemPackage.h"
 
+#include "platform/BoundedFile.h"
+
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace platform {
@@ -10,16 +12,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A package's file list is a few kilobytes; a larger one is not read.
+constexpr std::uint64_t kMaxListBytes = 16u << 20;
+
 bool ListHolds(const fs::path& List, const std::vector<std::string>& Paths) {
-    std::ifstream in(List);
-    std::string line;
-    while (std::getline(in, line))
-        for (const std::string& path : Paths)
-            if (line == path) return true;
-    return false;
+    const BoundedRead read = ReadBoundedFile(List.string(), kMaxListBytes);
+    if (!read.ok) return false;
+    return FileListHolds(read.text, Paths);
 }
 
 } // namespace
+
+bool FileListHolds(std::string_view List, const std::vector<std::string>& Paths) {
+    while (!List.empty()) {
+        const std::size_t eol = List.find('\n');
+        const std::string_view line = List.substr(0, eol);
+        for (const std::string& path : Paths)
+            if (line == path) return true;
+        if (eol == std::string_view::npos) break;
+        List.remove_prefix(eol + 1);
+    }
+    return false;
+}
 
 bool ListedInSystemPackage(const std::string& File, const std::string& Package,
                            const std::string& InfoFolder) {

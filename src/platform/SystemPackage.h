@@ -6,11 +6,16 @@
 // architecture), one absolute path a line.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
 // The folder where dpkg keeps its package lists.
 inline constexpr char kDpkgInfoFolder[] = "/var/lib/dpkg/info";
+
+// Whether a file list (one path a line) holds one of Paths as a whole line.
+bool FileListHolds(std::string_view List, const std::vector<std::string>& Paths);
 
 // Whether the package Package lists File (as given, or with its links
 // resolved) in InfoFolder. False when the package is not installed or the

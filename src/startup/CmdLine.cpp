@@ -74,14 +74,19 @@ bool FindCmdLineParam(const std::vector<std::string>& Args, const std::string& S
 std::optional<std::string> UnknownParam(const std::vector<std::string>& Args,
                                         const std::vector<std::string>& Options,
                                         const std::string& AppDir) {
+    // The console switches (Options) are taken out of the command line
+    // before the run reads it: the update file is the first of the others.
+    std::size_t position = 0;
     for (std::size_t i = 1; i < Args.size(); ++i) {
         const std::string& param = Args[i];
+        if (std::find(Options.begin(), Options.end(), param) != Options.end()) continue;
+        ++position;
         const std::vector<std::string> one = {std::string(), param};
         const bool isSwitch =
             std::any_of(std::begin(kSwitches), std::end(kSwitches), [&one](const char* Switch) {
                 return FindCmdLineParam(one, Switch, "", true);
             });
-        if (isSwitch || std::find(Options.begin(), Options.end(), param) != Options.end()) continue;
+        if (isSwitch) continue;
         // The update file: the first parameter, a file that is there. A
         // misspelt switch is never one.
         std::error_code ec;
@@ -89,7 +94,7 @@ std::optional<std::string> UnknownParam(const std::vector<std::string>& Args,
             !param.empty() && param.front() != '-' &&
             (std::filesystem::is_regular_file(support::ResolvePath(param, AppDir), ec) ||
              std::filesystem::is_regular_file(param, ec));
-        if (i == 1 && file) continue;
+        if (position == 1 && file) continue;
         return param;
     }
     return std::nullopt;

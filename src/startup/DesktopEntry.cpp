@@ -8,7 +8,12 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace startup {
 
@@ -30,8 +35,53 @@ std::string MimePackage() {
            "\"/>\n  </mime-type>\n</mime-info>\n";
 }
 
+// Whether a folder of Path's chain may be trusted: this user's or root's,
+// and nobody else may write to it (a sticky folder such as /tmp aside).
+bool TrustedLink(const struct stat& St) {
+    if (St.st_uid != 0 && St.st_uid != ::geteuid()) return false;
+    return (St.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (St.st_mode & S_ISVTX) != 0;
+}
+
+// Makes Dir (and what is missing of its parents, mode 0755) when every
+// folder it lies in is trusted; false otherwise, with nothing made. Root
+// started with another user's HOME (sudo -E) thus never writes into that
+// user's folders, where links of the user's could lead it anywhere.
+bool TrustedFolder(const std::string& Dir) {
+    std::filesystem::path path = std::filesystem::path(Dir).lexically_normal();
+    if (!path.is_absolute()) return false;
+    std::vector<std::filesystem::path> missing;
+    struct stat st {};
+    while (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT || !path.has_relative_path()) return false;
+        missing.push_back(path);
+        path = path.parent_path();
+    }
+    // The existing part, links resolved: every folder on the way trusted.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    if (ec) return false;
+    std::filesystem::path walked = "/";
+    if (::stat("/", &st) != 0 || !TrustedLink(st)) return false;
+    for (const auto& part : real.relative_path()) {
+        walked /= part;
+        if (::lstat(walked.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !TrustedLink(st))
+            return false;
+    }
+    // The folder that is written must be this user's alone.
+    if (missing.empty() && (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))))
+        return false;
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (::lstat(it->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            return false;
+    }
+    return true;
+}
+
 bool SaveText(const QString& path, const std::string& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!TrustedFolder(QFileInfo(path).absolutePath().toStdString())) return false;
+    // A new file beside the old one, renamed over it: a link in its place is
+    // replaced, never followed.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(text.data(), static_cast<qint64>(text.size()));
@@ -39,7 +89,8 @@ bool SaveText(const QString& path, const std::string& text) {
 }
 
 bool SaveIni(const std::string& path, const platform::IniFile& ini) {
-    QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+    if (!TrustedFolder(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString()))
+        return false;
     return ini.Save(path, 0644);
 }
 
@@ -109,7 +160,14 @@ bool WriteDesktopAssociation(const std::string& ExePath, const DesktopPaths& Pat
     // associations of the list stay as they are.
     const std::string listPath = Paths.ConfigDir + "/mimeapps.list";
     platform::IniFile list;
-    if (list.Load(listPath) || !QFileInfo::exists(QString::fromStdString(listPath))) {
+    // The list is read only as a file of this user's own in a trusted
+    // folder: a link could have a root-only file copied where others read it.
+    struct stat st {};
+    const bool exists = ::lstat(listPath.c_str(), &st) == 0;
+    const bool own = exists && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    if (!TrustedFolder(Paths.ConfigDir)) {
+        ok = false;
+    } else if (!exists || (own && list.Load(listPath))) {
         list.Write("Default Applications", kUpdateFileMimeType, kDesktopFileName);
         ok = SaveIni(listPath, list) && ok;
     } else {

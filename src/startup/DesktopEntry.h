@@ -4,7 +4,11 @@
 // for "*.vxr", a desktop entry whose Exec line opens the file with this
 // program, and the entry as the type's default application. Written under the
 // user's XDG folders ($XDG_DATA_HOME, $XDG_CONFIG_HOME), or under
-// /usr/local/share and /etc/xdg when system-wide.
+// /usr/local/share and /etc/xdg when system-wide. Files go only into folders
+// whose whole chain belongs to this user or root and is closed to others,
+// through a new file renamed into place; an existing mimeapps.list is read
+// only when it is this user's own file, not a link. So root started with a
+// user's HOME writes nothing there.
 
 #include <optional>
 #include <string>

@@ -15,14 +15,6 @@ namespace {
 constexpr char kRootFolder[] = "/run/renoval";
 constexpr mode_t kFolderMode = 0700;
 
-// The folder of a user without a runtime folder of the session.
-std::string UserFolder(uid_t Uid) {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    return (base / ("renoval-" + std::to_string(Uid))).string();
-}
-
 // Creates Path (mode 0700) when it is missing, then checks it.
 std::string MadeFolder(const std::string& Path, uid_t Uid) {
     if (::mkdir(Path.c_str(), kFolderMode) != 0 && errno != EEXIST)
@@ -62,16 +54,26 @@ const char* FolderFaultText(FolderFault Fault) {
     return "unknown fault";
 }
 
-std::string PrivateRuntimeFolder() {
-    const uid_t uid = ::geteuid();
+std::string RuntimeFolderFor(uid_t Uid, const char* Xdg) {
     // The session's folder, when it is really this user's own.
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
-        std::string path = xdg;
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        if (CheckPrivateFolder(path, uid) == FolderFault::None) return path;
-    }
-    return MadeFolder(uid == 0 ? std::string(kRootFolder) : UserFolder(uid), uid);
+    std::string path = Xdg ? Xdg : "";
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const FolderFault fault = CheckPrivateFolder(path, Uid);
+    if (fault == FolderFault::None) return path;
+    // Root has a folder of its own that no other user can make first.
+    if (Uid == 0) return MadeFolder(kRootFolder, Uid);
+    if (path.empty())
+        throw std::runtime_error("XDG_RUNTIME_DIR is not set: set it to this user's private "
+                                 "runtime folder (as a login session does, /run/user/" +
+                                 std::to_string(Uid) + ")");
+    throw std::runtime_error("XDG_RUNTIME_DIR (" + path +
+                             ") cannot be used: " + FolderFaultText(fault) +
+                             "; set it to this user's private runtime folder");
+}
+
+std::string PrivateRuntimeFolder() {
+    return RuntimeFolderFor(::geteuid(), std::getenv("XDG_RUNTIME_DIR"));
 }
 
 } // namespace startup

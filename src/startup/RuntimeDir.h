@@ -5,10 +5,10 @@
 // come-to-the-front socket. They must not live in a folder every user can
 // write to (/tmp): another user could create or hold them first and keep
 // the updater from running, or make it end at once doing nothing. The
-// folder is $XDG_RUNTIME_DIR when it is set and ours; else /run/renoval for
-// root, else a folder of the user's own in the system's temporary folder,
-// both created with mode 0700 when missing. A folder that is not ours, or
-// that others may write to, is refused.
+// folder is $XDG_RUNTIME_DIR when it is set and ours; else, for root,
+// /run/renoval (created with mode 0700 when missing). Another user without a
+// usable $XDG_RUNTIME_DIR gets an error that says to set it. A folder that
+// is not ours, or that others may write to, is refused.
 
 #include <string>
 #include <sys/types.h>
@@ -29,9 +29,12 @@ FolderFault CheckPrivateFolder(const std::string& Path, uid_t Uid);
 // The fault in words, for the error message.
 const char* FolderFaultText(FolderFault Fault);
 
-// The runtime folder of this process's user, created when missing, without
-// a trailing "/". Throws std::runtime_error naming the folder and the fault
-// when no usable folder is found.
+// The runtime folder of user Uid whose $XDG_RUNTIME_DIR is Xdg (null: not
+// set), created when missing, without a trailing "/". Throws
+// std::runtime_error naming the folder and the fault, or what to set, when
+// no usable folder is found.
+std::string RuntimeFolderFor(uid_t Uid, const char* Xdg);
+// The same for this process.
 std::string PrivateRuntimeFolder();
 
 } // namespace startup

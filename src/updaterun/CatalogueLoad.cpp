@@ -1,5 +1,6 @@
 #include "updaterun/CatalogueLoad.h"
 
+#include "platform/BoundedFile.h"
 #include "platform/CodePage.h"
 #include "platform/Http.h"
 #include "platform/SevenZipArchive.h"
@@ -26,32 +27,11 @@ constexpr char kListName[] = "UPDATE.XML";
 
 using support::UpperAscii;
 
-// The local list of the application folder: "UPDATE.XML" in any case of
-// letters ("UPDATE.XML" itself first); empty when there is none.
-std::string LocalListPath(const std::string& AppDir) {
-    std::error_code ec;
-    const fs::path exact = fs::path(AppDir) / kListName;
-    if (fs::is_regular_file(exact, ec)) return exact.string();
-    std::vector<std::string> found;
-    for (fs::directory_iterator it(AppDir, ec), end; !ec && it != end; it.increment(ec))
-        if (UpperAscii(it->path().filename().string()) == kListName && it->is_regular_file(ec))
-            found.push_back(it->path().string());
-    std::sort(found.begin(), found.end());
-    return found.empty() ? std::string() : found.front();
-}
-
 // A list file, refused when it is larger than a list can be.
 std::string ReadListFile(const std::string& Path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(Path, ec);
-    if (ec) throw std::runtime_error(fmt::format("{}: {}", Path, ec.message()));
-    if (size > kMaxListBytes)
-        throw std::runtime_error(fmt::format("{} has {} bytes; an update list may have {} at most",
-                                             Path, size, kMaxListBytes));
-    std::ifstream in(Path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) throw std::runtime_error(Path + ": cannot be read");
-    return text;
+    platform::BoundedRead read = platform::ReadBoundedFile(Path, kMaxListBytes);
+    if (!read.ok) throw std::runtime_error(read.error);
+    return std::move(read.text);
 }
 
 // The encoding named in the XML declaration, lower-cased; empty when none.
@@ -157,12 +137,25 @@ void LoadFromServer(TRunHost& Host, TCatalogue& Catalogue) {
 
 } // namespace
 
+std::string LocalListPath(const std::string& AppDir) {
+    std::error_code ec;
+    const fs::path exact = fs::path(AppDir) / kListName;
+    if (fs::is_regular_file(exact, ec)) return exact.string();
+    std::vector<std::string> found;
+    for (fs::directory_iterator it(AppDir, ec), end; !ec && it != end; it.increment(ec))
+        if (UpperAscii(it->path().filename().string()) == kListName && it->is_regular_file(ec))
+            found.push_back(it->path().string());
+    std::sort(found.begin(), found.end());
+    return found.empty() ? std::string() : found.front();
+}
+
 bool IsListItem(const platform::SevenZipItem& Item) {
     return !Item.IsFolder && UpperAscii(Item.Path) == kListName;
 }
 
 void SendServerNotifications(TRunHost& Host) {
     const TRunState& run = Host.Run();
+    if (run.Settings.ServerAddress.empty()) return; // no update server
     const std::string url = run.Settings.ServerAddress + "scripts/serverinfo.php";
     // Short time-outs: a dead server must not hold the start up.
     platform::HttpOptions options;
@@ -220,6 +213,7 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         run.LastError.clear();
         Catalogue.List.reset();
         Catalogue.LoadError.clear();
+        run.ListIsLocal = false;
         // The package password, for the update file here and the packages later.
         DecipherPackagePassword(run);
         if (!run.UpdateFile.empty()) {
@@ -240,6 +234,7 @@ void LoadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
                 }
                 stage.Reach(6);
                 ParseList(ReadListFile(local), Catalogue.List);
+                run.ListIsLocal = true;
                 Host.AddLog("607", false);
             }
         }

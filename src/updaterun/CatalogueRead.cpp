@@ -38,15 +38,19 @@ std::string TextOf(const pugi::xml_node& Node) {
 using support::ToInt;
 
 // The package size of a product's "size" attribute: a positive number of
-// bytes; 0 when the product gives none.
-std::uint64_t SizeOf(const pugi::xml_node& Product) {
+// bytes; 0 when the product gives none, or gives one that cannot be read
+// (Unreadable then holds its text).
+std::uint64_t SizeOf(const pugi::xml_node& Product, std::optional<std::string>& Unreadable) {
+    Unreadable.reset();
     const pugi::xml_attribute attribute = Product.attribute("size");
     if (!attribute) return 0;
     const std::string text = Trimmed(attribute.value());
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
-        throw std::runtime_error(fmt::format("\"{}\" is not a package size in \"size\"", text));
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0) {
+        Unreadable = text;
+        return 0;
+    }
     return value;
 }
 
@@ -145,9 +149,11 @@ bool Accepted(const std::string& FormatVersion, const std::vector<std::string>& 
     return std::find(Accepted.begin(), Accepted.end(), FormatVersion) != Accepted.end();
 }
 
-// The memUpdate row of an offered product (its record id left to the caller).
+// The memUpdate row of an offered product (its record id left to the caller);
+// BadSize, when given, takes the text of a "size" that cannot be read.
 TUpdateRow RowOf(const TRunState& Run, const pugi::xml_node& Product, int SubID,
-                 const std::string& Version, const std::string& Required) {
+                 const std::string& Version, const std::string& Required,
+                 std::optional<std::string>* BadSize = nullptr) {
     TUpdateRow row;
     const pugi::xml_node id = FindElement(Product, "id");
     row.fID = id ? IntOf(id, "id") : 0;
@@ -161,7 +167,9 @@ TUpdateRow RowOf(const TRunState& Run, const pugi::xml_node& Product, int SubID,
     row.fFVersion = support::SortableVersion(Version);
     row.fSha256 = Trimmed(Product.attribute("sha256").value());
     row.fEdSignature = Trimmed(Product.attribute("edsignature").value());
-    row.fSize = SizeOf(Product);
+    std::optional<std::string> badSize;
+    row.fSize = SizeOf(Product, badSize);
+    if (BadSize) *BadSize = badSize;
     row.fRequired = Required;
     return row;
 }
@@ -206,7 +214,9 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         // One walk over the whole list, before any lookup: its depth and its products.
         const std::size_t maxProducts =
             static_cast<std::size_t>(std::max(run.Settings.CatalogueMaxProducts, 0));
-        const TListShape shape = WalkList(Catalogue.List, maxProducts);
+        // Every product is walked (the list's byte bound bounds them); only
+        // those an installed module takes count against MaxProducts.
+        const TListShape shape = WalkList(Catalogue.List, SIZE_MAX - 1);
 
         // The publisher block and its three required elements.
         const pugi::xml_node vendor =
@@ -251,13 +261,8 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             if (code != Failure::None) throw code;
         }
 
-        if (shape.Products.size() > maxProducts) {
-            run.LastError = ErrorText(
-                fmt::format("the update list has more than {} products ([Catalogue] MaxProducts)",
-                            maxProducts));
-            throw Failure::ListProductRejected;
-        }
         int counter = 0;
+        std::size_t matched = 0;
         for (const pugi::xml_node& product : shape.Products) {
             Host.ProcessMessages();
             stage.Enter(7);
@@ -273,6 +278,13 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
             const std::string required = TextOf(FindElement(product, "required"));
             const std::optional<TMatch> match = Match(run, subid, version, required);
             if (!match) continue;
+            if (++matched > maxProducts) {
+                run.LastError = ErrorText(
+                    fmt::format("the update list offers more than {} products for the installed "
+                                "modules ([Catalogue] MaxProducts)",
+                                maxProducts));
+                throw Failure::ListProductRejected;
+            }
             // A renoval the system's package manager installed is updated
             // by it: an offer of renoval itself would only be fetched and
             // put aside, night after night.
@@ -313,8 +325,14 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
                 continue;
             }
 
-            TUpdateRow row = RowOf(run, product, subid, version, required);
+            std::optional<std::string> badSize;
+            TUpdateRow row = RowOf(run, product, subid, version, required, &badSize);
             row.RecID = ++counter;
+            if (badSize)
+                Host.AddLog(fmt::format("Размерът \"{}\" на пакета на модул {} версия {} не е "
+                                        "число; пакетът се изтегля без него",
+                                        *badSize, subid, version),
+                            true);
             run.memUpdate.Append(std::move(row));
             Catalogue.Offers.push_back({counter, match->ModuleName, match->Installed});
         }
@@ -333,10 +351,14 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         run.LastError = ErrorText(e.what());
         code = stage.Code();
     }
-    if (code == Failure::None)
+    if (code == Failure::None) {
         Host.PostStep(Step::Start);
-    else
+    } else {
+        // A refused list offers nothing, not the products read before the fault.
+        support::EmptyMemTable(run.memUpdate, true);
+        Catalogue.Offers.clear();
         Host.PostStep(Step::Error, code);
+    }
 }
 
 } // namespace updaterun

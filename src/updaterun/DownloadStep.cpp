@@ -42,14 +42,18 @@ bool IsPlainRelativeName(const std::string& Name) {
 
 // The local file a package address names, or empty when the address is to
 // be downloaded. The address comes from the update server's list, so it is
-// a URL, with two exceptions: the update file of the command line (the
-// catalogue puts it in every row), and a plain relative name of a file in
-// the application folder. Nothing else on this machine is ever read as a
-// package: a hostile list could name any file and have its digest sent out
-// with the error report.
+// a URL, with these exceptions: the update file of the command line (the
+// catalogue puts it in every row), a plain relative name of a file in the
+// application folder, and, in the administrator's own local UPDATE.XML
+// only, an absolute path without ".." parts (a package on a mounted medium).
+// Nothing else on this machine is ever read as a package: a hostile list
+// could name any file and have its digest sent out with the error report.
 std::string LocalPackagePath(const TRunState& Run, const std::string& Address) {
     std::error_code ec;
     if (!Run.UpdateFile.empty() && Address == Run.UpdateFile)
+        return std::filesystem::is_regular_file(Address, ec) ? Address : std::string();
+    if (Run.ListIsLocal && Address.size() > 1 && Address[0] == '/' &&
+        IsPlainRelativeName(Address.substr(1)))
         return std::filesystem::is_regular_file(Address, ec) ? Address : std::string();
     if (Run.AppDir.empty() || !IsPlainRelativeName(Address)) return {};
     // A regular file only: a device or a pipe would never end.

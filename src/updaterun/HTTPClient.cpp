@@ -3,6 +3,7 @@
 #include "platform/CurlHandle.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Termination.h"
+#include "updaterun/RangeReply.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -20,10 +21,12 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace updaterun {
@@ -38,6 +41,14 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 // Seconds past a transfer's own time bound after which curl ends it, should
 // the transfer's progress calls stop coming.
 constexpr long kTimeoutBackstopSeconds = 5;
+
+// The longest validator (ETag, Last-Modified) kept; a longer one is cut and
+// then never matches.
+constexpr std::size_t kMaxValidatorBytes = 256;
+
+// Where a partial file keeps the validators and size of the reply it was
+// started from, so that a later run resumes it only from the same body.
+constexpr char kOriginAttribute[] = "user.renoval.origin";
 
 bool IsSuccess(long Status) {
     return Status >= 200 && Status < 300;
@@ -55,6 +66,51 @@ std::uint64_t FileSize(int Fd) {
 
 std::string SystemError(const std::string& What, const std::string& File) {
     return What + " " + File + ": " + std::strerror(errno);
+}
+
+// The state of one try of a transfer, for curl's callbacks (below).
+struct TTransferSink;
+
+// What the first reply of a transfer said of the body: a resume asks for
+// the rest only of that body (If-Range) and of that size.
+struct TOrigin {
+    std::string ETag;
+    std::string LastModified;
+    std::uint64_t Total = 0;
+
+    bool operator==(const TOrigin&) const = default;
+
+    // The If-Range header of a resume; empty when there is no validator (a
+    // weak ETag is none for a range).
+    std::string IfRange() const {
+        if (!ETag.empty() && !ETag.starts_with("W/")) return "If-Range: " + ETag;
+        if (!LastModified.empty()) return "If-Range: " + LastModified;
+        return {};
+    }
+};
+
+// The origin kept with a partial file (an extended attribute; where the file
+// system has none, a resume is tied to the body by its position alone).
+TOrigin LoadOrigin(int Fd) {
+    char buffer[3 * kMaxValidatorBytes];
+    const ssize_t got = ::fgetxattr(Fd, kOriginAttribute, buffer, sizeof buffer);
+    TOrigin origin;
+    if (got <= 0) return origin;
+    const std::string_view text(buffer, static_cast<std::size_t>(got));
+    const std::size_t first = text.find('\n');
+    const std::size_t second = first == std::string_view::npos ? first : text.find('\n', first + 1);
+    if (second == std::string_view::npos) return origin;
+    origin.ETag = text.substr(0, first);
+    origin.LastModified = text.substr(first + 1, second - first - 1);
+    const std::string_view total = text.substr(second + 1);
+    std::from_chars(total.data(), total.data() + total.size(), origin.Total);
+    return origin;
+}
+
+void SaveOrigin(int Fd, const TOrigin& Origin) {
+    const std::string text =
+        Origin.ETag + "\n" + Origin.LastModified + "\n" + std::to_string(Origin.Total);
+    ::fsetxattr(Fd, kOriginAttribute, text.data(), text.size(), 0);
 }
 
 } // namespace
@@ -103,10 +159,13 @@ struct THTTPClient::TWorker {
     TResult Result;
     // The bytes the file held when the transfer started (for the speed).
     std::uint64_t FirstOffset = 0;
+    // The body the file's bytes come from.
+    TOrigin Origin;
 
     void Loop();
     void Transfer(const TJob& Job);
     TEnd Try(const TJob& Job, int Fd, std::uint64_t Offset);
+    void NoteOrigin(const TTransferSink& Sink, int Fd);
     bool Pause(std::chrono::milliseconds Length);
     void PostProgress(const TJob& Job, std::int64_t Total, std::int64_t Position);
     void PostResume(const TJob& Job, std::int64_t From);
@@ -123,8 +182,15 @@ struct TTransferSink {
     std::string StatusLine;
     std::string ContentRange;
     bool Checked = false;
-    bool Rejected = false; // the reply's status is not a success
-    bool BadRange = false; // its Content-Range does not fit what was asked
+    bool Rejected = false;     // the reply's status is not a success
+    bool BadRange = false;     // its Content-Range does not fit what was asked
+    bool TotalChanged = false; // it is part of a body of another size
+    bool Whole = false;        // an accepted reply with the whole body
+    // The validators of this reply, and the whole body's size as the
+    // transfer's first reply gave it (0: unknown).
+    std::string ETag;
+    std::string LastModified;
+    std::uint64_t KnownTotal = 0;
     bool Restarted = false;
     int WriteErrno = 0;
     bool Cancelled = false;
@@ -146,30 +212,6 @@ struct TTransferSink {
     Clock::time_point LastReport;
 };
 
-// "bytes FIRST-LAST/SIZE" (SIZE may be "*"): the first and last byte and
-// the size (0 when "*"); nothing for any other text.
-std::optional<std::array<std::uint64_t, 3>> ParseContentRange(std::string_view Text) {
-    auto number = [&Text](std::uint64_t& Value) {
-        const auto* end = Text.data() + Text.size();
-        const auto [next, ec] = std::from_chars(Text.data(), end, Value);
-        if (ec != std::errc() || next == Text.data()) return false;
-        Text.remove_prefix(static_cast<std::size_t>(next - Text.data()));
-        return true;
-    };
-    auto literal = [&Text](std::string_view Part) {
-        if (!Text.starts_with(Part)) return false;
-        Text.remove_prefix(Part.size());
-        return true;
-    };
-    std::array<std::uint64_t, 3> range{};
-    if (!literal("bytes ") || !number(range[0]) || !literal("-") || !number(range[1]) ||
-        !literal("/") || range[1] < range[0])
-        return std::nullopt;
-    if (!literal("*") && !number(range[2])) return std::nullopt;
-    if (!Text.empty() || (range[2] != 0 && range[1] >= range[2])) return std::nullopt;
-    return range;
-}
-
 // Whether the reply may fill the file: a success, and for a partial reply
 // exactly the rest of the body from where the file ends. A whole body
 // (200) for a Range request starts the file over.
@@ -177,38 +219,38 @@ bool CheckReply(TTransferSink& Sink) {
     Sink.Checked = true;
     long status = 0;
     curl_easy_getinfo(Sink.Handle, CURLINFO_RESPONSE_CODE, &status);
-    if (!IsSuccess(status)) {
+    curl_off_t length = -1;
+    curl_easy_getinfo(Sink.Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    const TRangeDecision decision = DecideRangeReply(status, Sink.ContentRange, length, Sink.Offset,
+                                                     Sink.KnownTotal, Sink.MaxBytes);
+    switch (decision.Verdict) {
+    case TRangeVerdict::Rejected:
         // An error page is not a package: stop before reading it.
         Sink.Rejected = true;
         return false;
-    }
-    curl_off_t length = -1;
-    curl_easy_getinfo(Sink.Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (status == 206) {
-        const auto range = ParseContentRange(Sink.ContentRange);
-        if (!range || (*range)[0] != Sink.Offset ||
-            ((*range)[2] != 0 && (*range)[1] + 1 != (*range)[2]) ||
-            (length >= 0 && static_cast<std::uint64_t>(length) != (*range)[1] - (*range)[0] + 1)) {
-            Sink.BadRange = true;
-            return false;
-        }
-        Sink.Expected = (*range)[1] + 1;
-    } else {
-        if (Sink.Offset > 0) {
-            if (::ftruncate(Sink.Fd, 0) != 0) {
-                Sink.WriteErrno = errno;
-                return false;
-            }
-            Sink.Offset = 0;
-            Sink.Restarted = true;
-        }
-        Sink.Expected = length > 0 ? static_cast<std::uint64_t>(length) : 0;
-    }
-    // A size past the bound is refused before its first byte is kept.
-    if (Sink.MaxBytes != 0 && Sink.Expected > Sink.MaxBytes) {
+    case TRangeVerdict::BadRange:
+        Sink.BadRange = true;
+        return false;
+    case TRangeVerdict::TotalChanged:
+        Sink.TotalChanged = true;
+        return false;
+    case TRangeVerdict::TooLarge:
+        Sink.Expected = decision.Expected;
         Sink.TooLarge = true;
         return false;
+    case TRangeVerdict::Accept:
+        break;
     }
+    if (decision.StartOver) {
+        if (::ftruncate(Sink.Fd, 0) != 0) {
+            Sink.WriteErrno = errno;
+            return false;
+        }
+        Sink.Offset = 0;
+        Sink.Restarted = true;
+    }
+    Sink.Whole = status != 206;
+    Sink.Expected = decision.Expected;
     return true;
 }
 
@@ -245,18 +287,26 @@ size_t ReadHeader(char* Data, size_t Size, size_t Count, void* User) {
     if (line.starts_with("HTTP/")) {
         sink->StatusLine.assign(line);
         sink->ContentRange.clear();
+        sink->ETag.clear();
+        sink->LastModified.clear();
         return bytes;
     }
-    constexpr std::string_view kRange = "content-range:";
-    if (line.size() >= kRange.size() &&
-        std::equal(kRange.begin(), kRange.end(), line.begin(), [](char a, char b) {
-            return a == std::tolower(static_cast<unsigned char>(b));
-        })) {
-        line.remove_prefix(kRange.size());
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        sink->ContentRange.assign(line);
-    }
+    // "Name: value" for a name written in any case: the value, blanks cut.
+    const auto value = [line](std::string_view Name) -> std::optional<std::string_view> {
+        if (line.size() <= Name.size() || line[Name.size()] != ':' ||
+            !std::equal(Name.begin(), Name.end(), line.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return std::nullopt;
+        std::string_view rest = line.substr(Name.size() + 1);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
+        return rest;
+    };
+    if (const auto range = value("content-range")) sink->ContentRange.assign(*range);
+    if (const auto etag = value("etag")) sink->ETag.assign(etag->substr(0, kMaxValidatorBytes));
+    if (const auto modified = value("last-modified"))
+        sink->LastModified.assign(modified->substr(0, kMaxValidatorBytes));
     return bytes;
 }
 
@@ -391,6 +441,7 @@ void THTTPClient::TWorker::Transfer(const TJob& Job) {
         have = 0;
     }
     FirstOffset = have;
+    Origin = have > 0 ? LoadOrigin(file.get()) : TOrigin{};
     for (int attempt = 0;; ++attempt) {
         if (have > 0) PostResume(Job, static_cast<std::int64_t>(have));
         const TEnd end = Try(Job, file.get(), have);
@@ -429,6 +480,17 @@ THTTPClient::TWorker::TEnd THTTPClient::TWorker::Try(const TJob& Job, int Fd,
         Result.Error = "cannot start an HTTP transfer";
         return TEnd::Fail;
     }
+    // A resume asks for the rest of the first reply's body only: a body
+    // changed since comes whole (200) and the file starts over.
+    if (const std::string ifRange = Origin.IfRange(); Offset > 0 && !ifRange.empty()) {
+        std::vector<std::string> withIfRange = Job.Options.Headers;
+        withIfRange.push_back(ifRange);
+        headers.reset();
+        if (!platform::MakeHeaderList(withIfRange, headers)) {
+            Result.Error = "cannot start an HTTP transfer";
+            return TEnd::Fail;
+        }
+    }
     CURL* curl = handle.get();
     char error[CURL_ERROR_SIZE];
     platform::SetTransferOptions(curl, Job.Url, Job.Options, headers.get(), error);
@@ -437,6 +499,7 @@ THTTPClient::TWorker::TEnd THTTPClient::TWorker::Try(const TJob& Job, int Fd,
     sink.Fd = Fd;
     sink.Abort = &Abort;
     sink.Offset = Offset;
+    sink.KnownTotal = Offset > 0 ? Origin.Total : 0;
     sink.MaxBytes = Job.Options.MaxBytes;
     // The time bound is kept here rather than by curl, so that its end is
     // told apart from curl's other time-outs; curl's own bound stays as a
@@ -468,6 +531,19 @@ THTTPClient::TWorker::TEnd THTTPClient::TWorker::Try(const TJob& Job, int Fd,
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // A reply without a body never reached the write callback.
     if (code == CURLE_OK && !sink.Checked && !CheckReply(sink)) code = CURLE_WRITE_ERROR;
+    if (sink.Checked && !sink.Rejected && !sink.BadRange && !sink.TotalChanged && !sink.TooLarge &&
+        sink.WriteErrno == 0)
+        NoteOrigin(sink, Fd);
+    if (sink.TotalChanged) {
+        Result.Error = "the package on the server is no longer the one the partial file was "
+                       "started from; the transfer starts over";
+        Origin = TOrigin{};
+        if (::ftruncate(Fd, 0) != 0) {
+            Result.Error = SystemError("cannot write", Job.File);
+            return TEnd::Fail;
+        }
+        return TEnd::Resume;
+    }
     const std::uint64_t size = sink.Offset + sink.Written;
     if (code == CURLE_OK && IsSuccess(status) && (sink.Expected == 0 || size == sink.Expected)) {
         const auto position = static_cast<std::int64_t>(size);
@@ -513,8 +589,26 @@ THTTPClient::TWorker::TEnd THTTPClient::TWorker::Try(const TJob& Job, int Fd,
                        std::to_string(sink.Expected) + " bytes";
         return TEnd::Resume;
     }
-    Result.Error = error[0] ? error : curl_easy_strerror(code);
+    Result.Error = platform::TransferError(code, error);
     return IsDrop(code) ? TEnd::Resume : TEnd::Fail;
+}
+
+// A whole body sets the origin; a partial one fills in what the origin
+// does not know yet.
+void THTTPClient::TWorker::NoteOrigin(const TTransferSink& Sink, int Fd) {
+    TOrigin origin = Origin;
+    if (Sink.Whole) {
+        origin = TOrigin{Sink.ETag, Sink.LastModified, Sink.Expected};
+    } else {
+        if (origin.Total == 0) origin.Total = Sink.Expected;
+        if (origin.ETag.empty() && origin.LastModified.empty()) {
+            origin.ETag = Sink.ETag;
+            origin.LastModified = Sink.LastModified;
+        }
+    }
+    if (origin == Origin) return;
+    Origin = origin;
+    SaveOrigin(Fd, Origin);
 }
 
 THTTPClient::THTTPClient() : Worker_(std::make_unique<TWorker>()) {

@@ -23,7 +23,30 @@ bool IsHexDigit(char C) {
 
 using support::Trimmed;
 
+bool AllOf(std::string_view Text, bool (*Test)(char)) {
+    return !Text.empty() && std::all_of(Text.begin(), Text.end(), Test);
+}
+
 } // namespace
+
+bool IsPackageCacheName(std::string_view Name) {
+    if (Name.ends_with(kPartSuffix)) Name.remove_suffix(std::strlen(kPartSuffix));
+    if (!Name.ends_with(".7z")) return false;
+    Name.remove_suffix(3);
+    const std::size_t first = Name.find('-');
+    const std::size_t last = Name.rfind('-');
+    if (first == std::string_view::npos) return false;
+    const std::string_view type = Name.substr(0, first);
+    const std::string_view sha = Name.substr(last + 1);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (type.size() > 3 || !AllOf(type, digit) || sha.size() != 64 ||
+        !AllOf(sha, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return false;
+    if (first == last) return true;
+    const std::string_view version = Name.substr(first + 1, last - first - 1);
+    return version.size() <= 40 &&
+           AllOf(version, [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
 
 std::string PackageCacheName(const TUpdateRow& Row) {
     std::string sha = Trimmed(Row.fSha256);
@@ -79,17 +102,26 @@ std::vector<std::string> TPackageCache::Prune(const std::set<std::string>& Keep,
     std::vector<Entry> kept;
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
+        const std::string name = item.path().filename().string();
+        // The folder may be shared with other files: only the cache's own
+        // names are its business.
+        if (!IsPackageCacheName(name)) continue;
         std::error_code itemEc;
         const auto status = item.symlink_status(itemEc);
-        if (itemEc || std::filesystem::is_directory(status)) continue;
-        const std::string name = item.path().filename().string();
+        if (itemEc) continue;
+        // A link, folder or anything else under a cache name is none of the
+        // cache's files and would fail every use of that name: it goes (a
+        // link itself, never what it points to), in use or not.
+        if (!std::filesystem::is_regular_file(status)) {
+            if (std::filesystem::remove_all(item.path(), itemEc) > 0 && !itemEc)
+                removed.push_back(name);
+            continue;
+        }
         std::string base = name;
         if (base.ends_with(kPartSuffix)) base.resize(base.size() - std::strlen(kPartSuffix));
-        const bool regular = std::filesystem::is_regular_file(status);
-        if (isProtected(name) || (regular && Keep.count(base) != 0)) {
-            if (regular)
-                kept.push_back({name, std::filesystem::file_size(item.path(), itemEc),
-                                std::filesystem::last_write_time(item.path(), itemEc)});
+        if (isProtected(name) || Keep.count(base) != 0) {
+            kept.push_back({name, std::filesystem::file_size(item.path(), itemEc),
+                            std::filesystem::last_write_time(item.path(), itemEc)});
             continue;
         }
         if (std::filesystem::remove(item.path(), itemEc)) removed.push_back(name);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace updaterun {
@@ -23,6 +24,10 @@ namespace updaterun {
 // version only when it is digits and dots); empty when the entry gives no
 // SHA-256 that is 64 hex digits: such a package is not cached.
 std::string PackageCacheName(const TUpdateRow& Row);
+
+// Whether a file name has the form of the cache's own files:
+// "TYPE-[VERSION-]SHA256.7z" or that name with ".part".
+bool IsPackageCacheName(std::string_view Name);
 
 class TPackageCache {
 public:
@@ -38,11 +43,14 @@ public:
     std::string Path(const std::string& Name) const { return folder_ + Name; }
     std::string PartPath(const std::string& Name) const { return folder_ + Name + ".part"; }
 
-    // Removes every file whose name is not one of Keep (nor its partial
-    // file), then the files least recently written or used until the rest
-    // take at most MaxBytes. Protected and its partial file (the package in
-    // use) are never removed. Returns the names removed; a file that cannot
-    // be removed stays.
+    // Looks only at names of the cache's own form (IsPackageCacheName); other
+    // files of the folder are left alone. Removes every such file whose name
+    // is not one of Keep (nor its partial file), then the files least
+    // recently written or used until the rest take at most MaxBytes.
+    // Protected and its partial file (the package in use) are never removed
+    // while they are files; a link, folder or other entry under a cache name
+    // is always removed, without following it. Returns the names removed; an
+    // entry that cannot be removed stays.
     std::vector<std::string> Prune(const std::set<std::string>& Keep, const std::string& Protected,
                                    std::uint64_t MaxBytes) const;
 

@@ -87,6 +87,7 @@ void InstallReporting(TRunSteps& Steps) {
 
     Steps.SendRemoteLog = [](TRunHost& Host, const std::string& Text) {
         const TRunState& run = Host.Run();
+        if (run.Settings.ServerAddress.empty()) return; // no update server
         std::string updates;
         for (const std::string& update : run.UpdatesBegun)
             updates += (updates.empty() ? "" : ",") + update;
@@ -97,6 +98,7 @@ void InstallReporting(TRunSteps& Steps) {
 
     Steps.SendErrorReport = [logFile](TRunHost& Host, Failure Code, const std::string& LastError) {
         const TRunState& run = Host.Run();
+        if (run.Settings.ServerAddress.empty()) return; // no update server
         const std::vector<std::string> secrets = RunSecrets(run);
         logFile->AddSecrets(secrets);
         std::vector<std::string> lines;

@@ -62,7 +62,8 @@ public:
 
     Failure Run() {
         try {
-            if (FindServer() && FindServerConfig() && FindSystemDatabase() && OpenInventory())
+            if (FindServer() && FindListSource() && FindServerConfig() && FindSystemDatabase() &&
+                OpenInventory())
                 Stage_ = Failure::None;
         } catch (const std::exception& e) {
             Run_.LastError = ErrorText(e.what());
@@ -96,6 +97,21 @@ private:
         return true;
     }
 
+    // Where the update list will come from: an update file, a local
+    // UPDATE.XML or the update server. Without any, the run ends here, before
+    // the server program is touched.
+    bool FindListSource() {
+        if (!Run_.UpdateFile.empty() || !Run_.Settings.ServerAddress.empty() ||
+            !LocalListPath(Run_.AppDir).empty())
+            return true;
+        Host_.AddLog("605:", false);
+        Run_.LastError = ErrorText("the update server's address ([Server] Address) is not set "
+                                   "and there is no local UPDATE.XML");
+        Run_.ServerExe.clear();
+        Stage_ = Failure::ListAddressMissing;
+        return false;
+    }
+
     // The server program's configuration file names the system database. The
     // program itself is asked to stop only once the run has something to
     // install, before its first change.
@@ -122,10 +138,12 @@ private:
         Stage_ = Failure::SystemDatabaseNotFound;
         Run_.InstallationId = settings.InstallationId;
         Run_.ServerType2 = settings.ServerType2;
-        if (Options_.ChangesInstallation && Steps_.SendServerNotifications)
+        if (Options_.ChangesInstallation && Steps_.SendServerNotifications &&
+            !settings.ServerAddress.empty())
             Steps_.SendServerNotifications(Host_);
-        Run_.ListURL = settings.ServerAddress + "scripts/updatexmldata.php" +
-                       ListQuery(Run_.InstallationId, Run_.OwnVersion);
+        if (!settings.ServerAddress.empty())
+            Run_.ListURL = settings.ServerAddress + "scripts/updatexmldata.php" +
+                           ListQuery(Run_.InstallationId, Run_.OwnVersion);
         Stage_ = Failure::InventoryConfig;
         Run_.memVers.Open();
         Stage_ = Steps_.OpenInventory ? Steps_.OpenInventory(Host_) : Failure::None;

@@ -41,6 +41,7 @@ struct TRunState {
     // Where things are. Folders end with "/".
     std::string AppDir;         // this program's folder
     std::string UpdateFile;     // the update file of the command line, or empty
+    bool ListIsLocal = false;   // the update list is the application folder's UPDATE.XML
     std::string OwnVersion;     // this program's version, four parts
     std::string ServerDir;      // the server program's folder
     std::string ServerExe;      // the server program; empty: never restarted

@@ -148,6 +148,13 @@ void CheckItems(const platform::SevenZipArchive& Archive, std::size_t ListIndex,
 
 } // namespace
 
+platform::UpdateFileManifest ReadManifestElement(const pugi::xml_node& Element,
+                                                 std::string& Signature) {
+    TReadManifest read = ReadManifest(Element);
+    Signature = std::move(read.Signature);
+    return std::move(read.Manifest);
+}
+
 bool PackageIsUpdateFile(const TRunState& Run) {
     return !Run.UpdateFile.empty() && !Run.memUpdate.Rows.empty() &&
            Run.memUpdate.Rows.front().fURL == Run.UpdateFile;

@@ -34,6 +34,9 @@
 // manifest is still compared with it (its signature cannot be checked).
 
 #include "platform/SevenZipArchive.h"
+#include "platform/Signature.h"
+
+#include <pugixml.hpp>
 
 #include <string>
 #include <vector>
@@ -42,6 +45,11 @@ namespace updaterun {
 
 class TRunHost;
 struct TRunState;
+
+// The manifest element of a list as it is written, and its signature's
+// text; throws PackageRefused for a manifest that cannot be signed.
+platform::UpdateFileManifest ReadManifestElement(const pugi::xml_node& Element,
+                                                 std::string& Signature);
 
 // Whether the current update's package is the update file of the command
 // line (the catalogue gives every update of such a list that address).

@@ -23,8 +23,10 @@ public:
     explicit TestInstallation(const std::filesystem::path& Dir,
                               const std::string& UpdateServer = "")
         : dir(std::filesystem::absolute(Dir)) {
-        std::string command =
-            childrun::ShellQuoted(Script()) + " " + childrun::ShellQuoted(dir.string());
+        // The maker's tool of the build under test, whatever its folder.
+        std::string command = "RENOVAL_BUILD_DIR=" + childrun::ShellQuoted(RENOVAL_BINARY_DIR) +
+                              " " + childrun::ShellQuoted(Script()) + " " +
+                              childrun::ShellQuoted(dir.string());
         if (!UpdateServer.empty())
             command += " --update-server " + childrun::ShellQuoted(UpdateServer);
         command += " 2>&1";

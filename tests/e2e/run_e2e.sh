@@ -75,13 +75,18 @@ url=$(sed -n 's/^listening on //p' "$work/server.out" | head -1)
 
 # The maker's signing key and the installation that trusts it.
 "$publish" keygen --out "$work/maker.key" >"$work/maker.pub"
-"$top/scripts/test-installation" "$work/inst" --update-server "$url" \
+# Every program comes from the build under test, the maker's tool included.
+RENOVAL_BUILD_DIR=$build "$top/scripts/test-installation" "$work/inst" --update-server "$url" \
   --public-key "$(cat "$work/maker.pub")" >"$work/env"
 set -a
 # shellcheck disable=SC1091
 . "$work/env"
 set +a
 inst=$work/inst
+# The settings carry the package password that this build's vx-publish enciphered.
+awk '/^\[/ { section = $0 } section == "[Package]" && /^Password=./ { found = 1 }
+     END { exit !found }' "$inst/renoval.conf" ||
+  { echo "e2e: the test installation has no package password" >&2; exit 1; }
 server=$inst/server
 data=$server/data
 # The modules' executables as installed.

@@ -35,6 +35,11 @@ public:
             agent = req.get_header_value("User-Agent");
             res.set_content("hello", "text/plain");
         });
+        server.Get("/loop", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++redirects;
+            res.set_redirect("/loop");
+        });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
     }
@@ -53,6 +58,7 @@ public:
     std::vector<std::pair<std::string, std::string>> fields;
     std::string agent;
     std::string target;
+    int redirects = 0;
 };
 
 // A port that was free a moment ago and has no listener.
@@ -156,4 +162,18 @@ TEST(Http, UrlEscape) {
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(platform::UrlEscape(in), out);
+}
+
+// An address that redirects to itself ends after the redirect limit, with
+// an error that says so.
+TEST(Http, RedirectLoopEndsAtTheLimit) {
+    LoopbackServer s;
+    HttpOptions options;
+    options.FollowRedirects = true;
+    const auto result = HttpGet(s.Url("/loop"), options);
+    EXPECT_EQ(result.Status, -1);
+    EXPECT_NE(result.Error.find("redirected more than 10 times"), std::string::npos)
+        << result.Error;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    EXPECT_LE(s.redirects, 11);
 }

@@ -60,3 +60,14 @@ TEST(IniFile, SaveIsAtomicAndKeepsTheModeOfAnExistingFile) {
               1);
     EXPECT_FALSE(ini.Save(dir / "no/such/dir/x.ini", 0600));
 }
+
+// Byte-order marks at the start are no part of the first line, however many
+// there are; a document written back reads the same.
+TEST(IniFile, LeadingByteOrderMarksAreNotText) {
+    for (const std::string bom : {"\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF"}) {
+        IniFile ini;
+        ini.Parse(bom + "[Server]\r\nAddress=x\r\n");
+        EXPECT_EQ(ini.Read("Server", "Address"), "x");
+        EXPECT_EQ(ini.Text(), "[Server]\nAddress=x\n");
+    }
+}

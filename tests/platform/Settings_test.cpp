@@ -27,7 +27,9 @@ fs::path WriteTemp(const std::string& text, mode_t mode) {
 TEST(Settings, MissingFileGivesTheDefaults) {
     const SettingsLoad load = LoadSettings("/nonexistent/renoval.conf");
     EXPECT_EQ(load.source, SettingsLoad::Source::Missing);
-    EXPECT_EQ(load.settings.ServerAddress, "https://update.veltarin.example/");
+    EXPECT_TRUE(load.refusal.empty());
+    // No built-in update server: an unconfigured site asks no host.
+    EXPECT_EQ(load.settings.ServerAddress, "");
     EXPECT_EQ(load.settings.ModuleFiles[13], "renoval");
     EXPECT_FALSE(load.settings.ModuleFiles[0].empty());
     EXPECT_EQ(load.settings.DatabaseUser, "SYSDBA");
@@ -100,9 +102,10 @@ TEST(Settings, BadValuesKeepTheirDefaultsAndAreNamed) {
     fs::remove(file);
     EXPECT_TRUE(load.exposed);
     EXPECT_EQ(load.mode, 0644u);
-    EXPECT_EQ(load.badValues, (std::vector<std::string>{"Server/Address", "Server/ServerType",
-                                                        "Run/Unattended", "Run/DialogTimeout"}));
-    EXPECT_EQ(load.settings.ServerAddress, RenovalSettings{}.ServerAddress);
+    EXPECT_EQ(load.badValues, (std::vector<std::string>{"Server/ServerType", "Run/Unattended",
+                                                        "Run/DialogTimeout"}));
+    EXPECT_TRUE(load.refusal.empty());
+    EXPECT_EQ(load.settings.ServerAddress, "");
     EXPECT_FALSE(load.settings.ServerType2);
     EXPECT_FALSE(load.settings.Unattended);
     EXPECT_EQ(load.settings.DialogTimeout, 30);
@@ -113,7 +116,7 @@ TEST(Settings, DownloadAndCatalogueBounds) {
     const RenovalSettings defaults;
     EXPECT_EQ(defaults.DownloadMaxBytes, 4294967296u);
     EXPECT_EQ(defaults.DownloadMaxSeconds, 7200);
-    EXPECT_EQ(defaults.CatalogueMaxProducts, 200);
+    EXPECT_EQ(defaults.CatalogueMaxProducts, 10000);
     struct Case {
         const char* text;
         std::uint64_t maxBytes;
@@ -129,7 +132,7 @@ TEST(Settings, DownloadAndCatalogueBounds) {
         {"[Download]\nMaxBytes=0\nMaxSeconds=-1\n[Catalogue]\nMaxProducts=many\n",
          4294967296u,
          7200,
-         200,
+         10000,
          {"Download/MaxBytes", "Download/MaxSeconds", "Catalogue/MaxProducts"}},
     };
     for (const Case& c : cases) {
@@ -230,6 +233,8 @@ TEST(Settings, ServerUnit) {
         EXPECT_EQ(load.settings.ServerUnit, c.expected);
         EXPECT_EQ(load.badValues, *c.expected ? std::vector<std::string>{}
                                               : std::vector<std::string>{"Server/Unit"});
+        // A unit that cannot be used refuses the run.
+        EXPECT_EQ(load.refusal.empty(), *c.expected != '\0') << load.refusal;
     }
 }
 
@@ -260,4 +265,47 @@ TEST(Settings, CatalogueRollout) {
         EXPECT_EQ(load.badValues, c.bad ? std::vector<std::string>{"Catalogue/Rollout"}
                                         : std::vector<std::string>{});
     }
+}
+
+// A settings file that is there but cannot be read refuses the run, with
+// the reason: not a regular file (a FIFO must not hang the read, a device
+// must not be read without end), or larger than any settings file.
+TEST(Settings, AFileThatIsThereButCannotBeReadRefusesTheRun) {
+    const fs::path dir = WriteTemp("", 0600);
+    fs::remove(dir);
+    fs::create_directories(dir);
+    const std::string fifo = (dir / "fifo.conf").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = (dir / "big.conf").string();
+    std::ofstream(big) << "[Server]\n" << std::string(5u << 20, ';');
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {dir.string(), "not a regular file"},
+        {big, "at most"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const SettingsLoad load = LoadSettings(c.path);
+        EXPECT_EQ(load.source, SettingsLoad::Source::Unreadable);
+        EXPECT_NE(load.refusal.find(c.reason), std::string::npos) << load.refusal;
+    }
+    fs::remove_all(dir);
+}
+
+// A byte-order mark before the first section is no part of its name; a
+// relative cache folder is a bad value (it would depend on the folder the
+// run was started in).
+TEST(Settings, ByteOrderMarkAndRelativeCacheFolder) {
+    const fs::path file = WriteTemp(
+        "\xEF\xBB\xBF[Server]\nAddress=https://u.example.org/\n[Download]\nCacheFolder=cache\n",
+        0600);
+    const SettingsLoad load = LoadSettings(file.string());
+    fs::remove(file);
+    EXPECT_EQ(load.settings.ServerAddress, "https://u.example.org/");
+    EXPECT_EQ(load.settings.DownloadCacheFolder, "/var/cache/renoval");
+    EXPECT_EQ(load.badValues, std::vector<std::string>{"Download/CacheFolder"});
 }

@@ -244,4 +244,19 @@ TEST(RuntimeDir, OnlyAPrivateFolderOfTheUserIsUsed) {
     ASSERT_EQ(::lstat("/run/renoval", &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Another user has no folder to fall back on (one in /tmp could be made
+    // first by anybody): without a usable $XDG_RUNTIME_DIR the error says
+    // what to set.
+    const uid_t user = kNobody;
+    ASSERT_EQ(::chown((dir / "private").c_str(), user, user), 0);
+    EXPECT_EQ(startup::RuntimeFolderFor(user, (dir / "private").c_str()), dir / "private");
+    for (const std::string& xdg : {std::string(), dir / "open"}) {
+        try {
+            startup::RuntimeFolderFor(user, xdg.empty() ? nullptr : xdg.c_str());
+            ADD_FAILURE() << "a folder for " << xdg;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("XDG_RUNTIME_DIR"), std::string::npos) << e.what();
+        }
+    }
 }

@@ -78,6 +78,8 @@ TEST(CmdLine, UnknownParamNamesTheFirstArgumentTheProgramDoesNotTake) {
         {{"--check"}, std::nullopt},
         {{"in-app.vxr", "quit"}, std::nullopt},
         {{dir / "elsewhere.vxr", "--check"}, std::nullopt},
+        {{"--check", "in-app.vxr"}, std::nullopt},
+        {{"--check", "regonly", "in-app.vxr"}, "in-app.vxr"},
         {{"--downlaod"}, "--downlaod"},
         {{"--Check"}, "--Check"},
         {{"--regonly"}, "--regonly"},

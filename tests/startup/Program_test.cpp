@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -287,4 +288,63 @@ TEST_F(ProgramTest, InformationSwitchesExitStatusAndNoDisplay) {
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     EXPECT_TRUE(out.contains("Няма дисплей")) << out.toStdString();
     EXPECT_TRUE(out.contains("Не е намерен пътя до сървъра!")) << out.toStdString();
+}
+
+// A run of the same installation in progress under another user (its
+// single-instance record is in that user's runtime folder, so this start
+// does not see it) holds the installation's lock: this start ends with a
+// failure before the server program is asked anything, and so does a check.
+TEST_F(ProgramTest, AnUpdateOfTheInstallationInProgressKeepsEveryOtherStartOut) {
+    const std::string server = dir / "server/";
+    WriteText(server + "vxserver",
+              "#!/bin/sh\ncd \"$(dirname \"$0\")\"\necho \"$*\" >> calls.txt\n");
+    ::chmod((server + "vxserver").c_str(), 0755);
+    WriteText(server + "vxserver.ini", "[Database]\nPath=main.fdb\n");
+    WriteText(dir / "registry.ini",
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltarin]\nInstallPath0=" + server + "\n");
+    // The other run's lock.
+    const int held = ::open((server + ".renoval.lock").c_str(), O_RDONLY | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(RunToEnd(program, {}), 1);
+    EXPECT_EQ(RunToEnd(program, {"--check"}), 1);
+    EXPECT_FALSE(fs::exists(server + "calls.txt"));
+    ::close(held);
+}
+
+// A settings file or registry store that is there but cannot be read (a
+// FIFO would hang the read, a folder is no file) ends the program with 1
+// before it does anything: no window, nothing written to the store.
+TEST_F(ProgramTest, SettingsOrRegistryThatCannotBeReadEndTheProgramFirst) {
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.conf");
+    const struct {
+        const char* name;
+        const char* variable;
+        std::string value;
+    } cases[] = {
+        {"registry store is a FIFO", "VELTARIN_REGISTRY", fifo},
+        {"settings are a FIFO", "RENOVAL_CONFIG", fifo},
+        {"settings are a folder", "RENOVAL_CONFIG", dir / "folder.conf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QStringList& args : {QStringList{}, QStringList{"--check"}}) {
+            QProcess process;
+            QProcessEnvironment env = Environment();
+            env.insert(c.variable, QString::fromStdString(c.value));
+            process.setProcessEnvironment(env);
+            process.start(QString::fromStdString(program), args);
+            if (!process.waitForFinished(15000)) {
+                process.kill();
+                process.waitForFinished();
+                ADD_FAILURE() << "still running";
+                continue;
+            }
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_TRUE(process.readAllStandardError().contains("nothing was done"));
+        }
+        EXPECT_FALSE(fs::exists(dir / "registry.ini"));
+    }
 }

@@ -4,7 +4,9 @@
 
 #include "TempDir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace startup;
 using namespace platform;
@@ -122,4 +124,37 @@ TEST_F(RegistryTest, RegisteringWritesTheDesktopFiles) {
     EXPECT_EQ(ReadText(dir / "config/mimeapps.list"),
               "[Default Applications]\ntext/plain=editor.desktop\n"
               "application/x-veltarin-renoval=veltarin-renoval.desktop\n");
+}
+
+// Root with another user's HOME (as sudo -E leaves it) writes nothing into
+// that user's folders, and never reads a file a link there points at; a
+// link planted in root's own folder in place of mimeapps.list is not read.
+TEST(DesktopEntry, NothingGoesThroughAnotherUsersFoldersOrLinks) {
+    constexpr uid_t kNobody = 65534;
+    TempDir dir;
+    WriteText(dir / "secret", "root only\n");
+    // The user's home, with links planted where the files go.
+    const std::string home = dir / "home";
+    std::filesystem::create_directories(home + "/.config");
+    std::filesystem::create_directories(home + "/.local/share");
+    std::filesystem::create_directory_symlink(dir / "rootdir", home + "/.local/share/applications");
+    std::filesystem::create_symlink(dir / "secret", home + "/.config/mimeapps.list");
+    for (const std::string& path :
+         {home, home + "/.config", home + "/.local", home + "/.local/share"})
+        ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    EXPECT_FALSE(WriteDesktopAssociation("/opt/vx/renoval",
+                                         DesktopPaths{home + "/.local/share", home + "/.config"}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "rootdir"));
+    EXPECT_FALSE(std::filesystem::exists(home + "/.local/share/mime"));
+    EXPECT_TRUE(std::filesystem::is_symlink(home + "/.config/mimeapps.list"));
+
+    // Root's own folders: the files are written; a link in place of the
+    // list is not read (the secret never lands in the new list).
+    std::filesystem::create_directories(dir / "root/config");
+    std::filesystem::create_symlink(dir / "secret", dir / "root/config/mimeapps.list");
+    EXPECT_FALSE(WriteDesktopAssociation("/opt/vx/renoval",
+                                         DesktopPaths{dir / "root/data", dir / "root/config"}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "root/data/applications/veltarin-renoval.desktop"));
+    EXPECT_EQ(ReadText(dir / "secret"), "root only\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "root/config/mimeapps.list"));
 }

@@ -141,14 +141,19 @@ TEST_F(CatalogueReadTest, ListsGiveTheirCodesAndOffers) {
          List("<product><subid>x</subid><version>2.0</version></product>" + Product(1, "2.0")),
          Failure::ListProductInvalid,
          {}},
+        // A size that cannot be read is as good as none (a visible line says so).
         {"size that is no number",
          List("<product size=\"12k\"><subid>1</subid><version>2.0</version></product>"),
-         Failure::ListProductInvalid,
-         {}},
+         Failure::None,
+         {"2.0"}},
         {"size of nothing",
          List("<product size=\"0\"><subid>1</subid><version>2.0</version></product>"),
-         Failure::ListProductInvalid,
-         {}},
+         Failure::None,
+         {"2.0"}},
+        {"empty size",
+         List("<product size=\"\"><subid>1</subid><version>2.0</version></product>"),
+         Failure::None,
+         {"2.0"}},
         {"the same module and version twice, the first kept",
          List(Product(1, "2.0") + Product(1, "2.0.0.0") + Product(2, "2.0")),
          Failure::None,
@@ -162,9 +167,14 @@ TEST_F(CatalogueReadTest, ListsGiveTheirCodesAndOffers) {
          Failure::None,
          {"2.0", "3.0"}},
         {"200 products", List(Repeated(Product(1, "2.0"), 200)), Failure::None, {"2.0"}},
-        {"201 products", List(Repeated(Product(1, "2.0"), 201)), Failure::ListProductRejected, {}},
-        {"201 products, most of them nested",
-         List(Product(1, "2.0") + "<group>" + Repeated(Product(7, "2.0"), 200) + "</group>"),
+        {"201 products", List(Repeated(Product(1, "2.0"), 201)), Failure::None, {"2.0"}},
+        // Only the products an installed module takes count against the bound.
+        {"20001 products, most of them nested and for a module not installed",
+         List(Product(1, "2.0") + "<group>" + Repeated(Product(7, "2.0"), 20000) + "</group>"),
+         Failure::None,
+         {"2.0"}},
+        {"10001 products for installed modules",
+         List(Repeated(Product(1, "2.0"), 10001)),
          Failure::ListProductRejected,
          {}},
     };
@@ -264,8 +274,11 @@ TEST_F(CatalogueReadTest, ProductBoundAndRepeatedProducts) {
     host.Run().Settings.CatalogueMaxProducts = 3;
     EXPECT_EQ(Read(List(Repeated(Product(1, "2.0"), 4))),
               std::make_pair(Step::Error, Failure::ListProductRejected));
-    EXPECT_EQ(host.Run().LastError,
-              "Грешка: the update list has more than 3 products ([Catalogue] MaxProducts)");
+    EXPECT_EQ(host.Run().LastError, "Грешка: the update list offers more than 3 products for the "
+                                    "installed modules ([Catalogue] MaxProducts)");
+    // Products of modules that are not installed do not count.
+    EXPECT_EQ(Read(List(Product(1, "2.0") + Repeated(Product(7, "2.0"), 10))),
+              std::make_pair(Step::Start, Failure::None));
     host.visible.clear();
     ASSERT_EQ(Read(List(Product(1, "2.0", "<name>first</name>") +
                         Product(1, "2.0", "<name>second</name>") + Product(1, "3.0"))),

@@ -289,7 +289,39 @@ TEST_F(RunFixture, SettingsProblemsAreLoggedAndSecretsAreNot) {
     ::setenv("RENOVAL_CONFIG", (dir / "missing.conf").c_str(), 1);
     auto defaults = MakeForm();
     EXPECT_EQ(defaults->VisibleLog().filter("Няма файл с настройки").size(), 1);
-    EXPECT_EQ(defaults->Run().Settings.ServerAddress, "https://update.veltarin.example/");
+    EXPECT_EQ(defaults->Run().Settings.ServerAddress, "");
+}
+
+// Without an update server's address and without a local UPDATE.XML there is
+// no list to be had: creation fails with 605 before the server program is
+// asked anything, and no built-in host is asked either. A local list is
+// enough to go on.
+TEST_F(RunFixture, NoListAddressAndNoLocalListFailBeforeTheServerProgramIsTouched) {
+    InstallServer();
+    WriteText(dir / "renoval.conf", "[Server]\nAddress=\n");
+    TRunSteps steps;
+    int notified = 0;
+    steps.SendServerNotifications = [&](TRunHost&) { ++notified; };
+    {
+        auto form = MakeForm(steps);
+        EXPECT_TRUE(form->Run().ServerExe.empty());
+        EXPECT_TRUE(form->Run().ListURL.empty());
+        RunToEnd(*form);
+        EXPECT_EQ(CodeOfStep(Step::Error), Failure::ListAddressMissing);
+        EXPECT_NE(form->Run().LastError.find("[Server] Address"), std::string::npos);
+    }
+    QThread::msleep(200);
+    EXPECT_EQ(ReadText(serverDir + "calls.txt"), "");
+    EXPECT_EQ(notified, 0);
+
+    WriteText(dir / "app/UPDATE.XML", "<update/>");
+    auto local = MakeForm(steps);
+    EXPECT_FALSE(local->Run().ServerExe.empty());
+    EXPECT_TRUE(local->Run().ListURL.empty());
+    EXPECT_EQ(ServerCalls(1), "quit\n");
+    EXPECT_EQ(notified, 0);
+    local.reset();
+    ServerCalls(2);
 }
 
 TEST_F(RunFixture, AnotherStartBringsTheWindowToTheFront) {

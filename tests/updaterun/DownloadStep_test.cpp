@@ -243,7 +243,9 @@ TEST_F(RunFixture, DownloadsInTheRun) {
 }
 
 // Which package addresses are read from this machine: the update file of the
-// command line and plain relative names of files in the program's folder.
+// command line, plain relative names of files in the program's folder and,
+// in a list that is the program folder's own UPDATE.XML, absolute paths
+// without "..".
 // Every other address goes to the download client, which speaks HTTP and
 // HTTPS only: a file outside the folder is never read, and its digest never
 // appears in the log or LastError.
@@ -263,7 +265,8 @@ TEST(DownloadStep, OnlyTheUpdateFileAndTheProgramFolderAreRead) {
     struct Case {
         const char* name;
         std::string url;
-        std::string package; // empty: not read, the download fails
+        std::string package;    // empty: not read, the download fails
+        bool localList = false; // the list is the program folder's UPDATE.XML
     };
     const Case cases[] = {
         {"plain relative name", "sub/local.7z", "local package bytes"},
@@ -276,6 +279,10 @@ TEST(DownloadStep, OnlyTheUpdateFileAndTheProgramFolderAreRead) {
         {"file URL", "file://" + secret, ""},
         {"home folder", "~/secret.txt", ""},
         {"system file", "/etc/passwd", ""},
+        {"absolute path of the local list", secret, secretText, true},
+        {"absolute path up of the local list", outside / "x/../secret.txt", "", true},
+        {"file URL of the local list", "file://" + secret, "", true},
+        {"relative path up of the local list", up, "", true},
     };
     const std::string secretDigest = platform::Sha256Hex(secretText);
     for (const Case& c : cases) {
@@ -283,6 +290,7 @@ TEST(DownloadStep, OnlyTheUpdateFileAndTheProgramFolderAreRead) {
         TestHost host;
         host.run.AppDir = appDir;
         host.run.UpdateFile = updateFile;
+        host.run.ListIsLocal = c.localList;
         host.run.memUpdate.Append(Update(c.url));
         TDownloadStep step;
         step.DownloadUpdate(host);

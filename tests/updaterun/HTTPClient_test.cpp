@@ -325,3 +325,34 @@ TEST(HTTPClient, TransfersResume) {
     std::lock_guard lock(server.mutex);
     EXPECT_EQ(server.ranges, (std::vector<std::string>{"", "bytes=" + std::to_string(half) + "-"}));
 }
+
+// A resumed transfer goes on only with the body it started from: it names
+// the first reply's ETag in If-Range (a changed package then comes whole),
+// and a partial reply of a body of another size has the file started over.
+TEST(HTTPClient, AResumeKeepsToTheFirstReplysBody) {
+    LoopbackServer server(256 * 1024);
+    const std::string half = std::to_string(server.package.size() / 2);
+    const struct {
+        const char* path;
+        std::string body;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {"/changing.7z", server.changedPackage, {"|", "bytes=" + half + "-|\"v1\""}},
+        {"/resized.7z", server.changedPackage + "more", {"|", "bytes=" + half + "-|", "|"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        {
+            std::lock_guard lock(server.mutex);
+            server.changes.clear();
+        }
+        Recorder r;
+        const std::string target = r.File("package.7z.part");
+        r.client.Download(server.Url(c.path), target);
+        r.WaitEnd();
+        EXPECT_EQ(r.done, 1) << r.errorText;
+        EXPECT_TRUE(ReadText(target) == c.body);
+        std::lock_guard lock(server.mutex);
+        EXPECT_EQ(server.changes, c.requests);
+    }
+}

@@ -29,6 +29,12 @@ inline std::string PackageBytes(std::size_t Size) {
     return body;
 }
 
+inline std::string Changed(std::string Body) {
+    for (char& c : Body)
+        c = static_cast<char>(c ^ 0x5A);
+    return Body;
+}
+
 class LoopbackServer {
 public:
     explicit LoopbackServer(std::size_t PackageSize = 256 * 1024)
@@ -54,15 +60,8 @@ public:
                 });
         });
         // Announces the whole package, sends half of it and hangs up.
-        server.Get("/dropped.7z", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(
-                package.size(), "application/octet-stream",
-                [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                    if (offset >= package.size() / 2) return false;
-                    sink.write(package.data() + offset, package.size() / 2 - offset);
-                    return true;
-                });
-        });
+        server.Get("/dropped.7z",
+                   [this](const httplib::Request&, httplib::Response& res) { ServeHalf(res); });
         // The headers, then nothing until released.
         server.Get("/stalled.7z", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(package.size(), "application/octet-stream",
@@ -134,6 +133,59 @@ public:
                     });
             });
         }
+        // The package changes on the server after the first transfer dropped
+        // half-way: "/changing.7z" had the ETag "v1" and has "v2" now, and
+        // answers a Range request that does not name "v2" in If-Range with
+        // the whole new body, one without If-Range with the rest of the new
+        // body (as a server that knows nothing of the earlier transfer does);
+        // "/resized.7z" sends no validators and answers a Range request with
+        // the rest of a longer body. Both record Range and If-Range.
+        server.Get("/changing.7z", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string ifRange = req.get_header_value("If-Range");
+            const std::string range = req.get_header_value("Range");
+            bool first = false;
+            {
+                std::lock_guard lock(mutex);
+                changes.push_back(range + "|" + ifRange);
+                first = changes.size() == 1;
+            }
+            const std::string& body = first ? package : changedPackage;
+            std::size_t from = 0;
+            res.status = 200;
+            res.set_header("ETag", first ? "\"v1\"" : "\"v2\"");
+            if (!first && !range.empty() && (ifRange.empty() || ifRange == "\"v2\"")) {
+                from = std::stoul(range.substr(6));
+                res.status = 206;
+                res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                    std::to_string(body.size() - 1) + "/" +
+                                                    std::to_string(body.size()));
+            }
+            Serve(res, body, from, first ? body.size() / 2 : body.size());
+        });
+        server.Get("/resized.7z", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string range = req.get_header_value("Range");
+            bool first = false;
+            {
+                std::lock_guard lock(mutex);
+                changes.push_back(range + "|" + req.get_header_value("If-Range"));
+                first = changes.size() == 1;
+            }
+            const std::string longer = changedPackage + "more";
+            if (first) {
+                ServeHalf(res);
+                return;
+            }
+            std::size_t from = 0;
+            res.status = 200;
+            if (!range.empty()) {
+                from = std::stoul(range.substr(6));
+                res.status = 206;
+                res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                    std::to_string(longer.size() - 1) + "/" +
+                                                    std::to_string(longer.size()));
+            }
+            Serve(res, longer, from, longer.size());
+        });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
     }
@@ -152,6 +204,34 @@ public:
         return "http://127.0.0.1:" + std::to_string(port) + Path;
     }
 
+    // Announces the whole package, sends half of it and hangs up.
+    void ServeHalf(httplib::Response& Res) {
+        Res.set_content_provider(package.size(), "application/octet-stream",
+                                 [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset >= package.size() / 2) return false;
+                                     sink.write(package.data() + offset,
+                                                package.size() / 2 - offset);
+                                     return true;
+                                 });
+    }
+
+    // Body[From, End) in chunks; hangs up without the last chunk when End
+    // is short of the body's end.
+    static void Serve(httplib::Response& Res, std::string Body, std::size_t From, std::size_t End) {
+        Res.set_chunked_content_provider(
+            "application/octet-stream",
+            [Body = std::move(Body), From, End](std::size_t offset, httplib::DataSink& sink) {
+                const std::size_t at = From + offset;
+                if (at >= End) {
+                    if (End < Body.size()) return false;
+                    sink.done();
+                    return true;
+                }
+                sink.write(Body.data() + at, std::min<std::size_t>(8192, End - at));
+                return true;
+            });
+    }
+
     // Waits until a stalled transfer has reached the server.
     bool WaitStalled() {
         std::unique_lock lock(mutex);
@@ -164,11 +244,15 @@ public:
     }
 
     const std::string package;
+    // The package as it is on the server after it changed.
+    const std::string changedPackage = Changed(package);
     std::mutex mutex;
     std::string userAgent;
     std::string accept;
     // The Range headers of "/norange.7z" and "/badrange.7z" ("" for none).
     std::vector<std::string> ranges;
+    // "RANGE|IF-RANGE" of every request of "/changing.7z" and "/resized.7z".
+    std::vector<std::string> changes;
 
 private:
     httplib::Server server;

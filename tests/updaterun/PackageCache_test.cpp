@@ -10,6 +10,7 @@
 #include "updaterun/RunSteps.h"
 
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -77,31 +78,49 @@ TEST(PackageCache, NamesComeFromTheListEntry) {
     }
 }
 
+// A cache name of module type 1 whose digest is 64 times Digit.
+std::string Cached(char Digit, const std::string& Suffix = "") {
+    return "1-2.0-" + std::string(64, Digit) + ".7z" + Suffix;
+}
+
 // The cache keeps only the packages of the current list (and their partial
 // files) and at most MaxBytes of them, least recently used out first; the
-// package in use stays whatever its size; folders are left alone.
+// package in use stays whatever its size; files and folders whose names are
+// not of the cache's form are not its business.
 TEST(PackageCache, KeepsTheListWithinItsBytes) {
+    const std::string a = Cached('a'), b = Cached('b'), c = Cached('c');
     struct Case {
         const char* name;
         std::uint64_t maxBytes;
         std::string protectedName;
         std::vector<std::string> left;
     };
-    const Case cases[] = {
-        {"room for all of the list", 1000, "", {"a.7z", "b.7z", "c.7z.part", "folder"}},
-        {"oldest out first", 249, "", {"b.7z", "c.7z.part", "folder"}},
-        {"only the newest fits", 100, "", {"c.7z.part", "folder"}},
-        {"the package in use stays", 0, "a.7z", {"a.7z", "folder"}},
+    const std::vector<std::string> foreign = {"folder", "notes.txt", "x-1.7z"};
+    const auto with = [&foreign](std::vector<std::string> names) {
+        names.insert(names.end(), foreign.begin(), foreign.end());
+        std::sort(names.begin(), names.end());
+        return names;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const Case cases[] = {
+        {"room for all of the list", 1000, "", with({a, b, c + ".part"})},
+        {"oldest out first", 249, "", with({b, c + ".part"})},
+        {"only the newest fits", 100, "", with({c + ".part"})},
+        {"the package in use stays", 0, a, with({a})},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
         TempDir dir;
         const std::string folder = dir / "cache";
         TPackageCache cache(folder);
         cache.Open();
         // a (100 bytes) is the oldest, then b (100), then c's partial file (50).
-        const std::pair<const char*, std::size_t> files[] = {
-            {"a.7z", 100}, {"b.7z", 100}, {"c.7z.part", 50}, {"old.7z", 10}, {"old.7z.part", 10}};
+        const std::pair<std::string, std::size_t> files[] = {{a, 100},
+                                                             {b, 100},
+                                                             {c + ".part", 50},
+                                                             {Cached('d'), 10},
+                                                             {Cached('d', ".part"), 10},
+                                                             {"notes.txt", 5},
+                                                             {"x-1.7z", 5}};
         int age = 100;
         for (const auto& [name, size] : files) {
             WriteText(folder + "/" + name, std::string(size, 'x'));
@@ -109,10 +128,31 @@ TEST(PackageCache, KeepsTheListWithinItsBytes) {
                                 fs::file_time_type::clock::now() - std::chrono::hours(age--));
         }
         fs::create_directories(folder + "/folder");
-        fs::create_symlink(folder + "/a.7z", folder + "/link.7z");
-        cache.Prune({"a.7z", "b.7z", "c.7z"}, c.protectedName, c.maxBytes);
-        EXPECT_EQ(Entries(folder), c.left);
+        fs::create_symlink(folder + "/" + a, folder + "/" + Cached('e'));
+        cache.Prune({a, b, c}, k.protectedName, k.maxBytes);
+        std::vector<std::string> left = Entries(folder);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, k.left);
     }
+}
+
+// A link or folder planted under the name in use (or its partial file) is
+// removed, not followed, so that the package can be fetched again; what a
+// link points to stays untouched.
+TEST(PackageCache, AnEntryThatIsNoFileUnderANameInUseIsRemoved) {
+    TempDir dir;
+    const std::string folder = dir / "cache";
+    TPackageCache cache(folder);
+    cache.Open();
+    const std::string name = Cached('a');
+    WriteText(dir / "secret", "keep");
+    fs::create_symlink(dir / "secret", folder + "/" + name + ".part");
+    fs::create_directories(folder + "/" + name + "/inner");
+    fs::create_symlink(dir / "secret", folder + "/" + name + "/inner/link");
+    const std::vector<std::string> removed = cache.Prune({name}, name, 1000);
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_TRUE(Entries(folder).empty());
+    EXPECT_EQ(ReadText(dir / "secret"), "keep");
 }
 
 // The cache folder is made private; one that others may write to, or

@@ -49,9 +49,20 @@ public:
             QThread::msleep(20);
     }
 
+    // Settings with Text; an update server's address that refuses at once
+    // unless Text gives one (without any the run ends before it starts).
     void WriteSettings(const std::string& text) {
+        std::string settings = text;
+        if (settings.find("Address=") == std::string::npos) {
+            const std::string address = "Address=http://127.0.0.1:1/\n";
+            const std::size_t server = settings.find("[Server]\n");
+            if (server != std::string::npos)
+                settings.insert(server + 9, address);
+            else
+                settings += "\n[Server]\n" + address;
+        }
         // The journal of the runs stays in the test's folder.
-        WriteText(dir / "renoval.conf", text + "\n[Journal]\nFolder=" + dir / "journal" + "\n");
+        WriteText(dir / "renoval.conf", settings + "\n[Journal]\nFolder=" + dir / "journal" + "\n");
         ::chmod((dir / "renoval.conf").c_str(), 0600);
     }
 

@@ -1,10 +1,15 @@
 // Process entry of the updater: one instance per executable path, the
 // update-file association, then the window of the run until the run ends.
 #include "RenovalVersion.h"
+#include "platform/BoundedFile.h"
+#include "platform/IniFile.h"
+#include "platform/RegistryStore.h"
+#include "platform/Settings.h"
 #include "platform/Termination.h"
 #include "platform/unitRegistryFuncs.h"
 #include "startup/CheckPrevious.h"
 #include "startup/CmdLine.h"
+#include "startup/InstallationLock.h"
 #include "startup/InstanceChannel.h"
 #include "startup/Registration.h"
 #include "startup/TerminationSignals.h"
@@ -87,6 +92,41 @@ bool Unset(const char* Name) {
     return value == nullptr || *value == '\0';
 }
 
+// Settings or a registry store that are there but cannot be used end the
+// program before it does anything; true when that happened.
+bool SettingsRefused() {
+    const platform::SettingsLoad load = platform::LoadSettings(platform::DefaultSettingsPath());
+    std::string refusal =
+        load.refusal.empty() ? std::string() : load.refusal + " (" + load.path + ")";
+    if (refusal.empty()) {
+        const platform::BoundedRead store = platform::ReadBoundedFile(
+            platform::RegistryStore::DefaultPath(), platform::IniFile::kMaxBytes);
+        if (!store.ok && !store.missing)
+            refusal = "the registry store cannot be read: " + store.error;
+    }
+    if (refusal.empty()) return false;
+    std::fprintf(stderr, "renoval: %s; nothing was done\n", refusal.c_str());
+    return true;
+}
+
+// The installation's lock, held until the process ends, taken before
+// anything touches the server program; false (with the reason on the error
+// stream) when another process updates the installation or the lock cannot
+// be taken. Without a server folder there is nothing to lock: the run fails
+// on its own before it touches anything.
+bool LockInstallation(std::unique_ptr<startup::TInstallationLock>& Lock) {
+    const std::string serverDir = platform::ReadCompanyString("InstallPath0");
+    std::error_code ec;
+    if (serverDir.empty() || !std::filesystem::is_directory(serverDir, ec)) return true;
+    try {
+        Lock = std::make_unique<startup::TInstallationLock>(serverDir);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "renoval: %s; nothing was done\n", e.what());
+        return false;
+    }
+}
+
 constexpr char kCheckSwitch[] = "--check";
 constexpr char kDownloadSwitch[] = "--download";
 
@@ -107,6 +147,7 @@ updaterun::TRunSteps RunSteps() {
 // "renoval --download [UPDATEFILE]": the same, with their packages fetched
 // into the cache and verified. Exit 0: none; 100: all there; 1: a failure.
 int Check(int argc, char** argv, const char* Switch) {
+    if (SettingsRefused()) return static_cast<int>(updaterun::CheckExit::Failed);
     QCoreApplication app(argc, argv);
     // A termination request stops the check at its next transfer or pump.
     startup::TTerminationSignals termination;
@@ -122,6 +163,8 @@ int Check(int argc, char** argv, const char* Switch) {
         std::cerr << "renoval: another instance of this program is running\n";
         return static_cast<int>(updaterun::CheckExit::Failed);
     }
+    std::unique_ptr<startup::TInstallationLock> installation;
+    if (!LockInstallation(installation)) return static_cast<int>(updaterun::CheckExit::Failed);
     std::vector<std::string> args;
     for (int i = 0; i <= startup::ParamCount(); ++i)
         args.push_back(startup::ParamStr(i));
@@ -183,6 +226,7 @@ std::optional<int> JournalCommand(int argc, char** argv) {
 
 int Run(int argc, char** argv) {
     if (AnswerInformationSwitch(argc, argv)) return 0;
+    if (SettingsRefused()) return 1;
     // Without a display the run goes on offscreen and unattended.
     const bool headless = Unset("DISPLAY") && Unset("WAYLAND_DISPLAY");
     if (headless && Unset("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -209,6 +253,9 @@ int Run(int argc, char** argv) {
     if (startup::RegistrationNeeded(command, exe) || regonly)
         startup::RegisterUpdateFiles(exe, startup::FindCmdLineParam("systemwide", "", true));
     if (regonly) return 0;
+    // One update of the installation at a time, whichever user starts it.
+    std::unique_ptr<startup::TInstallationLock> installation;
+    if (!LockInstallation(installation)) return 1;
 
     // 6. The window of the run; Step::Finish ends the application.
     startup::TInstanceChannel channel(startup::InstanceChannelName(exe));
