@@ -193,40 +193,26 @@ TEST_F(ProgramTest, CopiesInDifferentFoldersRunSideBySide) {
     EXPECT_EQ(b->state(), QProcess::Running);
 }
 
-TEST_F(ProgramTest, TheServerProgramHoldsNothingOfTheUpdater) {
-    // A server program that goes on running after each request, recording
-    // its process ids.
+// A run asks the server program to quit only when it has something to
+// install: one killed, or stopped by a termination request, before that
+// leaves a running server program alone, and the next start is not kept out
+// by what the killed one left.
+TEST_F(ProgramTest, ARunStoppedBeforeItsFirstChangeLeavesTheServerProgramAlone) {
     const std::string server = dir / "server/";
-    WriteText(server + "vxserver", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\necho \"$*\" >> calls.txt\n"
-                                   "echo $$ >> pids\nexec sleep 60\n");
+    WriteText(server + "vxserver", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\necho \"$*\" >> calls.txt\n");
     ::chmod((server + "vxserver").c_str(), 0755);
     WriteText(server + "vxserver.ini", "[Database]\nPath=main.fdb\n");
     const std::string registry =
         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Veltarin]\nInstallPath0=" + server + "\n";
-    const auto waitForCalls = [&](size_t count) {
-        const QDeadlineTimer deadline(10000);
-        std::string pids = ReadText(server + "pids");
-        while (!deadline.hasExpired() &&
-               static_cast<size_t>(std::count(pids.begin(), pids.end(), '\n')) < count) {
-            QThread::msleep(20);
-            pids = ReadText(server + "pids");
-        }
-    };
     WriteText(dir / "registry.ini", registry);
     QProcess* first = StartInstance(program);
-    waitForCalls(1);
-    // The updater dies while the server program it asked to quit still runs.
     first->kill();
     ASSERT_TRUE(first->waitForFinished(5000));
     WriteText(dir / "registry.ini", registry);
     QProcess* second = StartInstance(program);
     second->terminate();
     ASSERT_TRUE(second->waitForFinished(10000));
-    waitForCalls(3);
-    EXPECT_EQ(ReadText(server + "calls.txt"), "quit\nquit\nstart min\n");
-    std::istringstream pids(ReadText(server + "pids"));
-    for (int pid = 0; pids >> pid;)
-        ::kill(pid, SIGKILL);
+    EXPECT_EQ(ReadText(server + "calls.txt"), "");
 }
 
 // A slot file that another user made and holds (made here as root and

@@ -318,10 +318,11 @@ TEST_F(RunFixture, NoListAddressAndNoLocalListFailBeforeTheServerProgramIsTouche
     auto local = MakeForm(steps);
     EXPECT_FALSE(local->Run().ServerExe.empty());
     EXPECT_TRUE(local->Run().ListURL.empty());
-    EXPECT_EQ(ServerCalls(1), "quit\n");
     EXPECT_EQ(notified, 0);
     local.reset();
-    ServerCalls(2);
+    // Nothing was installed: the server program was never asked to quit.
+    QThread::msleep(200);
+    EXPECT_EQ(ReadText(serverDir + "calls.txt"), "");
 }
 
 TEST_F(RunFixture, AnotherStartBringsTheWindowToTheFront) {
