@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -114,6 +115,7 @@ private:
     void StopMarquee();
 
     // Step routines.
+    bool WithServerStopped(const std::function<void()>& Work);
     void LoadUpdateList();
     void ReadUpdateList();
     void StartUpdate();

@@ -181,16 +181,23 @@ void TUpdateForm::RunStepRoutine(Step Current, Failure Code) {
 
 // Routines of the step groups; see TRunSteps for what stands in for them.
 
-void TUpdateForm::LoadUpdateList() {
-    // A database an interrupted run left between versions is put back first;
-    // that needs the server program stopped.
+// Work that needs the server program gone: one that does not stop fails the
+// run with the server program's code, before anything changes.
+bool TUpdateForm::WithServerStopped(const std::function<void()>& Work) {
     try {
-        JournalRunStart(*this);
+        Work();
+        return true;
     } catch (const ServerNotStopped& e) {
         Run_.LastError = ErrorText(e.what());
         PostStep(Step::Error, Failure::ServerMissing);
-        return;
+        return false;
     }
+}
+
+void TUpdateForm::LoadUpdateList() {
+    // A database an interrupted run left between versions is put back first;
+    // that needs the server program stopped.
+    if (!WithServerStopped([this] { JournalRunStart(*this); })) return;
     if (Setup_.Steps.LoadUpdateList)
         Setup_.Steps.LoadUpdateList(*this);
     else
@@ -215,13 +222,7 @@ void TUpdateForm::DownloadUpdate() {
 void TUpdateForm::ProcessPackage() {
     // The package step makes the run's first change: the server program is
     // asked to stop now, and must be gone before it goes on.
-    try {
-        StopServerProgram(*this);
-    } catch (const ServerNotStopped& e) {
-        Run_.LastError = ErrorText(e.what());
-        PostStep(Step::Error, Failure::ServerMissing);
-        return;
-    }
+    if (!WithServerStopped([this] { StopServerProgram(*this); })) return;
     JournalUpdateStart(*this);
     if (Setup_.Steps.ProcessPackage)
         Setup_.Steps.ProcessPackage(*this);

@@ -199,7 +199,8 @@ TEST_F(ProgramTest, CopiesInDifferentFoldersRunSideBySide) {
 // by what the killed one left.
 TEST_F(ProgramTest, ARunStoppedBeforeItsFirstChangeLeavesTheServerProgramAlone) {
     const std::string server = dir / "server/";
-    WriteText(server + "vxserver", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\necho \"$*\" >> calls.txt\n");
+    WriteText(server + "vxserver",
+              "#!/bin/sh\ncd \"$(dirname \"$0\")\"\necho \"$*\" >> calls.txt\n");
     ::chmod((server + "vxserver").c_str(), 0755);
     WriteText(server + "vxserver.ini", "[Database]\nPath=main.fdb\n");
     const std::string registry =
