@@ -61,8 +61,8 @@ int IntOf(const pugi::xml_node& Node, const char* What) {
 }
 
 // What one walk over the whole list finds: the "product" elements below its
-// root element in document order (at most Limit + 1 of them, enough to see
-// that there are too many) and whether it is nested deeper than kMaxListDepth.
+// root element in document order (the list's byte bound bounds how many)
+// and whether it is nested deeper than kMaxListDepth.
 struct TListShape {
     std::vector<pugi::xml_node> Products;
     bool TooDeep = false;
@@ -72,7 +72,7 @@ struct TListShape {
 // recursion: a hostile list may be nested hundreds of thousands of levels
 // deep, and a call per level would overflow the stack. The walk stops at the
 // first element deeper than kMaxListDepth.
-TListShape WalkList(const pugi::xml_node& Under, std::size_t Limit) {
+TListShape WalkList(const pugi::xml_node& Under) {
     TListShape shape;
     std::size_t depth = 1; // of node: Under's children are at level 1
     pugi::xml_node node = Under.first_child();
@@ -82,8 +82,7 @@ TListShape WalkList(const pugi::xml_node& Under, std::size_t Limit) {
                 shape.TooDeep = true;
                 return shape;
             }
-            if (depth > 1 && ::strcasecmp(node.name(), "product") == 0 &&
-                shape.Products.size() <= Limit)
+            if (depth > 1 && ::strcasecmp(node.name(), "product") == 0)
                 shape.Products.push_back(node);
             if (node.first_child()) {
                 node = node.first_child();
@@ -211,12 +210,12 @@ void ReadUpdateList(TRunHost& Host, TCatalogue& Catalogue) {
         Catalogue.Offers.clear();
         Catalogue.HeldBack.clear();
         const pugi::xml_node root = Catalogue.List.document_element();
-        // One walk over the whole list, before any lookup: its depth and its products.
+        // One walk over the whole list, before any lookup: its depth and its
+        // products. Only the products an installed module takes count
+        // against MaxProducts.
         const std::size_t maxProducts =
             static_cast<std::size_t>(std::max(run.Settings.CatalogueMaxProducts, 0));
-        // Every product is walked (the list's byte bound bounds them); only
-        // those an installed module takes count against MaxProducts.
-        const TListShape shape = WalkList(Catalogue.List, SIZE_MAX - 1);
+        const TListShape shape = WalkList(Catalogue.List);
 
         // The publisher block and its three required elements.
         const pugi::xml_node vendor =

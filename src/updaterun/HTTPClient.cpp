@@ -182,10 +182,10 @@ struct TTransferSink {
     std::string StatusLine;
     std::string ContentRange;
     bool Checked = false;
-    bool Rejected = false;     // the reply's status is not a success
-    bool BadRange = false;     // its Content-Range does not fit what was asked
-    bool TotalChanged = false; // it is part of a body of another size
-    bool Whole = false;        // an accepted reply with the whole body
+    // Whether the reply may fill the file; TooLarge also when its body
+    // grows past MaxBytes.
+    TRangeVerdict Verdict = TRangeVerdict::Accept;
+    bool Whole = false; // an accepted reply with the whole body
     // The validators of this reply, and the whole body's size as the
     // transfer's first reply gave it (0: unknown).
     std::string ETag;
@@ -199,9 +199,8 @@ struct TTransferSink {
     std::uint64_t Written = 0;
     // The size of the whole body when the reply tells it (0: unknown).
     std::uint64_t Expected = 0;
-    // The most bytes the file may have (0: no bound), and whether it had more.
+    // The most bytes the file may have (0: no bound).
     std::uint64_t MaxBytes = 0;
-    bool TooLarge = false;
     // The longest the transfer may take from Start (0: no bound), and
     // whether it took longer.
     long MaxSeconds = 0;
@@ -223,24 +222,11 @@ bool CheckReply(TTransferSink& Sink) {
     curl_easy_getinfo(Sink.Handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     const TRangeDecision decision = DecideRangeReply(status, Sink.ContentRange, length, Sink.Offset,
                                                      Sink.KnownTotal, Sink.MaxBytes);
-    switch (decision.Verdict) {
-    case TRangeVerdict::Rejected:
-        // An error page is not a package: stop before reading it.
-        Sink.Rejected = true;
-        return false;
-    case TRangeVerdict::BadRange:
-        Sink.BadRange = true;
-        return false;
-    case TRangeVerdict::TotalChanged:
-        Sink.TotalChanged = true;
-        return false;
-    case TRangeVerdict::TooLarge:
-        Sink.Expected = decision.Expected;
-        Sink.TooLarge = true;
-        return false;
-    case TRangeVerdict::Accept:
-        break;
-    }
+    Sink.Verdict = decision.Verdict;
+    Sink.Expected = decision.Expected;
+    // An error page is not a package, nor a body past the bound: stop before
+    // reading it.
+    if (decision.Verdict != TRangeVerdict::Accept) return false;
     if (decision.StartOver) {
         if (::ftruncate(Sink.Fd, 0) != 0) {
             Sink.WriteErrno = errno;
@@ -250,7 +236,6 @@ bool CheckReply(TTransferSink& Sink) {
         Sink.Restarted = true;
     }
     Sink.Whole = status != 206;
-    Sink.Expected = decision.Expected;
     return true;
 }
 
@@ -259,7 +244,7 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
     const size_t bytes = Size * Count;
     if (!sink->Checked && !CheckReply(*sink)) return CURL_WRITEFUNC_ERROR;
     if (sink->MaxBytes != 0 && sink->Offset + sink->Written + bytes > sink->MaxBytes) {
-        sink->TooLarge = true;
+        sink->Verdict = TRangeVerdict::TooLarge;
         return CURL_WRITEFUNC_ERROR;
     }
     for (size_t done = 0; done < bytes;) {
@@ -474,22 +459,16 @@ THTTPClient::TWorker::TEnd THTTPClient::TWorker::Try(const TJob& Job, int Fd,
                        std::to_string(Job.Options.TotalTimeoutSeconds) + " seconds";
         return TEnd::Fail;
     }
-    platform::CurlPtr handle = platform::NewCurlHandle();
-    platform::CurlListPtr headers;
-    if (!handle || !platform::MakeHeaderList(Job.Options.Headers, headers)) {
-        Result.Error = "cannot start an HTTP transfer";
-        return TEnd::Fail;
-    }
     // A resume asks for the rest of the first reply's body only: a body
     // changed since comes whole (200) and the file starts over.
-    if (const std::string ifRange = Origin.IfRange(); Offset > 0 && !ifRange.empty()) {
-        std::vector<std::string> withIfRange = Job.Options.Headers;
-        withIfRange.push_back(ifRange);
-        headers.reset();
-        if (!platform::MakeHeaderList(withIfRange, headers)) {
-            Result.Error = "cannot start an HTTP transfer";
-            return TEnd::Fail;
-        }
+    std::vector<std::string> headerLines = Job.Options.Headers;
+    if (std::string ifRange = Origin.IfRange(); Offset > 0 && !ifRange.empty())
+        headerLines.push_back(std::move(ifRange));
+    platform::CurlPtr handle = platform::NewCurlHandle();
+    platform::CurlListPtr headers;
+    if (!handle || !platform::MakeHeaderList(headerLines, headers)) {
+        Result.Error = "cannot start an HTTP transfer";
+        return TEnd::Fail;
     }
     CURL* curl = handle.get();
     char error[CURL_ERROR_SIZE];
@@ -531,10 +510,9 @@ THTTPClient::TWorker::TEnd THTTPClient::TWorker::Try(const TJob& Job, int Fd,
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // A reply without a body never reached the write callback.
     if (code == CURLE_OK && !sink.Checked && !CheckReply(sink)) code = CURLE_WRITE_ERROR;
-    if (sink.Checked && !sink.Rejected && !sink.BadRange && !sink.TotalChanged && !sink.TooLarge &&
-        sink.WriteErrno == 0)
+    if (sink.Checked && sink.Verdict == TRangeVerdict::Accept && sink.WriteErrno == 0)
         NoteOrigin(sink, Fd);
-    if (sink.TotalChanged) {
+    if (sink.Verdict == TRangeVerdict::TotalChanged) {
         Result.Error = "the package on the server is no longer the one the partial file was "
                        "started from; the transfer starts over";
         Origin = TOrigin{};
@@ -560,12 +538,12 @@ THTTPClient::TWorker::TEnd THTTPClient::TWorker::Try(const TJob& Job, int Fd,
                        std::to_string(Job.Options.TotalTimeoutSeconds) + " seconds";
         return TEnd::Fail;
     }
-    if (sink.TooLarge) {
+    if (sink.Verdict == TRangeVerdict::TooLarge) {
         Result.Error = "the package is larger than its limit of " +
                        std::to_string(Job.Options.MaxBytes) + " bytes";
         return TEnd::Discard;
     }
-    if (sink.BadRange) {
+    if (sink.Verdict == TRangeVerdict::BadRange) {
         Result.Error = "the server answered the request for the bytes from " +
                        std::to_string(Offset) + " on with the range \"" + sink.ContentRange +
                        "\", which does not fit; the partial package is dropped";
@@ -576,7 +554,8 @@ THTTPClient::TWorker::TEnd THTTPClient::TWorker::Try(const TJob& Job, int Fd,
         Result.Error = SystemError("cannot write", Job.File);
         return TEnd::Fail;
     }
-    if (sink.Rejected || (code == CURLE_OK && !IsSuccess(status) && status != 0)) {
+    if (sink.Verdict == TRangeVerdict::Rejected ||
+        (code == CURLE_OK && !IsSuccess(status) && status != 0)) {
         Result.Error =
             !sink.StatusLine.empty() ? sink.StatusLine : "HTTP status " + std::to_string(status);
         // The file is as long as the server's body or longer: the next try

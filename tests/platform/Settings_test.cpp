@@ -22,6 +22,19 @@ fs::path WriteTemp(const std::string& text, mode_t mode) {
     return pattern;
 }
 
+// The settings of a file of the owner's alone that holds Text.
+SettingsLoad LoadText(const std::string& Text) {
+    const fs::path file = WriteTemp(Text, 0600);
+    SettingsLoad load = LoadSettings(file.string());
+    fs::remove(file);
+    return load;
+}
+
+// The bad values a load names when one value, Key, is bad or not.
+std::vector<std::string> BadIf(bool Bad, const char* Key) {
+    return Bad ? std::vector<std::string>{Key} : std::vector<std::string>{};
+}
+
 } // namespace
 
 TEST(Settings, MissingFileGivesTheDefaults) {
@@ -137,9 +150,7 @@ TEST(Settings, DownloadAndCatalogueBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const fs::path file = WriteTemp(c.text, 0600);
-        const SettingsLoad load = LoadSettings(file.string());
-        fs::remove(file);
+        const SettingsLoad load = LoadText(c.text);
         EXPECT_EQ(load.settings.DownloadMaxBytes, c.maxBytes);
         EXPECT_EQ(load.settings.DownloadMaxSeconds, c.maxSeconds);
         EXPECT_EQ(load.settings.CatalogueMaxProducts, c.maxProducts);
@@ -175,9 +186,7 @@ TEST(Settings, CacheAndRetries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const fs::path file = WriteTemp(c.text, 0600);
-        const SettingsLoad load = LoadSettings(file.string());
-        fs::remove(file);
+        const SettingsLoad load = LoadText(c.text);
         EXPECT_EQ(load.settings.DownloadCacheFolder, c.folder);
         EXPECT_EQ(load.settings.DownloadCacheKeep, c.keep);
         EXPECT_EQ(load.settings.DownloadRetries, c.retries);
@@ -198,13 +207,10 @@ TEST(Settings, MaxScriptBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        const fs::path file =
-            WriteTemp(std::string("[Package]\nMaxScriptBytes=") + c.value + "\n", 0600);
-        const SettingsLoad load = LoadSettings(file.string());
-        fs::remove(file);
+        const SettingsLoad load =
+            LoadText(std::string("[Package]\nMaxScriptBytes=") + c.value + "\n");
         EXPECT_EQ(load.settings.PackageMaxScriptBytes, c.expected);
-        EXPECT_EQ(load.badValues, c.bad ? std::vector<std::string>{"Package/MaxScriptBytes"}
-                                        : std::vector<std::string>{});
+        EXPECT_EQ(load.badValues, BadIf(c.bad, "Package/MaxScriptBytes"));
     }
 }
 
@@ -227,12 +233,9 @@ TEST(Settings, ServerUnit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        const fs::path file = WriteTemp(std::string("[Server]\nUnit=") + c.value + "\n", 0600);
-        const SettingsLoad load = LoadSettings(file.string());
-        fs::remove(file);
+        const SettingsLoad load = LoadText(std::string("[Server]\nUnit=") + c.value + "\n");
         EXPECT_EQ(load.settings.ServerUnit, c.expected);
-        EXPECT_EQ(load.badValues, *c.expected ? std::vector<std::string>{}
-                                              : std::vector<std::string>{"Server/Unit"});
+        EXPECT_EQ(load.badValues, BadIf(*c.expected == '\0', "Server/Unit"));
         // A unit that cannot be used refuses the run.
         EXPECT_EQ(load.refusal.empty(), *c.expected != '\0') << load.refusal;
     }
@@ -257,13 +260,9 @@ TEST(Settings, CatalogueRollout) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        const fs::path file =
-            WriteTemp(std::string("[Catalogue]\nRollout=") + c.value + "\n", 0600);
-        const SettingsLoad load = LoadSettings(file.string());
-        fs::remove(file);
+        const SettingsLoad load = LoadText(std::string("[Catalogue]\nRollout=") + c.value + "\n");
         EXPECT_EQ(load.settings.CatalogueRollout, c.expected);
-        EXPECT_EQ(load.badValues, c.bad ? std::vector<std::string>{"Catalogue/Rollout"}
-                                        : std::vector<std::string>{});
+        EXPECT_EQ(load.badValues, BadIf(c.bad, "Catalogue/Rollout"));
     }
 }
 
@@ -300,11 +299,8 @@ TEST(Settings, AFileThatIsThereButCannotBeReadRefusesTheRun) {
 // relative cache folder is a bad value (it would depend on the folder the
 // run was started in).
 TEST(Settings, ByteOrderMarkAndRelativeCacheFolder) {
-    const fs::path file = WriteTemp(
-        "\xEF\xBB\xBF[Server]\nAddress=https://u.example.org/\n[Download]\nCacheFolder=cache\n",
-        0600);
-    const SettingsLoad load = LoadSettings(file.string());
-    fs::remove(file);
+    const SettingsLoad load = LoadText(
+        "\xEF\xBB\xBF[Server]\nAddress=https://u.example.org/\n[Download]\nCacheFolder=cache\n");
     EXPECT_EQ(load.settings.ServerAddress, "https://u.example.org/");
     EXPECT_EQ(load.settings.DownloadCacheFolder, "/var/cache/renoval");
     EXPECT_EQ(load.badValues, std::vector<std::string>{"Download/CacheFolder"});
