@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace support {
 
@@ -55,6 +56,31 @@ void GzipText(std::string& Text) {
     PutLittleEndian(member, tail, static_cast<std::uint32_t>(crc));
     PutLittleEndian(member, tail + 4, static_cast<std::uint32_t>(Text.size()));
     Text = std::move(member);
+}
+
+GunzipResult Gunzip(std::string_view Member) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        throw std::runtime_error("zlib could not start unpacking");
+    GunzipResult result;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Member.data()));
+    stream.avail_in = static_cast<uInt>(Member.size());
+    char buffer[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        result.Data.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    if (rc == Z_BUF_ERROR) {
+        result.Outcome = GunzipOutcome::CutShort;
+    } else if (rc != Z_STREAM_END) {
+        result.Outcome = GunzipOutcome::Damaged;
+        result.Error = stream.msg && *stream.msg ? stream.msg : std::to_string(rc);
+    }
+    inflateEnd(&stream);
+    return result;
 }
 
 } // namespace support

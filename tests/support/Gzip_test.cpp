@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
+#include <zlib.h>
 
 using support::GzipText;
 

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Signature.h"
+#include "support/Gzip.h"
 #include "updaterun/RunCodes.h"
 
 #include <QJsonDocument>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fmt/format.h>
-#include <zlib.h>
 
 namespace publish {
 
@@ -84,37 +84,24 @@ std::vector<std::string> SplitCrLf(const std::string& Text) {
     }
 }
 
-// The gzip member's data. The run writes the Adler-32 of the data where a
-// reader expects the time; zlib's gzip reader does not look at it.
+// The gzip member's data.
 std::string Gunzip(const std::string& Packed) {
     if (Packed.size() < 18 || static_cast<unsigned char>(Packed[0]) != 0x1F ||
         static_cast<unsigned char>(Packed[1]) != 0x8B)
         throw DamagedReport(fmt::format("the log is not gzip data ({} bytes without the gzip "
                                         "signature 1F 8B)",
                                         Packed.size()));
-    z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+    support::GunzipResult read;
+    try {
+        read = support::Gunzip(Packed);
+    } catch (const std::runtime_error&) {
         throw DamagedReport("the log cannot be unpacked (zlib)");
-    std::string out;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.data()));
-    stream.avail_in = static_cast<uInt>(Packed.size());
-    char buffer[65536];
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, sizeof buffer - stream.avail_out);
-        if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
     }
-    const std::string message = stream.msg ? stream.msg : "";
-    inflateEnd(&stream);
-    if (result == Z_STREAM_END) return out;
-    if (result == Z_BUF_ERROR || result == Z_OK)
-        throw DamagedReport(
-            fmt::format("the log's gzip data is cut short after {} bytes of log", out.size()));
-    throw DamagedReport(fmt::format("the log's gzip data is damaged: {}",
-                                    message.empty() ? std::to_string(result) : message));
+    if (read.Outcome == support::GunzipOutcome::Whole) return std::move(read.Data);
+    if (read.Outcome == support::GunzipOutcome::CutShort)
+        throw DamagedReport(fmt::format("the log's gzip data is cut short after {} bytes of log",
+                                        read.Data.size()));
+    throw DamagedReport(fmt::format("the log's gzip data is damaged: {}", read.Error));
 }
 
 // The value of "serverclsid=" in the log (the list address the run logs).

@@ -104,13 +104,20 @@ int Count(const UpdateSummary& Update, bool Succeeded) {
                       [Succeeded](const auto& p) { return p.second == Succeeded; }));
 }
 
-// The codes of an update's failures, in the order of their newest report.
-std::vector<int> CodesNewestFirst(const UpdateSummary& Update) {
-    std::vector<int> codes;
-    for (const Failed& failed : Update.Failures)
-        if (std::find(codes.begin(), codes.end(), failed.Code) == codes.end())
-            codes.push_back(failed.Code);
-    return codes;
+// An update's failures grouped by code (newest first within a group), the
+// groups in the order of their newest report.
+std::vector<std::vector<const Failed*>> ByCode(const UpdateSummary& Update) {
+    std::vector<std::vector<const Failed*>> groups;
+    for (const Failed& failed : Update.Failures) {
+        const auto group = std::find_if(groups.begin(), groups.end(), [&failed](const auto& g) {
+            return g.front()->Code == failed.Code;
+        });
+        if (group == groups.end())
+            groups.push_back({&failed});
+        else
+            group->push_back(&failed);
+    }
+    return groups;
 }
 
 std::string ReadAll(std::istream& In) {
@@ -179,12 +186,9 @@ std::string SummaryText(const std::vector<ReceivedEntry>& Entries) {
         text += fmt::format("update {}: {} installations reported, {} succeeded, {} failed\n",
                             update.Update, update.Last.size(), Count(update, true),
                             Count(update, false));
-        for (const int code : CodesNewestFirst(update)) {
-            std::vector<const Failed*> group;
-            for (const Failed& failed : update.Failures)
-                if (failed.Code == code) group.push_back(&failed);
-            text += fmt::format("  err:{} {} ({} reports)\n", code, group.front()->Message,
-                                group.size());
+        for (const std::vector<const Failed*>& group : ByCode(update)) {
+            text += fmt::format("  err:{} {} ({} reports)\n", group.front()->Code,
+                                group.front()->Message, group.size());
             for (const Failed* failed : group)
                 text += fmt::format("    {}: {}\n", failed->Installation, failed->Error);
         }
@@ -200,17 +204,13 @@ std::string SummaryJson(const std::vector<ReceivedEntry>& Entries) {
     QJsonArray updates;
     for (const UpdateSummary& update : summary.Updates) {
         QJsonArray failures;
-        for (const int code : CodesNewestFirst(update)) {
+        for (const std::vector<const Failed*>& group : ByCode(update)) {
             QJsonArray reports;
-            QString message;
-            for (const Failed& failed : update.Failures)
-                if (failed.Code == code) {
-                    message = q(failed.Message);
-                    reports.append(QJsonObject{{"installation", q(failed.Installation)},
-                                               {"error", q(failed.Error)}});
-                }
-            failures.append(QJsonObject{{"code", code},
-                                        {"message", message},
+            for (const Failed* failed : group)
+                reports.append(QJsonObject{{"installation", q(failed->Installation)},
+                                           {"error", q(failed->Error)}});
+            failures.append(QJsonObject{{"code", group.front()->Code},
+                                        {"message", q(group.front()->Message)},
                                         {"count", reports.size()},
                                         {"reports", reports}});
         }

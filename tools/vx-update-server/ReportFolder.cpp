@@ -1,5 +1,7 @@
 #include "ReportFolder.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,17 +18,6 @@ const char* KindOf(const LoggedRequest& Request) {
     if (Request.Method == "GET" && Request.Path == "/update/logging.php") return "log";
     if (Request.Method == "POST" && Request.Path == "/scripts/serverinfo.php") return "notice";
     return nullptr;
-}
-
-bool WriteAll(int Fd, const std::string& Text) {
-    std::size_t done = 0;
-    while (done < Text.size()) {
-        const ssize_t n = ::write(Fd, Text.data() + done, Text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -56,7 +47,7 @@ void ReportFolder::Keep(const LoggedRequest& Request) {
                          Folder_.c_str());
             return;
         }
-        const bool written = WriteAll(fd, line);
+        const bool written = platform::WriteAll(fd, line);
         ::close(fd);
         // link() refuses an existing name, so nothing kept is overwritten.
         if (written && ::link(part.c_str(), file.c_str()) == 0) {
