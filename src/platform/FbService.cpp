@@ -99,13 +99,7 @@ void FbService::Backup(const std::string& Database, const std::string& BackupFil
     request += static_cast<char>(isc_action_svc_backup);
     AddString2(request, isc_spb_dbname, Database);
     AddString2(request, isc_spb_bkp_file, BackupFile);
-    if (request.size() > 65535) throw FbError("The backup request is too long.");
-    FOutput.clear();
-    FbStatus status;
-    FApi.start(status.Vec(), &FHandle, nullptr, static_cast<unsigned short>(request.size()),
-               request.data());
-    FClient.Check(status.v);
-    WaitForEnd();
+    Run(request, "backup");
 }
 
 void FbService::Restore(const std::string& BackupFile, const std::string& Database) {
@@ -118,11 +112,15 @@ void FbService::Restore(const std::string& BackupFile, const std::string& Databa
     request += static_cast<char>(isc_spb_options);
     for (int shift = 0; shift < 32; shift += 8)
         request += static_cast<char>((options >> shift) & 0xFF);
-    if (request.size() > 65535) throw FbError("The restore request is too long.");
+    Run(request, "restore");
+}
+
+void FbService::Run(const std::string& Request, const char* What) {
+    if (Request.size() > 65535) throw FbError(std::string("The ") + What + " request is too long.");
     FOutput.clear();
     FbStatus status;
-    FApi.start(status.Vec(), &FHandle, nullptr, static_cast<unsigned short>(request.size()),
-               request.data());
+    FApi.start(status.Vec(), &FHandle, nullptr, static_cast<unsigned short>(Request.size()),
+               Request.data());
     FClient.Check(status.v);
     WaitForEnd();
 }

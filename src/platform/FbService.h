@@ -42,6 +42,9 @@ public:
     struct Entries;
 
 private:
+    // Starts the service action Request (What names it in an error) and
+    // waits for its end.
+    void Run(const std::string& Request, const char* What);
     // Reads the service's output until it has ended; throws on an error.
     void WaitForEnd();
 

@@ -69,8 +69,9 @@ TJournalRead ReadJournal(const std::string& Folder) {
 TJournal::TJournal(std::string Folder) : Folder_(std::move(Folder)) {}
 
 std::string TJournal::Begin(const std::string& Kind, QJsonObject Fields) {
+    Read_ = ReadJournal(Folder_);
     long last = 0;
-    for (const QJsonObject& entry : ReadJournal(Folder_).Entries)
+    for (const QJsonObject& entry : Read_.Entries)
         last = std::max<long>(last, static_cast<long>(entry.value("id").toInteger()));
     Id_ = last + 1;
     Fields.insert("kind", QString::fromStdString(Kind));
@@ -86,6 +87,7 @@ std::string TJournal::Add(const std::string& Event, QJsonObject Fields, long Of)
     entry.insert("event", QString::fromStdString(Event));
     for (auto it = Fields.begin(); it != Fields.end(); ++it)
         entry.insert(it.key(), it.value());
+    Read_.Entries.push_back(entry);
     return Append(entry);
 }
 

@@ -58,11 +58,17 @@ public:
     long Id() const { return Id_; }
     const std::string& Folder() const { return Folder_; }
     bool Started() const { return Id_ > 0; }
+    // The journal as Begin read it and the entries written since, so that
+    // the record's holder never reads the file again; the damaged lines
+    // Begin passed over.
+    const std::vector<QJsonObject>& Entries() const { return Read_.Entries; }
+    const std::vector<std::string>& Warnings() const { return Read_.Warnings; }
 
 private:
     std::string Append(const QJsonObject& Entry);
 
     std::string Folder_;
+    TJournalRead Read_;
     long Id_ = 0;
     bool Told_ = false;
 };

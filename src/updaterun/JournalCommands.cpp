@@ -6,6 +6,7 @@
 #include "updaterun/ConsoleRun.h"
 #include "updaterun/DatabasePutBack.h"
 #include "updaterun/JournalRecords.h"
+#include "updaterun/RunJournal.h"
 #include "updaterun/RunPreparation.h"
 #include "updaterun/ServerProgram.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
+#include <memory>
 #include <set>
 
 namespace updaterun {
@@ -223,7 +225,10 @@ int RestoreCommand(const TRestoreOptions& Options, TRunSteps Steps, std::istream
         }
     }
 
-    TJournal journal(run.Settings.JournalFolder);
+    // The restore's own record; its entries are written as the run writes
+    // them, and a journal that cannot be written is told on Out.
+    run.Journal = std::make_shared<TJournal>(run.Settings.JournalFolder);
+    TJournal& journal = *run.Journal;
     const auto note = [&](const std::string& Notice) {
         if (!Notice.empty()) Out << Notice << '\n';
     };
@@ -247,10 +252,7 @@ int RestoreCommand(const TRestoreOptions& Options, TRunSteps Steps, std::istream
                 const auto mode = platform::FileMode(x.Path);
                 platform::CopyFileReplacing(x.Path, x.Kept, mode.value_or(0755));
             }
-            note(journal.Add("executable", {{"path", QString::fromStdString(x.Path)},
-                                            {"old_sha256", QString::fromStdString(current)},
-                                            {"new_sha256", QString::fromStdString(x.OldSha256)},
-                                            {"kept", ""}}));
+            JournalExecutableWritten(host, {x.Path, current, {}}, x.OldSha256);
             Out << "Put back " << x.Path << '\n';
         }
         for (const TDatabaseRecord& d : plan.Databases) {

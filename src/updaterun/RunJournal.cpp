@@ -32,16 +32,10 @@ void Add(TRunHost& Host, const std::string& Event, QJsonObject Fields, long Of =
         Host.AddLog(notice, true);
 }
 
-// The records of the journal; its damaged lines are told when Warn (once a
-// run, at its start).
-std::vector<TRunRecord> Records(TRunHost& Host, bool Warn = false) {
-    TJournal* journal = JournalOf(Host);
-    if (!journal) return {};
-    TJournalRead read = ReadJournal(journal->Folder());
-    if (Warn)
-        for (const std::string& warning : read.Warnings)
-            Host.AddLog(warning, true);
-    return JournalRecords(read.Entries);
+// The records of the journal as the run's record began on it and went on.
+std::vector<TRunRecord> Records(TRunHost& Host) {
+    const TJournal* journal = JournalOf(Host);
+    return journal ? JournalRecords(journal->Entries()) : std::vector<TRunRecord>{};
 }
 
 TBackupLogin LoginOf(const TRunState& Run) {
@@ -82,7 +76,9 @@ void JournalRunStart(TRunHost& Host) {
     if (const std::string notice = run.Journal->Begin("run", {{"origin", Q(origin)}});
         !notice.empty())
         Host.AddLog(notice, true);
-    for (const TUnsettled& left : UnsettledDatabases(Records(Host, true), run.Journal->Id()))
+    for (const std::string& warning : run.Journal->Warnings())
+        Host.AddLog(warning, true);
+    for (const TUnsettled& left : UnsettledDatabases(Records(Host), run.Journal->Id()))
         Settle(Host, left);
 }
 

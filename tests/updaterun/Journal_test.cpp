@@ -34,6 +34,17 @@ QJsonObject Backup(const char* Connection, const char* File) {
     return {{"connection", Connection}, {"file", File}};
 }
 
+// A first attempt at the update put back from its backup b1, then a second
+// one (backup b2) that ended as Second.
+std::vector<QJsonObject> TwoAttempts(const char* Connection, const char* Second) {
+    return {E(1, "database", Db(Connection)),
+            E(1, "backup", Backup(Connection, "b1")),
+            E(1, "database-end", End(Connection, "restored")),
+            E(2, "database", Db(Connection)),
+            E(2, "backup", Backup(Connection, "b2")),
+            E(2, "database-end", End(Connection, Second))};
+}
+
 } // namespace
 
 TEST(Journal, RecordsGetRisingIdsAndDamagedLinesArePassedOver) {
@@ -130,22 +141,10 @@ TEST(Journal, DatabasesAcrossRecords) {
          false,
          false,
          ""},
-        {"the first attempt's backup stands until the update succeeds",
-         {E(1, "database", Db(x)), E(1, "backup", Backup(x, "b1")),
-          E(1, "database-end", End(x, "restored")), E(2, "database", Db(x)),
-          E(2, "backup", Backup(x, "b2")), E(2, "database-end", End(x, "restored"))},
-         false,
-         false,
-         false,
-         "b1"},
-        {"an update that succeeded closes its attempts",
-         {E(1, "database", Db(x)), E(1, "backup", Backup(x, "b1")),
-          E(1, "database-end", End(x, "restored")), E(2, "database", Db(x)),
-          E(2, "backup", Backup(x, "b2")), E(2, "database-end", End(x, "finished"))},
-         false,
-         false,
-         false,
-         ""},
+        {"the first attempt's backup stands until the update succeeds", TwoAttempts(x, "restored"),
+         false, false, false, "b1"},
+        {"an update that succeeded closes its attempts", TwoAttempts(x, "finished"), false, false,
+         false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
