@@ -295,6 +295,14 @@ TEST_F(ProgramTest, AnUpdateOfTheInstallationInProgressKeepsEveryOtherStartOut) 
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(RunToEnd(program, {}), 1);
     EXPECT_EQ(RunToEnd(program, {"--check"}), 1);
+    // An undo of a run is kept out too, before it reads the journal.
+    QProcess restore;
+    restore.setProcessEnvironment(Environment());
+    restore.start(QString::fromStdString(program), {"--restore", "1", "--yes"});
+    ASSERT_TRUE(restore.waitForFinished(15000));
+    EXPECT_EQ(restore.exitCode(), 1);
+    const QString err = QString::fromUtf8(restore.readAllStandardError());
+    EXPECT_TRUE(err.contains("is updating the installation")) << err.toStdString();
     EXPECT_FALSE(fs::exists(server + "calls.txt"));
     ::close(held);
 }

@@ -220,6 +220,9 @@ std::optional<int> JournalCommand(int argc, char** argv) {
         std::cerr << "renoval: another instance of this program is running\n";
         return 1;
     }
+    // Nor alongside another user's run of the same installation.
+    std::unique_ptr<startup::TInstallationLock> installation;
+    if (!LockInstallation(installation)) return 1;
     options.Args = {startup::ParamStr(0)};
     return updaterun::RestoreCommand(options, RunSteps(), std::cin, std::cout, std::cerr);
 }
