@@ -12,7 +12,7 @@
 # are compared as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ $# -ge 2 ] || { echo "usage: $0 REFERENCE_BUILD_DIR NEW_BUILD_DIR [BLOCKS]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 REFERENCE_BUILD_DIR NEW_BUILD_DIR [BLOCKS [SCRIPT ...]]" >&2; exit 2; }
 ref=$(realpath "$1")/tools/vxsql/vxsql
 new=$(realpath "$2")/tools/vxsql/vxsql
 gen=$(realpath "$2")/bench/gen_bench_script

@@ -254,7 +254,10 @@ protected:
     TDbObj* FindRelation(const std::string& Name) const;
     // Whether Relation has a column (a procedure: a parameter) named Name.
     static bool HasColumn(const TDbObj* Relation, const std::string& Name);
-    // Links the current trigger (or CHECK constraint) to its table through Field.
+    // Whether OLD. and NEW. name a row here: in a trigger, a CHECK
+    // constraint, or the RETURNING of an update.
+    bool HasContextRow() const;
+    // Links the current object to the table of that row through Field.
     void LinkContextField(const std::string& Field);
     // True when a context below the innermost one is still in its first
     // pass: names inside it are resolved in that context's second pass.

@@ -436,7 +436,7 @@ void TIbExParser::ParseNameFactor() {
         return;
     }
     if ((word == "NEW" || word == "OLD") && Ch == '.') {
-        if (InTrigger() || dynamic_cast<TCtrData*>(CurrentObject) || !FReturningTable.empty()) {
+        if (HasContextRow()) {
             ParseContextVariable();
         } else {
             Error("NEW./OLD. context variable is not into trigger body.");
@@ -621,10 +621,8 @@ void TIbExParser::ParseContextVariable() {
         if (TokenType == tkString) NextToken();
         return;
     }
-    if (InTrigger() || dynamic_cast<TCtrData*>(CurrentObject))
+    if (HasContextRow())
         LinkContextField(NameText());
-    else if (!FReturningTable.empty())
-        Link(FindRelation(FReturningTable), NameText());
     else
         Error("NEW./OLD. context variable is not into trigger body.");
     NextToken();

@@ -74,6 +74,10 @@ bool TIbExParser::HasColumn(const TDbObj* Relation, const std::string& Name) {
     }
 }
 
+bool TIbExParser::HasContextRow() const {
+    return InTrigger() || dynamic_cast<TCtrData*>(CurrentObject) || !FReturningTable.empty();
+}
+
 void TIbExParser::LinkContextField(const std::string& Field) {
     if (!CurrentObject || Field.empty()) return;
     if (CurrentObject->Kind == okTrigger) {
@@ -86,6 +90,8 @@ void TIbExParser::LinkContextField(const std::string& Field) {
         Link(table, Field);
     } else if (auto* c = dynamic_cast<TCtrData*>(CurrentObject)) {
         Link(FindRelation(c->TableName), Field);
+    } else if (!FReturningTable.empty()) {
+        Link(FindRelation(FReturningTable), Field);
     }
 }
 

@@ -86,8 +86,8 @@ protected:
     // script at the current token, by its first word.
     void ParseScriptStatement();
     // Whether an error of the statement that began with message FirstMessage
-    // lies inside Extent.
-    bool StatementFailed(const TStatementExtent& Extent, std::size_t FirstMessage) const;
+    // lies inside its extent (found only when there is such an error).
+    bool StatementFailed(std::size_t FirstMessage) const;
     // After a failed statement: one record of its whole text, and reading
     // goes on after its terminator.
     void RecoverAfter(const TStatementExtent& Extent, std::size_t FirstMessage);

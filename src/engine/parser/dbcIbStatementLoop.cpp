@@ -53,9 +53,7 @@ void TIbParser::ParseStatements() {
         if (!exit) ParseScriptStatement();
         FHolding = false;
         if (exit) break;
-        // Without a new message the statement stands, whatever its extent.
-        if (Messages.Items.size() <= firstMessage ||
-            !StatementFailed(StatementExtent(), firstMessage)) {
+        if (!StatementFailed(firstMessage)) {
             ReleaseHeld();
             continue;
         }
@@ -87,11 +85,12 @@ bool TIbParser::AtClosingSemicolon() const {
     return after <= extent.End && BlanksAndCommentsOnly(FSource.substr(after, extent.End - after));
 }
 
-bool TIbParser::StatementFailed(const TStatementExtent& Extent, std::size_t FirstMessage) const {
+bool TIbParser::StatementFailed(std::size_t FirstMessage) const {
     if (FMessagePlaces.size() != Messages.Items.size()) return Messages.Items.size() > FirstMessage;
     for (std::size_t i = FirstMessage; i < Messages.Items.size(); ++i) {
         if (Messages.Items[i]->Kind != mkError) continue;
-        if (InsideExtent(Extent, FMessagePlaces[i].At, FMessagePlaces[i].Scanned)) return true;
+        if (InsideExtent(StatementExtent(), FMessagePlaces[i].At, FMessagePlaces[i].Scanned))
+            return true;
     }
     return false;
 }

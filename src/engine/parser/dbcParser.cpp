@@ -27,6 +27,11 @@ char UpChar(char c) {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
+// Whether blanks or a comment may start at c.
+bool MayStartWhitespace(char c) {
+    return IsBlank(c) || c == '-' || c == '/';
+}
+
 } // namespace
 
 TCustomParser::TCustomParser(TObjs* Structure) : Objs(Structure) {
@@ -355,11 +360,6 @@ char TCustomParser::SkipToLineEnd() {
     return NextChar();
 }
 
-void TCustomParser::SkipBlanks() {
-    TokenText.clear();
-    MoveOverBlanks();
-}
-
 bool TCustomParser::MoveOverBlanks() {
     bool moved = false;
     while (!AtEnd() && IsBlank(Ch)) {
@@ -390,7 +390,6 @@ void TCustomParser::NextToken() {
         TokenStart = Pos;
         return;
     }
-    // The loop above has passed every blank: what SkipBlanks would do.
     TokenText.clear();
     const std::int32_t before = Pos;
     ScanToken();

@@ -160,14 +160,10 @@ public:
     virtual void ReadParenthesized(std::string& S);
     virtual char SkipToLineEnd();
     virtual void ScanToken();
-    virtual void SkipBlanks();
     virtual void AfterToken() {}
     // Blanks and comments; true when there were any. They start with a
-    // blank, "-" or "/" (MayStartWhitespace): the token reader asks only there.
+    // blank, "-" or "/": the token reader asks only there.
     virtual bool SkipWhitespace();
-    static bool MayStartWhitespace(char c) {
-        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '-' || c == '/';
-    }
     virtual void InitResWords();
     virtual bool IsWord(const std::string& W) const;
     virtual void ExpectWord(const std::string& W);

@@ -23,14 +23,12 @@ Rec Column(const char* Name, TStatementAction Action) {
     return {sqlDDL, Name, Action, sotColumn, "T"};
 }
 
-constexpr TIBSQLServerVersionType kFirebirdLevels[] = {st_FireBird_1x, st_FireBird_15,
-                                                       st_FireBird_2x, st_FireBird_3x};
-
-// Parses the tables and Script at st_FireBird_2x and st_FireBird_3x: no
-// errors, the tables' records and then Made; Check looks at each parse.
+// Parses the tables and Script at each of Levels: no errors, the tables'
+// records and then Made; Check looks at each parse.
 template <class F>
-void ReadFromFirebird25On(const std::string& Script, const Records& Made, F Check) {
-    for (const auto level : {st_FireBird_2x, st_FireBird_3x}) {
+void ReadAtLevels(std::initializer_list<TIBSQLServerVersionType> Levels, const std::string& Script,
+                  const Records& Made, F Check) {
+    for (const auto level : Levels) {
         SCOPED_TRACE(ServerVersionName(level));
         ExParsed p(std::string(kTable) + Script, level);
         EXPECT_EQ(p.Errors(), Strings{});
@@ -39,6 +37,12 @@ void ReadFromFirebird25On(const std::string& Script, const Records& Made, F Chec
         EXPECT_EQ(p.Records(), expected);
         Check(p);
     }
+}
+
+// The same at st_FireBird_2x and st_FireBird_3x.
+template <class F>
+void ReadFromFirebird25On(const std::string& Script, const Records& Made, F Check) {
+    ReadAtLevels({st_FireBird_2x, st_FireBird_3x}, Script, Made, Check);
 }
 
 } // namespace
@@ -71,17 +75,13 @@ TEST(ServerForms, AlterTableTakesAListOfActionsAtEveryFirebirdLevel) {
          {Rec{sqlDDL, "", saCreate, sotCheck, ""}, Column("Y", saCreate)},
          {"ALTER TABLE T ADD CHECK (N > 0)", "ALTER TABLE T ADD Y INTEGER"}},
     };
-    for (const auto level : kFirebirdLevels) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(ServerVersionName(level)) + ": " + c.Script);
-            test::BasicParsed<TIbExParser> p(std::string(kTable) + c.Script, level);
-            EXPECT_EQ(p.Errors(), Strings{});
-            Records expected{kT, kS};
-            expected.insert(expected.end(), c.Made.begin(), c.Made.end());
-            EXPECT_EQ(p.Records(), expected);
-            const Strings texts = p.Texts();
-            EXPECT_EQ(Strings(texts.begin() + 2, texts.end()), c.Texts);
-        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script);
+        ReadAtLevels({st_FireBird_1x, st_FireBird_15, st_FireBird_2x, st_FireBird_3x}, c.Script,
+                     c.Made, [&c](const ExParsed& p) {
+                         const Strings texts = p.Texts();
+                         EXPECT_EQ(Strings(texts.begin() + 2, texts.end()), c.Texts);
+                     });
     }
     // The added columns belong to the filed table.
     ExParsed added(std::string(kTable) + "ALTER TABLE T ADD A INTEGER, ADD B VARCHAR(5);",
