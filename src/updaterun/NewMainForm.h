@@ -2,19 +2,17 @@
 
 // The window of the update run. Creating it prepares the run (paths, the
 // server program, the client library, the module inventory); showing it posts
-// the first step. Each step is one step message handled by WMUpdateStep,
-// which calls the step's routine; the routine posts exactly one further step
-// (or the error step with a failure code). Steps never nest: a step message
-// that arrives while a routine runs (its pumps keep the window painted and
-// answering) waits until that routine has returned. The finish step ends the
+// the first step. The steps run in the step machine (StepMachine.h), whose
+// pumps keep the window painted and answering. The finish step ends the
 // application, and destroying the window starts the server program again.
 //
 // The window owns the run's data (TRunState) and is the host of the steps
-// (TRunHost): the steps see the run, the log, the step message and the
-// dialogs, never the widgets.
+// and of the machine (TRunHost): they see the run, the log, the step message
+// and the dialogs, never the widgets.
 
 #include "updaterun/RunHost.h"
 #include "updaterun/RunSteps.h"
+#include "updaterun/StepMachine.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -71,16 +69,20 @@ public:
     void ReportDownloadResume(std::int64_t From) override;
     void ShowInformation(const std::string& Text, int TimeoutSeconds) override;
     void ShowErrorMessage(const std::string& Text, int TimeoutSeconds) override;
+    void ShowStepCaption(const std::string& Caption) override;
+    void ShowLogLine(const std::string& Line) override;
+    void ShowWorkEnded() override;
+    void ReportUpdateStart() override { ResumedFrom_ = -1; }
 
     // Lines of richInfo, newest first.
     QStringList VisibleLog() const;
-    bool LogBusy() const { return LogBusy_; }
+    bool LogBusy() const { return Machine_.LogBusy(); }
     bool MarqueeRunning() const;
     // Whether a failure ended the run (not: a successful run, or one that
     // found nothing to do).
-    bool Failed() const { return Failed_; }
+    bool Failed() const { return Machine_.Failed(); }
     // Whether the run reached its end (the finish step).
-    bool Finished() const { return Finished_; }
+    bool Finished() const { return Machine_.Finished(); }
 
     // Another start of this program asked for the window: it comes to the
     // front (a "quit" request is not followed while a run is going on).
@@ -101,60 +103,21 @@ signals:
     void ApplicationEnd();
 
 protected:
-    bool event(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override; // CMShowingChanged
 
 private:
     void BuildWindow();
     void FormCreate();
     void ApplySettings();
-
-    void WMUpdateStep(Step Current, Failure Code);
-    void NoteTermination();
-    void RunStepRoutine(Step Current, Failure Code);
     void StopMarquee();
-
-    // Step routines.
-    bool WithServerStopped(const std::function<void()>& Work);
-    void LoadUpdateList();
-    void ReadUpdateList();
-    void StartUpdate();
-    void DownloadUpdate();
-    void ProcessPackage();
-    void UpdateDatabases();
-    void UpdateDone();
-    void ReportFailure(Failure Code);
-    void FinishRun();
-    void ReleasePackage();
 
     TUpdateFormSetup Setup_;
     TRunState Run_;
+    TStepMachine Machine_{*this, Setup_.Steps};
 
     bool StartPending_ = false;
     // Where the current package's download last resumed (-1: it has not).
     std::int64_t ResumedFrom_ = -1;
-    bool LogBusy_ = false;
-    bool Failed_ = false;
-    // The failure code the error step showed; none after a run without one.
-    std::optional<Failure> Outcome_;
-    bool Finished_ = false;
-    bool TerminationNoted_ = false;
-    // The run has made its last change (the last update is done).
-    bool ChangesDone_ = false;
-    // What the outcome line adds: databases passed over, a server program
-    // that could not be started again.
-    std::string OutcomeNotes_;
-    // The step routine being run: a work step that has not posted its next
-    // step yet stops at the pump on a termination request.
-    struct TStepFrame {
-        bool Stoppable = false;
-        bool Posted = false;
-    };
-    TStepFrame Frame_;
-    // Whether a step routine is running, and the step messages its pumps
-    // delivered meanwhile, posted again once it has returned.
-    bool InStep_ = false;
-    std::vector<std::pair<Step, Failure>> Deferred_;
     std::int64_t ProgressMax_ = 100;
 };
 

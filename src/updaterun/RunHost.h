@@ -2,8 +2,8 @@
 
 // What a step of the run may use: the run's data, the log, the step
 // message, the message pump, the progress bars and the dialogs. The window
-// implements it; tests use a plain host without a window. A step never sees
-// a widget.
+// and the unattended console run implement it; tests use a plain host
+// without a window. A step never sees a widget.
 
 #include "updaterun/RunCodes.h"
 #include "updaterun/RunState.h"
@@ -42,6 +42,16 @@ public:
     // TimeoutSeconds closes them by themselves (0: none, unless unattended).
     virtual void ShowInformation(const std::string& Text, int TimeoutSeconds) = 0;
     virtual void ShowErrorMessage(const std::string& Text, int TimeoutSeconds) = 0;
+
+    // What the host shows of the run besides; a host without a face leaves
+    // them out. The caption of the step at work:
+    virtual void ShowStepCaption(const std::string& /*Caption*/) {}
+    // a visible log line ("[time] text"), once the log has it:
+    virtual void ShowLogLine(const std::string& /*Line*/) {}
+    // the run's work is over (the progress stops, the request to wait goes):
+    virtual void ShowWorkEnded() {}
+    // a new update begins (its download has not resumed yet).
+    virtual void ReportUpdateStart() {}
 };
 
 // Format("%s: %s", ["Грешка", Message]): the LastError text of an exception.
@@ -50,5 +60,13 @@ std::string ErrorText(const std::string& Message);
 // The line that tells a download resumes after From bytes (the log's and
 // the window's).
 std::string DownloadResumeText(std::int64_t From);
+
+// How far the download of the current package is (the window's bottom line).
+std::string DownloadProgressText(std::int64_t Total, std::int64_t Position, double Speed,
+                                 int SecondsLeft);
+
+// A line for standard output: control characters escaped, the further lines
+// of a many-line text indented.
+std::string OutputLine(const std::string& Text);
 
 } // namespace updaterun
