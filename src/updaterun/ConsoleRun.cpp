@@ -73,13 +73,17 @@ std::pair<Step, Failure> TConsoleHost::WaitForPosted() {
     return *TakePosted();
 }
 
-CheckExit ConsoleFailure(TConsoleHost& Host, Failure Code, std::ostream& Err) {
-    Host.EndProgress();
+std::string FailureLine(Failure Code, const std::string& LastError) {
     std::string line = fmt::format("renoval: {}", Number(Code));
     const std::string message = FailureMessage(Code);
     if (!message.empty()) line += ": " + message;
-    if (!Host.Run().LastError.empty()) line += ": " + Host.Run().LastError;
-    Err << support::PrintableText(line, {" | ", true}) << '\n';
+    if (!LastError.empty()) line += ": " + LastError;
+    return support::PrintableText(line, {" | ", true});
+}
+
+CheckExit ConsoleFailure(TConsoleHost& Host, Failure Code, std::ostream& Err) {
+    Host.EndProgress();
+    Err << FailureLine(Code, Host.Run().LastError) << '\n';
     return CheckExit::Failed;
 }
 

@@ -80,7 +80,10 @@ private:
     std::ostream& err_;
 };
 
-// "renoval: CODE: message: LastError" on Err; Failed.
+// "renoval: CODE: message: LastError" (one line, control characters escaped).
+std::string FailureLine(Failure Code, const std::string& LastError);
+
+// FailureLine on Err; Failed.
 CheckExit ConsoleFailure(TConsoleHost& Host, Failure Code, std::ostream& Err);
 
 // An offer as one line: module type, module name, installed version,

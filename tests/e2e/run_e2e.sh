@@ -10,6 +10,7 @@
 #       | backup-fails | server-gone | download-drops | download-resumes
 #       | second-instance | file-limit | update-file | update-file-changed
 #       | download-ahead | rollout | nothing-to-install | journal | held
+#       | unattended
 #   (download-ahead: "renoval --download" first, then the run;
 #   nothing-to-install: a list whose products are the installed versions)
 #   (rollout: both updates at a share that leaves the installation out, then
@@ -21,6 +22,8 @@
 #   (update-file: the first package's files as a signed update file on the
 #   command line; update-file-changed: the same with one byte of its
 #   executable changed afterwards)
+#   (unattended: the success case through "renoval --unattended", with no
+#   display and no Qt platform set)
 # Exit status 0 when the case behaves, 77 when there is no Firebird server
 # (a failure under CI=true), 1 otherwise.
 set -euo pipefail
@@ -349,6 +352,12 @@ case $case in
     # A real limit on what the run may write, as a nearly full disk is.
     (ulimit -f 4096 && run_renoval) >"$work/run.out" 2>&1 || status=$?
     ;;
+  unattended)
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME="$work/xdg" \
+      XDG_CONFIG_HOME="$work/xdg" timeout 600 "$build/src/startup/renoval" --unattended \
+      >"$work/run.out" 2>"$work/run.err" || status=$?
+    cat "$work/run.err" >>"$work/run.out"
+    ;;
   *) run_renoval >"$work/run.out" 2>&1 || status=$? ;;
 esac
 echo "--- renoval ended with status $status; its log:"
@@ -404,8 +413,16 @@ print(gzip.decompress(base64.b64decode(packed)).decode("cp1251"))'
 }
 
 case $case in
-  success | missing-database | download-resumes | download-ahead | rollout)
+  success | missing-database | download-resumes | download-ahead | rollout | unattended)
     check "the run succeeded" test "$status" = 0
+    if [ "$case" = unattended ]; then
+      check "the unattended run wrote nothing on standard error" test ! -s "$work/run.err"
+      # The closing text follows the caption of each update's last step.
+      check "the unattended run showed the steps and the closing text as lines" \
+        sh -c "grep -qx 'Актуализиране на базите' '$work/run.out' && test \$(grep -cx 'Актуализирането завърши успешно!' '$work/run.out') = 3"
+      check "the unattended run wrote no escape sequence" \
+        sh -c "! grep -q \"\$(printf '\\033')\" '$work/run.out'"
+    fi
     check "the log file ends with the outcome" \
       sh -c "tail -n 1 '$logfile' | grep -- '] update success\$' >/dev/null"
     for db in trade_2026_1 trade_2026_2; do

@@ -23,6 +23,7 @@
 #include "updaterun/NewMainForm.h"
 #include "updaterun/PackageInstall.h"
 #include "updaterun/RemoteReport.h"
+#include "updaterun/UnattendedRun.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,6 +42,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: renoval [UPDATEFILE.vxr] [regonly [systemwide]] [quit]\n"
+    "       renoval --unattended [UPDATEFILE.vxr]\n"
     "       renoval --check | --download | --help | --version\n"
     "       renoval --history [ID] | --restore ID [--yes] | --resolved DATABASE\n"
     "\n"
@@ -52,6 +54,9 @@ constexpr char kUsage[] =
     "  UPDATEFILE.vxr  take the update list and packages from this update file\n"
     "  regonly         register the .vxr association and end (systemwide: for all users)\n"
     "  quit            bring a running update to the front; end at once when none runs\n"
+    "  --unattended    the whole run without a window and without questions: what the\n"
+    "                  window shows goes to standard output, a failure's code and text\n"
+    "                  to standard error; needs no display\n"
     "  --check         list the offered updates without changing anything\n"
     "                  (exit 0: none offered, 100: updates offered, 1: failure)\n"
     "  --download      fetch and verify the offered packages into the package cache\n"
@@ -129,6 +134,7 @@ bool LockInstallation(std::unique_ptr<startup::TInstallationLock>& Lock) {
 
 constexpr char kCheckSwitch[] = "--check";
 constexpr char kDownloadSwitch[] = "--download";
+constexpr char kUnattendedSwitch[] = "--unattended";
 
 // The step groups of the run.
 updaterun::TRunSteps RunSteps() {
@@ -178,6 +184,35 @@ int Check(int argc, char** argv, const char* Switch) {
         return static_cast<int>(updaterun::CheckExit::Failed);
     }
     return static_cast<int>(exit);
+}
+
+// "renoval --unattended [UPDATEFILE]": the whole run without a window and
+// without a display. Exit 0: success or nothing needed; 1: a failure.
+int Unattended(int argc, char** argv) {
+    if (SettingsRefused()) return 1;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("VX Renoval");
+    // A termination request makes the run fail in order.
+    startup::TTerminationSignals termination;
+    std::vector<const char*> params;
+    for (int i = 0; i < argc; ++i)
+        if (i == 0 || std::strcmp(argv[i], kUnattendedSwitch) != 0) params.push_back(argv[i]);
+    startup::SetCmdLine(static_cast<int>(params.size()), params.data());
+    struct Finalize {
+        ~Finalize() { startup::FinalizeCheckPrevious(); }
+    } finalize;
+    if (startup::CheckPreviousInstance(static_cast<std::int32_t>(::getpid()), 1)) {
+        std::cerr << "renoval: another instance of this program is running\n";
+        return 1;
+    }
+    std::unique_ptr<startup::TInstallationLock> installation;
+    if (!LockInstallation(installation)) return 1;
+    updaterun::TUnattendedSetup setup;
+    for (int i = 0; i <= startup::ParamCount(); ++i)
+        setup.Args.push_back(startup::ParamStr(i));
+    setup.Steps = RunSteps();
+    updaterun::TUnattendedRun run(std::move(setup), std::cout, std::cerr, ::isatty(1) == 1);
+    return run.Exec();
 }
 
 // "renoval --history [ID]", "--restore ID [--yes]", "--resolved DATABASE":
@@ -307,7 +342,8 @@ int main(int argc, char** argv) {
         const std::string exe = startup::ExecutablePath();
         const std::string appDir = std::filesystem::path(exe).parent_path().string() + "/";
         if (const auto unknown = startup::UnknownParam(
-                args, {kCheckSwitch, kDownloadSwitch, "--help", "--version"}, appDir)) {
+                args, {kCheckSwitch, kDownloadSwitch, kUnattendedSwitch, "--help", "--version"},
+                appDir)) {
             std::fprintf(stderr, "renoval: unknown argument \"%s\"\n\n%s", unknown->c_str(),
                          kUsage);
             return 2;
@@ -317,6 +353,8 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i)
             for (const char* console : {kCheckSwitch, kDownloadSwitch})
                 if (std::strcmp(argv[i], console) == 0) return Check(argc, argv, console);
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], kUnattendedSwitch) == 0) return Unattended(argc, argv);
         return Run(argc, argv);
     } catch (const std::exception& e) {
         // The single-instance record could not be set up.
