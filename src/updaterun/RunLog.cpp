@@ -76,19 +76,4 @@ void TUpdateForm::ReportDownloadResume(std::int64_t From) {
     labBottom->setText(QString::fromStdString(DownloadResumeText(From)));
 }
 
-std::string SupportContacts(const platform::RenovalSettings& Settings) {
-    const std::pair<const char*, const std::string*> lines[] = {
-        {"интернет адрес", &Settings.SupportWeb},
-        {"e-mail", &Settings.SupportEmail},
-        {"телефон", &Settings.SupportPhone},
-        {"Skype потребител", &Settings.SupportMessenger},
-    };
-    std::string block;
-    for (const auto& [label, value] : lines) {
-        if (!block.empty()) block += "\r\n";
-        block += fmt::format("{}: {}", label, *value);
-    }
-    return block;
-}
-
 } // namespace updaterun

@@ -20,6 +20,21 @@ constexpr char kCrLf[] = "\r\n";
 
 } // namespace
 
+std::string SupportContacts(const platform::RenovalSettings& Settings) {
+    const std::pair<const char*, const std::string*> lines[] = {
+        {"интернет адрес", &Settings.SupportWeb},
+        {"e-mail", &Settings.SupportEmail},
+        {"телефон", &Settings.SupportPhone},
+        {"Skype потребител", &Settings.SupportMessenger},
+    };
+    std::string block;
+    for (const auto& [label, value] : lines) {
+        if (!block.empty()) block += "\r\n";
+        block += fmt::format("{}: {}", label, *value);
+    }
+    return block;
+}
+
 // Work that needs the server program gone: one that does not stop fails the
 // run with the server program's code, before anything changes.
 bool TStepMachine::WithServerStopped(const std::function<void()>& Work) {
