@@ -148,32 +148,57 @@ updaterun::TRunSteps RunSteps() {
     return steps;
 }
 
+// What a run without a window holds while it goes on: the application
+// object (no widgets), the termination signals, the command line without
+// its switch, the single-instance record and the installation's lock.
+class TConsoleProcess {
+public:
+    TConsoleProcess(int Argc, char** Argv, const char* Switch) : argc_(Argc), app_(argc_, Argv) {
+        std::vector<const char*> params;
+        for (int i = 0; i < Argc; ++i)
+            if (i == 0 || std::strcmp(Argv[i], Switch) != 0) params.push_back(Argv[i]);
+        startup::SetCmdLine(static_cast<int>(params.size()), params.data());
+    }
+    ~TConsoleProcess() { startup::FinalizeCheckPrevious(); }
+    TConsoleProcess(const TConsoleProcess&) = delete;
+    TConsoleProcess& operator=(const TConsoleProcess&) = delete;
+
+    // One instance per program, and one update of the installation at a
+    // time; false, with the reason on standard error, when another is going on.
+    bool Start() {
+        if (startup::CheckPreviousInstance(static_cast<std::int32_t>(::getpid()), 1)) {
+            std::cerr << "renoval: another instance of this program is running\n";
+            return false;
+        }
+        return LockInstallation(installation_);
+    }
+
+    // The command line, element 0 this program's full path.
+    static std::vector<std::string> Args() {
+        std::vector<std::string> args;
+        for (int i = 0; i <= startup::ParamCount(); ++i)
+            args.push_back(startup::ParamStr(i));
+        return args;
+    }
+
+private:
+    int argc_;
+    QCoreApplication app_;
+    // A termination request stops the run at its next transfer or pump.
+    startup::TTerminationSignals termination_;
+    std::unique_ptr<startup::TInstallationLock> installation_;
+};
+
 // "renoval --check [UPDATEFILE]": prints the updates a run would install, no
 // window, no dialog, nothing changed. Exit 0: none; 100: some; 1: a failure.
 // "renoval --download [UPDATEFILE]": the same, with their packages fetched
 // into the cache and verified. Exit 0: none; 100: all there; 1: a failure.
 int Check(int argc, char** argv, const char* Switch) {
     if (SettingsRefused()) return static_cast<int>(updaterun::CheckExit::Failed);
-    QCoreApplication app(argc, argv);
-    // A termination request stops the check at its next transfer or pump.
-    startup::TTerminationSignals termination;
-    std::vector<const char*> params;
-    for (int i = 0; i < argc; ++i)
-        if (i == 0 || std::strcmp(argv[i], Switch) != 0) params.push_back(argv[i]);
-    startup::SetCmdLine(static_cast<int>(params.size()), params.data());
-    struct Finalize {
-        ~Finalize() { startup::FinalizeCheckPrevious(); }
-    } finalize;
-    // One instance per program: a run in progress is not checked alongside.
-    if (startup::CheckPreviousInstance(static_cast<std::int32_t>(::getpid()), 1)) {
-        std::cerr << "renoval: another instance of this program is running\n";
-        return static_cast<int>(updaterun::CheckExit::Failed);
-    }
-    std::unique_ptr<startup::TInstallationLock> installation;
-    if (!LockInstallation(installation)) return static_cast<int>(updaterun::CheckExit::Failed);
-    std::vector<std::string> args;
-    for (int i = 0; i <= startup::ParamCount(); ++i)
-        args.push_back(startup::ParamStr(i));
+    TConsoleProcess process(argc, argv, Switch);
+    // A run in progress is not checked alongside.
+    if (!process.Start()) return static_cast<int>(updaterun::CheckExit::Failed);
+    const std::vector<std::string> args = TConsoleProcess::Args();
     const bool download = std::strcmp(Switch, kDownloadSwitch) == 0;
     const updaterun::CheckExit exit =
         download ? updaterun::RunDownload(args, RunSteps(), std::cout, std::cerr, ::isatty(2) == 1)
@@ -190,26 +215,11 @@ int Check(int argc, char** argv, const char* Switch) {
 // without a display. Exit 0: success or nothing needed; 1: a failure.
 int Unattended(int argc, char** argv) {
     if (SettingsRefused()) return 1;
-    QCoreApplication app(argc, argv);
+    TConsoleProcess process(argc, argv, kUnattendedSwitch);
     QCoreApplication::setApplicationName("VX Renoval");
-    // A termination request makes the run fail in order.
-    startup::TTerminationSignals termination;
-    std::vector<const char*> params;
-    for (int i = 0; i < argc; ++i)
-        if (i == 0 || std::strcmp(argv[i], kUnattendedSwitch) != 0) params.push_back(argv[i]);
-    startup::SetCmdLine(static_cast<int>(params.size()), params.data());
-    struct Finalize {
-        ~Finalize() { startup::FinalizeCheckPrevious(); }
-    } finalize;
-    if (startup::CheckPreviousInstance(static_cast<std::int32_t>(::getpid()), 1)) {
-        std::cerr << "renoval: another instance of this program is running\n";
-        return 1;
-    }
-    std::unique_ptr<startup::TInstallationLock> installation;
-    if (!LockInstallation(installation)) return 1;
+    if (!process.Start()) return 1;
     updaterun::TUnattendedSetup setup;
-    for (int i = 0; i <= startup::ParamCount(); ++i)
-        setup.Args.push_back(startup::ParamStr(i));
+    setup.Args = TConsoleProcess::Args();
     setup.Steps = RunSteps();
     updaterun::TUnattendedRun run(std::move(setup), std::cout, std::cerr, ::isatty(1) == 1);
     return run.Exec();
