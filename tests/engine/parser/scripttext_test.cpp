@@ -27,7 +27,8 @@ TEST(ScriptText, RawReadsAsTheJoinedLines) {
         "a\n\rb", // LF then CR: two line ends
         "a\r\r\nb\n\n",
         std::string("a\0b\nc", 5),
-        "x\r\ny\r\n", // already in form: taken over
+        "x\r\ny\r\n",  // already in form: taken over
+        "a\nb\nc\r\n", // mostly bare LF: kept as the line break
     };
     for (const std::string& raw : cases) {
         SCOPED_TRACE(raw);
@@ -35,6 +36,23 @@ TEST(ScriptText, RawReadsAsTheJoinedLines) {
         const TScriptText got = TScriptText::FromRaw(raw);
         EXPECT_EQ(got.Text, want.Text);
         EXPECT_EQ(got.LineCount, want.LineCount);
+
+        // Handed over in two pieces, split anywhere (a CR LF too), and read
+        // from a stream: the same script.
+        for (std::size_t cut = 0; cut <= raw.size(); ++cut) {
+            TScriptJoiner joiner;
+            joiner.Add(std::string_view(raw).substr(0, cut));
+            joiner.Add(std::string_view(raw).substr(cut));
+            const TScriptText joined = joiner.Finish();
+            EXPECT_EQ(joined.Text, got.Text) << "cut " << cut;
+            EXPECT_EQ(joined.LineCount, got.LineCount) << "cut " << cut;
+            EXPECT_EQ(joined.LineBreak, got.LineBreak) << "cut " << cut;
+        }
+        std::istringstream stream(raw);
+        const TScriptText streamed = TScriptText::FromStream(stream);
+        EXPECT_EQ(streamed.Text, got.Text);
+        EXPECT_EQ(streamed.LineCount, got.LineCount);
+        EXPECT_EQ(streamed.LineBreak, got.LineBreak);
 
         const std::vector<std::string> lines = SplitScriptLines(raw);
         const TStatementLines kept(raw);
