@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -70,6 +71,25 @@ TEST(ScriptText, RawReadsAsTheJoinedLines) {
         source.reset();
         EXPECT_EQ(shared.ToVector(), lines);
         EXPECT_EQ(shared, kept);
+    }
+}
+
+TEST(ScriptText, LineFeedsAreCounted) {
+    // Lengths around the 8- and 16-byte steps and past 255 blocks of 16,
+    // with LFs at the ends, in runs and scattered.
+    for (const std::size_t length : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 4080u, 4096u, 9001u}) {
+        for (const std::size_t every : {1u, 2u, 7u, 16u, 1000u}) {
+            std::string text(length, 'x');
+            for (std::size_t i = 0; i < length; i += every)
+                text[i] = '\n';
+            if (length > 0) text.back() = '\n';
+            SCOPED_TRACE(std::to_string(length) + " every " + std::to_string(every));
+            EXPECT_EQ(CountLineFeeds(text),
+                      std::size_t(std::count(text.begin(), text.end(), '\n')));
+            EXPECT_EQ(CountLineFeeds(std::string_view(text).substr(length / 3)),
+                      std::size_t(
+                          std::count(text.begin() + std::ptrdiff_t(length / 3), text.end(), '\n')));
+        }
     }
 }
 
