@@ -1,5 +1,6 @@
 #include "VxsqlList.h"
 
+#include "FieldWriter.h"
 #include "LoadMemory.h"
 #include "ScriptInput.h"
 #include "engine/exec/dbcIBSQLExec.h"
@@ -20,27 +21,9 @@ constexpr int kProgressMinLines = 5000;
 } // namespace
 
 std::ostream& operator<<(std::ostream& Out, EscapeField Field) {
-    std::string_view rest = Field.Text;
-    for (;;) {
-        const std::size_t special = rest.find_first_of("\\\t\r\n");
-        Out.write(rest.data(), std::streamsize(std::min(special, rest.size())));
-        if (special == std::string_view::npos) return Out;
-        switch (rest[special]) {
-        case '\\':
-            Out << "\\\\";
-            break;
-        case '\t':
-            Out << "\\t";
-            break;
-        case '\r':
-            Out << "\\r";
-            break;
-        default:
-            Out << "\\n";
-            break;
-        }
-        rest.remove_prefix(special + 1);
-    }
+    std::string text;
+    AppendEscaped(text, Field.Text);
+    return Out.write(text.data(), std::streamsize(text.size()));
 }
 
 int FinishLoad(std::unique_ptr<engine::TIBSQLExec> Exec, std::ostream& Out, std::ostream& Err) {
@@ -90,11 +73,25 @@ int RunList(const ListOptions& Options, std::istream& In, std::ostream& Out, std
     }
     if (shownPercent >= 0) Err << "\r                      \r" << std::flush;
 
-    for (std::size_t i = 0; i < exec.Statements.size(); ++i) {
-        const engine::TStatement& st = *exec.Statements[i];
-        Out << i << '\t' << int(st.StatementType) << '\t' << int(st.Action) << '\t'
-            << int(st.ObjType) << '\t' << EscapeField{st.ObjName} << '\t' << EscapeField{st.SubName}
-            << '\t' << EscapeField{engine::DescribeStatement(st)} << '\n';
+    {
+        TFieldWriter lines(Out);
+        for (std::size_t i = 0; i < exec.Statements.size(); ++i) {
+            const engine::TStatement& st = *exec.Statements[i];
+            lines.Number(std::int64_t(i));
+            lines.Char('\t');
+            lines.Number(int(st.StatementType));
+            lines.Char('\t');
+            lines.Number(int(st.Action));
+            lines.Char('\t');
+            lines.Number(int(st.ObjType));
+            lines.Char('\t');
+            lines.Escaped(st.ObjName);
+            lines.Char('\t');
+            lines.Escaped(st.SubName);
+            lines.Char('\t');
+            lines.Escaped(engine::DescribeStatement(st));
+            lines.EndLine();
+        }
     }
     return FinishLoad(std::move(held), Out, Err);
 }

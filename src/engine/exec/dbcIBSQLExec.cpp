@@ -44,6 +44,10 @@ void TIBSQLExec::LoadFromText(std::string Text) {
     LoadScript(std::move(script));
 }
 
+void TIBSQLExec::LoadFromStream(std::istream& Stream) {
+    LoadScript(TScriptText::FromStream(Stream));
+}
+
 void TIBSQLExec::LoadScript(TScriptText Script) {
     ClearStatements();
     Messages.Clear();

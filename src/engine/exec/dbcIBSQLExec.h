@@ -23,6 +23,8 @@ public:
     // settings become the executor's options.
     void LoadFromStrings(const std::vector<std::string>& Lines) override;
     void LoadFromText(std::string Text) override;
+    // The stream's text is turned into the script buffer as it is read.
+    void LoadFromStream(std::istream& Stream) override;
     // The load itself, on the script as one buffer.
     void LoadScript(TScriptText Script);
 

@@ -67,7 +67,7 @@ void TIbExParser::ReadBody(TDbObj* Obj, std::int32_t Start) {
 //       check:          "(" expression ")"
 void TIbExParser::ParseBody(TDbObj* Obj) {
     ClearLocalNames();
-    FLinked.clear();
+    FLinked.Clear();
     FOpenEnds = 0;
     CurrentObject = Obj;
     switch (Obj->Kind) {
@@ -108,7 +108,7 @@ void TIbExParser::ParseBody(TDbObj* Obj) {
     }
     CurrentObject = nullptr;
     ClearLocalNames();
-    FLinked.clear();
+    FLinked.Clear();
 }
 
 // default: "(" expression ")" | the literal forms of the statement parser;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/parser/dbcIbParser.h"
+#include "engine/parser/dbcLinkSet.h"
 #include "engine/parser/dbcSelectContext.h"
 
 #include <cstdint>
@@ -264,23 +265,8 @@ protected:
     bool EnclosingInFirstPass() const;
 
     std::unordered_set<std::string> FLocalSet;
-    // Links the current body has asked for (from, to, field name): a
-    // reference repeated in a body costs no further search of the
-    // dependency lists.
-    struct TLinkKey {
-        const TDbObj* From;
-        const TDbObj* To;
-        std::string Field;
-        bool operator==(const TLinkKey&) const = default;
-    };
-    struct TLinkKeyHash {
-        std::size_t operator()(const TLinkKey& K) const {
-            const std::size_t h =
-                std::hash<const void*>()(K.From) * 31 + std::hash<const void*>()(K.To);
-            return h ^ (std::hash<std::string>()(K.Field) << 1);
-        }
-    };
-    std::unordered_set<TLinkKey, TLinkKeyHash> FLinked;
+    // Links the current body has asked for.
+    TLinkSet FLinked;
     // Errors recorded so far (every message goes through Error).
     std::int32_t FErrorCount = 0;
     // A DEFAULT of a DECLARE is an expression.

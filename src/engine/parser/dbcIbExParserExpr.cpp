@@ -411,7 +411,9 @@ void TIbExParser::ParseFactor() {
 // values, NEXT VALUE FOR, and names.
 void TIbExParser::ParseNameFactor() {
     const std::string word = TokenType == tkIdent ? TokenText : support::UpperAscii(TokenText);
-    if (TokenType == kwCASE || (word == "CASE" && PeekNonBlank() != '(')) {
+    // Compared as a view: the lengths first, no strlen of each literal.
+    const std::string_view name = word;
+    if (TokenType == kwCASE || (name == "CASE" && PeekNonBlank() != '(')) {
         // case: CASE [expression] WHEN expression THEN expression {WHEN ...}
         //       [ELSE expression] END
         NextToken();
@@ -435,7 +437,7 @@ void TIbExParser::ParseNameFactor() {
         ParseFunctionFactor(word);
         return;
     }
-    if ((word == "NEW" || word == "OLD") && Ch == '.') {
+    if ((name == "NEW" || name == "OLD") && Ch == '.') {
         if (HasContextRow()) {
             ParseContextVariable();
         } else {
@@ -446,15 +448,16 @@ void TIbExParser::ParseNameFactor() {
         }
         return;
     }
-    static const char* const kContextValues[] = {"CURRENT_USER", "TRANSACTION_ID", "CONNECTION_ID",
-                                                 "CURRENT_DATE", "CURRENT_ROLE",   "ROWS_AFFECTED"};
-    for (const char* w : kContextValues) {
-        if (word == w) {
+    static constexpr std::string_view kContextValues[] = {"CURRENT_USER",  "TRANSACTION_ID",
+                                                          "CONNECTION_ID", "CURRENT_DATE",
+                                                          "CURRENT_ROLE",  "ROWS_AFFECTED"};
+    for (const std::string_view w : kContextValues) {
+        if (name == w) {
             NextToken();
             return;
         }
     }
-    if (word == "NEXT" && PeekWord() == "VALUE") {
+    if (name == "NEXT" && PeekWord() == "VALUE") {
         // next value: NEXT VALUE FOR generator [STEP expression]
         NextToken();
         NextExpect(kwFOR);

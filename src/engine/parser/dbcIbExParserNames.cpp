@@ -7,7 +7,7 @@ namespace engine {
 
 void TIbExParser::Link(TDbObj* Other, const std::string& FieldName) {
     if (!CurrentObject || !Other || Other == CurrentObject) return;
-    if (!FLinked.insert(TLinkKey{CurrentObject, Other, FieldName}).second) return;
+    if (!FLinked.Insert(CurrentObject, Other, FieldName)) return;
     LinkDepend(CurrentObject, Other, FieldName);
 }
 

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 std::size_t CountLineFeeds(std::string_view Text) noexcept {
@@ -15,6 +19,23 @@ std::size_t CountLineFeeds(std::string_view Text) noexcept {
     const std::size_t n = Text.size();
     std::size_t count = 0;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: each LF adds one to its byte lane, for at
+    // most 255 blocks (a lane cannot overflow), then the lanes are summed.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
+        __m128i lanes = zero;
+        for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += std::size_t(_mm_cvtsi128_si64(sums)) +
+                 std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
@@ -79,31 +100,10 @@ TScriptText TScriptText::FromRaw(std::string Raw) {
         r.Text = std::move(Raw);
         return r;
     }
-    r.Text.reserve(n + bare + (open ? 2 : 0));
-    platform::AdviseHugePages(r.Text.data(), r.Text.capacity());
-    std::size_t start = 0;
-    if (lfOnly) {
-        while (const void* lf = std::memchr(p + start, '\n', n - start)) {
-            const std::size_t i = std::size_t(static_cast<const char*>(lf) - p);
-            r.Text.append(p + start, i - start);
-            r.Text += "\r\n";
-            start = i + 1;
-        }
-    } else {
-        for (std::size_t i = 0; i < n; ++i) {
-            const char c = p[i];
-            if (c != '\r' && c != '\n') continue;
-            r.Text.append(p + start, i - start);
-            r.Text += "\r\n";
-            if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-    }
-    if (open) {
-        r.Text.append(p + start, n - start);
-        r.Text += "\r\n";
-    }
-    return r;
+    TScriptJoiner joiner;
+    joiner.Reserve(n + bare + (open ? 2 : 0));
+    joiner.Add(std::string_view(p, n));
+    return joiner.Finish();
 }
 
 std::string TScriptText::ReadAll(std::istream& Stream) {
@@ -127,6 +127,88 @@ std::string TScriptText::ReadAll(std::istream& Stream) {
         text.append(chunk, std::size_t(got));
     }
     return text;
+}
+
+TScriptText TScriptText::FromStream(std::istream& Stream) {
+    TScriptJoiner joiner;
+    std::streambuf* buf = Stream.rdbuf();
+    if (buf == nullptr) return joiner.Finish();
+    // A seekable stream tells its size; a sixteenth more leaves room for the
+    // CR of LF-only lines of average length.
+    const auto here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here != std::streampos(-1)) {
+        const auto end = buf->pubseekoff(0, std::ios::end, std::ios::in);
+        buf->pubseekpos(here, std::ios::in);
+        if (end != std::streampos(-1) && end > here) {
+            const auto size = std::size_t(end - here);
+            joiner.Reserve(size + size / 16 + 2);
+        }
+    }
+    char chunk[1 << 16];
+    for (;;) {
+        const std::streamsize got = buf->sgetn(chunk, std::streamsize(sizeof chunk));
+        if (got <= 0) break;
+        joiner.Add(std::string_view(chunk, std::size_t(got)));
+    }
+    return joiner.Finish();
+}
+
+void TScriptJoiner::Reserve(std::size_t Bytes) {
+    if (Bytes <= FScript.Text.capacity()) return;
+    FScript.Text.reserve(Bytes);
+    platform::AdviseHugePages(FScript.Text.data(), FScript.Text.capacity());
+}
+
+void TScriptJoiner::EndLine(bool BareLf) {
+    FScript.Text += "\r\n";
+    ++FLines;
+    if (BareLf) ++FBareLf;
+    FOpen = false;
+}
+
+void TScriptJoiner::Add(std::string_view Piece) {
+    const char* p = Piece.data();
+    const std::size_t n = Piece.size();
+    std::size_t i = 0;
+    // The LF of a CR LF split between two pieces.
+    if (FAfterCr && n > 0 && p[0] == '\n') i = 1;
+    if (n > 0) FAfterCr = false;
+    std::size_t start = i;
+    if (std::memchr(p + i, '\r', n - i) == nullptr) {
+        // No CR (the usual script on this system): every LF ends a line.
+        while (const void* lf = std::memchr(p + start, '\n', n - start)) {
+            const std::size_t at = std::size_t(static_cast<const char*>(lf) - p);
+            FScript.Text.append(p + start, at - start);
+            EndLine(true);
+            start = at + 1;
+        }
+    } else {
+        for (; i < n; ++i) {
+            const char c = p[i];
+            if (c != '\r' && c != '\n') continue;
+            FScript.Text.append(p + start, i - start);
+            EndLine(c == '\n');
+            if (c == '\r') {
+                if (i + 1 == n)
+                    FAfterCr = true;
+                else if (p[i + 1] == '\n')
+                    ++i;
+            }
+            start = i + 1;
+        }
+    }
+    if (start < n) {
+        FScript.Text.append(p + start, n - start);
+        FOpen = true;
+    }
+}
+
+TScriptText TScriptJoiner::Finish() {
+    const bool open = FOpen;
+    if (open) EndLine(false);
+    if (FBareLf * 2 > FLines - (open ? 1 : 0)) FScript.LineBreak = "\n";
+    FScript.LineCount = std::int32_t(FLines);
+    return std::move(FScript);
 }
 
 } // namespace engine

@@ -32,6 +32,29 @@ struct TScriptText {
     // Everything Stream holds from its current position, read through its
     // buffer (the stream's state flags are left as they are).
     static std::string ReadAll(std::istream& Stream);
+    // FromRaw of everything Stream holds from its current position, turned
+    // into CR LF lines piece by piece as it is read: no copy of the raw text.
+    static TScriptText FromStream(std::istream& Stream);
+};
+
+// Builds a TScriptText from raw text handed over in pieces (a CR LF may be
+// split between two pieces): the same text, line count and line break as
+// FromRaw of the pieces joined.
+class TScriptJoiner {
+public:
+    // Room for about Bytes of raw text.
+    void Reserve(std::size_t Bytes);
+    void Add(std::string_view Piece);
+    TScriptText Finish();
+
+private:
+    void EndLine(bool BareLf);
+
+    TScriptText FScript;
+    std::size_t FLines = 0;
+    std::size_t FBareLf = 0;
+    bool FAfterCr = false; // the last byte so far was a CR
+    bool FOpen = false;    // bytes after the last line end
 };
 
 } // namespace engine

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -27,7 +28,8 @@ TEST(ScriptText, RawReadsAsTheJoinedLines) {
         "a\n\rb", // LF then CR: two line ends
         "a\r\r\nb\n\n",
         std::string("a\0b\nc", 5),
-        "x\r\ny\r\n", // already in form: taken over
+        "x\r\ny\r\n",  // already in form: taken over
+        "a\nb\nc\r\n", // mostly bare LF: kept as the line break
     };
     for (const std::string& raw : cases) {
         SCOPED_TRACE(raw);
@@ -35,6 +37,23 @@ TEST(ScriptText, RawReadsAsTheJoinedLines) {
         const TScriptText got = TScriptText::FromRaw(raw);
         EXPECT_EQ(got.Text, want.Text);
         EXPECT_EQ(got.LineCount, want.LineCount);
+
+        // Handed over in two pieces, split anywhere (a CR LF too), and read
+        // from a stream: the same script.
+        for (std::size_t cut = 0; cut <= raw.size(); ++cut) {
+            TScriptJoiner joiner;
+            joiner.Add(std::string_view(raw).substr(0, cut));
+            joiner.Add(std::string_view(raw).substr(cut));
+            const TScriptText joined = joiner.Finish();
+            EXPECT_EQ(joined.Text, got.Text) << "cut " << cut;
+            EXPECT_EQ(joined.LineCount, got.LineCount) << "cut " << cut;
+            EXPECT_EQ(joined.LineBreak, got.LineBreak) << "cut " << cut;
+        }
+        std::istringstream stream(raw);
+        const TScriptText streamed = TScriptText::FromStream(stream);
+        EXPECT_EQ(streamed.Text, got.Text);
+        EXPECT_EQ(streamed.LineCount, got.LineCount);
+        EXPECT_EQ(streamed.LineBreak, got.LineBreak);
 
         const std::vector<std::string> lines = SplitScriptLines(raw);
         const TStatementLines kept(raw);
@@ -52,6 +71,25 @@ TEST(ScriptText, RawReadsAsTheJoinedLines) {
         source.reset();
         EXPECT_EQ(shared.ToVector(), lines);
         EXPECT_EQ(shared, kept);
+    }
+}
+
+TEST(ScriptText, LineFeedsAreCounted) {
+    // Lengths around the 8- and 16-byte steps and past 255 blocks of 16,
+    // with LFs at the ends, in runs and scattered.
+    for (const std::size_t length : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 4080u, 4096u, 9001u}) {
+        for (const std::size_t every : {1u, 2u, 7u, 16u, 1000u}) {
+            std::string text(length, 'x');
+            for (std::size_t i = 0; i < length; i += every)
+                text[i] = '\n';
+            if (length > 0) text.back() = '\n';
+            SCOPED_TRACE(std::to_string(length) + " every " + std::to_string(every));
+            EXPECT_EQ(CountLineFeeds(text),
+                      std::size_t(std::count(text.begin(), text.end(), '\n')));
+            EXPECT_EQ(CountLineFeeds(std::string_view(text).substr(length / 3)),
+                      std::size_t(
+                          std::count(text.begin() + std::ptrdiff_t(length / 3), text.end(), '\n')));
+        }
     }
 }
 
