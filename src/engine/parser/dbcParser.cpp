@@ -4,6 +4,7 @@
 #include "engine/model/dbcClasses.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -233,6 +234,24 @@ void TCustomParser::NextExpect(std::uint8_t Code) {
 
 // number: digits ["." digits] ["E" ["+" | "-"] digits], or "." digits
 std::int32_t TCustomParser::ReadNumber() {
+    // Most numbers are digits alone: read at once.
+    if (IsDigit(Ch)) {
+        const char* const text = FSource.data();
+        const std::size_t size = FSource.size();
+        const std::size_t first = CursorIndex() - 1;
+        std::size_t next = first + 1;
+        while (next < size && IsDigit(text[next]))
+            ++next;
+        const char after = next < size ? UpChar(text[next]) : '\0';
+        if (after != '.' && after != 'E') {
+            StrValue.clear();
+            StrValue.append(text + first, next - first);
+            JumpTo(next);
+            std::int32_t v = 0;
+            std::from_chars(StrValue.data(), StrValue.data() + StrValue.size(), v);
+            return v;
+        }
+    }
     bool dot = true;
     bool exp = true;
     bool sign = false;
@@ -379,11 +398,17 @@ char TCustomParser::SkipToLineEnd() {
 
 bool TCustomParser::MoveOverBlanks() {
     if (AtEnd() || !IsBlank(Ch)) return false;
-    // Ctrl-Z reads as a blank as well.
+    // Blanks and Ctrl-Z (which reads as a blank), looked up in a table.
+    static constexpr auto kBlank = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {' ', '\t', '\r', '\n', '\x1A'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
     const char* const text = FSource.data();
     const std::size_t size = FSource.size();
     std::size_t next = std::size_t(Pos - 1);
-    while (next < size && (IsBlank(text[next]) || text[next] == '\x1A'))
+    while (next < size && kBlank[static_cast<unsigned char>(text[next])])
         ++next;
     JumpTo(next);
     return true;
@@ -400,7 +425,7 @@ void TCustomParser::NextToken() {
         // Blanks are passed over here; the other whitespace (comments)
         // starts with "-" or "/".
         for (;;) {
-            MoveOverBlanks();
+            if (IsBlank(Ch)) MoveOverBlanks();
             if (!((Ch == '-' || Ch == '/') && SkipWhitespace())) break;
         }
     }
