@@ -96,6 +96,13 @@ void TIbParser::ScanToken() {
         ScanIbWord();
         return;
     }
+    // So are the commonest marks when they start no terminator.
+    if ((Ch == '(' || Ch == ')' || Ch == ',') && (TermLen == 0 || Ch != Terminator[0])) {
+        TokenStart = Pos - 1;
+        TokenType = Ch == '(' ? tkLParen : Ch == ')' ? tkRParen : tkComma;
+        NextChar();
+        return;
+    }
     if (Ch == '_') {
         TokenStart = Pos - 1;
         ReadIdentifier();
