@@ -198,14 +198,12 @@ void TIbExParser::GetTerminatorText(std::string& S) const {
 // Reading state and contexts
 
 TIbExParser::TReadState TIbExParser::SaveState() const {
-    return TReadState{Ch,        Line,     Col,      Pos,       TokenType, TokenStart,
-                      TokenText, IntValue, StrValue, QuoteChar, FloatValue};
+    return TReadState{Ch,       Pos,      TokenType, TokenStart, TokenText,
+                      IntValue, StrValue, QuoteChar, FloatValue};
 }
 
 void TIbExParser::RestoreState(const TReadState& S) {
     Ch = S.Ch;
-    Line = S.Line;
-    Col = S.Col;
     Pos = S.Pos;
     TokenType = S.TokenType;
     TokenStart = S.TokenStart;

@@ -83,7 +83,7 @@ protected:
     // The reading position, saved for the second pass over a select list.
     struct TReadState {
         char Ch;
-        std::int32_t Line, Col, Pos;
+        std::int32_t Pos;
         std::uint8_t TokenType;
         std::int32_t TokenStart;
         std::string TokenText;

@@ -52,6 +52,36 @@ std::uint8_t TIbParser::KeywordCode() {
     return std::uint8_t(entry->Code);
 }
 
+// A word at Ch (a letter): read, hashed and looked up in one pass over the
+// text; a keyword's code with the word as written in TokenText, or tkIdent
+// with the word in upper case.
+void TIbParser::ScanIbWord() {
+    // No keyword is longer than this; longer words are identifiers.
+    constexpr std::size_t kLongest = 32;
+    const char* const text = FSource.data();
+    const std::size_t size = FSource.size();
+    const std::size_t first = CursorIndex() - 1;
+    std::uint32_t hash = kIbKeywordHashSeed;
+    std::size_t next = first;
+    do {
+        hash = IbKeywordHashStep(hash, text[next]);
+        ++next;
+    } while (next < size && IsIdentChar(text[next]));
+    const std::string_view word(text + first, next - first);
+    const TIbKeywordEntry* entry = word.size() <= kLongest ? FindIbKeyword(word, hash) : nullptr;
+    // clear and append: a plain copy into the buffer the text already has.
+    TokenText.clear();
+    TokenText.append(word.data(), word.size());
+    if (entry != nullptr && IsKeywordFor(*entry, IBServerOptions->SQLServerVersion)) {
+        TokenType = std::uint8_t(entry->Code);
+    } else {
+        TokenType = tkIdent;
+        for (char& t : TokenText)
+            if (t >= 'a' && t <= 'z') t = char(t - 'a' + 'A');
+    }
+    JumpTo(next);
+}
+
 // token: "_" charset-name (the introducer of a string literal)
 //      | {X | x} "'" hex-digits "'" (st_FireBird_2x, st_FireBird_3x)
 //      | {Q | q} "'" open { character } close "'" (st_FireBird_3x)
@@ -63,7 +93,14 @@ void TIbParser::ScanToken() {
     if (((Ch >= 'A' && Ch <= 'Z') || (Ch >= 'a' && Ch <= 'z')) && PeekChar() != '\'' &&
         (TermLen == 0 || Ch != Terminator[0])) {
         TokenStart = Pos - 1;
-        ScanWord();
+        ScanIbWord();
+        return;
+    }
+    // So are the commonest marks when they start no terminator.
+    if ((Ch == '(' || Ch == ')' || Ch == ',') && (TermLen == 0 || Ch != Terminator[0])) {
+        TokenStart = Pos - 1;
+        TokenType = Ch == '(' ? tkLParen : Ch == ')' ? tkRParen : tkComma;
+        NextChar();
         return;
     }
     if (Ch == '_') {

@@ -39,6 +39,8 @@ public:
     // passes over a ";" that closes the statement before it.
     void Expect(std::uint8_t Code) override;
     std::uint8_t KeywordCode() override;
+    // A word at Ch: as KeywordCode and ScanWord do it together.
+    void ScanIbWord();
     std::string QuoteCurrentName(const std::string& S) const override;
     void EmitStatement(TStatementType StatementType, const std::string& ObjName,
                        TStmtObjType ObjType, TStatementAction Action, const std::string& SubName,

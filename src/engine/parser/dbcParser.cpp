@@ -4,8 +4,10 @@
 #include "engine/model/dbcClasses.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
+#include <cstring>
 
 namespace engine {
 
@@ -23,26 +25,27 @@ bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char UpChar(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+// The index of the last LF of Text, -1 when it has none.
+std::int64_t LastLineFeed(std::string_view Text) {
+    const void* lf = Text.empty() ? nullptr : memrchr(Text.data(), '\n', Text.size());
+    return lf == nullptr ? -1 : std::int64_t(static_cast<const char*>(lf) - Text.data());
 }
 
-// Whether blanks or a comment may start at c.
-bool MayStartWhitespace(char c) {
-    return IsBlank(c) || c == '-' || c == '/';
+char UpChar(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
 } // namespace
 
 TCustomParser::TCustomParser(TObjs* Structure) : Objs(Structure) {
-    IdentChars.set('$');
-    IdentChars.set('_');
+    IdentChars['$'] = true;
+    IdentChars['_'] = true;
     for (char c = '0'; c <= '9'; ++c)
-        IdentChars.set(static_cast<unsigned char>(c));
+        IdentChars[static_cast<unsigned char>(c)] = true;
     for (char c = 'A'; c <= 'Z'; ++c)
-        IdentChars.set(static_cast<unsigned char>(c));
+        IdentChars[static_cast<unsigned char>(c)] = true;
     for (char c = 'a'; c <= 'z'; ++c)
-        IdentChars.set(static_cast<unsigned char>(c));
+        IdentChars[static_cast<unsigned char>(c)] = true;
     // Derived classes add their words in their own constructors.
     TCustomParser::InitResWords();
     SetTerminator(";");
@@ -95,39 +98,35 @@ void TCustomParser::SetTerminator(const std::string& S) {
 void TCustomParser::SetSource(std::string Text) {
     FSourceText = std::make_shared<const std::string>(std::move(Text));
     FSource = *FSourceText;
+    FLineMark = {};
+    FReportedLine = 0;
     Pos = 1;
-    Line = 1;
-    Col = 1;
     NextChar();
 }
 
-void TCustomParser::SeekTo(std::size_t Next) {
-    const std::size_t size = FSource.size();
-    if (Next > size) Next = size;
-    // Lines up to Next, counted from where the cursor is: every character
-    // before Pos - 1 has been read, and each LF among them counted.
-    const std::size_t read = std::size_t(std::max(Pos - 1, 0));
-    std::int32_t lines = Line;
-    if (Next < read)
-        lines -= std::int32_t(CountLineFeeds(FSource.substr(Next, read - Next)));
-    else
-        lines += std::int32_t(CountLineFeeds(FSource.substr(read, Next - read)));
-    // The column as NextChar counts it: the first character of a line has
-    // Col 2 once read (the text's first line as if a line end were before it).
-    const std::size_t lf = Next == 0 ? std::string_view::npos : FSource.rfind('\n', Next - 1);
-    const std::int64_t lineStart = lf == std::string_view::npos ? -1 : std::int64_t(lf);
-    Line = lines;
-    Col = std::int32_t(std::int64_t(Next) - lineStart);
-    Pos = std::int32_t(Next) + 1;
-    // NextChar reports progress on a line end; the seek itself does not.
-    if (Next < size && FSource[Next] == '\n') {
-        ++Line;
-        Col = 1;
-        ++Pos;
-        Ch = '\n';
-        return;
+void TCustomParser::MarkLinesTo(std::size_t At) const {
+    TLineMark& m = FLineMark;
+    if (At == m.At) return;
+    if (At > m.At) {
+        const std::size_t lfs = CountLineFeeds(FSource.substr(m.At, At - m.At));
+        if (lfs > 0) {
+            m.Line += std::int32_t(lfs);
+            m.LastLf = LastLineFeed(FSource.substr(0, At));
+        }
+    } else {
+        const std::size_t lfs = CountLineFeeds(FSource.substr(At, m.At - At));
+        if (lfs > 0 || m.LastLf >= std::int64_t(At)) {
+            m.Line -= std::int32_t(lfs);
+            m.LastLf = LastLineFeed(FSource.substr(0, At));
+        }
     }
-    NextChar();
+    m.At = At;
+}
+
+void TCustomParser::ReportLines() {
+    const std::int32_t line = Line();
+    while (FReportedLine < line)
+        Progress(++FReportedLine);
 }
 
 void TCustomParser::FreeSource() {
@@ -149,7 +148,7 @@ void TCustomParser::Parse(const std::vector<std::string>& Strings, TObjs* Struct
     }
     SetSource(std::move(script.Text));
     LineCount = script.LineCount;
-    Progress();
+    ReportLines();
     LogLine("Parse Script: " + ScriptName);
     ParseStatements();
     FreeSource();
@@ -177,8 +176,8 @@ bool TCustomParser::MatchTerminator() {
     return true;
 }
 
-void TCustomParser::Progress() {
-    if (OnProgressUpdate) OnProgressUpdate(this, Line, LineCount);
+void TCustomParser::Progress(std::int32_t AtLine) {
+    if (OnProgressUpdate) OnProgressUpdate(this, AtLine, LineCount);
 }
 
 void TCustomParser::LogLine(const std::string& Text) {
@@ -235,6 +234,24 @@ void TCustomParser::NextExpect(std::uint8_t Code) {
 
 // number: digits ["." digits] ["E" ["+" | "-"] digits], or "." digits
 std::int32_t TCustomParser::ReadNumber() {
+    // Most numbers are digits alone: read at once.
+    if (IsDigit(Ch)) {
+        const char* const text = FSource.data();
+        const std::size_t size = FSource.size();
+        const std::size_t first = CursorIndex() - 1;
+        std::size_t next = first + 1;
+        while (next < size && IsDigit(text[next]))
+            ++next;
+        const char after = next < size ? UpChar(text[next]) : '\0';
+        if (after != '.' && after != 'E') {
+            StrValue.clear();
+            StrValue.append(text + first, next - first);
+            JumpTo(next);
+            std::int32_t v = 0;
+            std::from_chars(StrValue.data(), StrValue.data() + StrValue.size(), v);
+            return v;
+        }
+    }
     bool dot = true;
     bool exp = true;
     bool sign = false;
@@ -277,6 +294,27 @@ std::int32_t TCustomParser::ReadNumber() {
 void TCustomParser::ReadString(std::string& S) {
     S.clear();
     const char quote = Ch;
+    if (ServerType != 3) {
+        // Without escapes the text runs from quote to quote: copied a piece
+        // at a time, each doubled quote read as one.
+        const char* const text = FSource.data();
+        const std::size_t size = FSource.size();
+        std::size_t i = CursorIndex();
+        for (;;) {
+            const std::size_t q = FSource.find(quote, i);
+            const std::size_t stop = q == std::string_view::npos ? size : q;
+            S.append(text + i, stop - i);
+            i = stop;
+            if (stop == size || stop + 1 >= size || text[stop + 1] != quote) break;
+            S += quote;
+            i = stop + 2;
+        }
+        // Ctrl-Z reads as a blank.
+        std::replace(S.begin(), S.end(), '\x1A', ' ');
+        JumpTo(i);
+        if (Ch == quote) NextChar();
+        return;
+    }
     NextChar();
     while (!AtEnd()) {
         if (Ch == quote) {
@@ -322,20 +360,18 @@ void TCustomParser::ReadString(std::string& S) {
 }
 
 void TCustomParser::ReadIdentifier() {
-    const std::int32_t start = Pos - 1;
-    // The characters of a word hold no line end and no Ctrl-Z: the cursor
-    // moves over them at once, as NextChar would one by one, and reads the
-    // character after the word.
+    // Ch is the word's first character; the cursor moves over the rest at
+    // once and reads the character after the word.
     const char* const text = FSource.data();
     const std::size_t size = FSource.size();
-    std::size_t next = std::size_t(Pos - 1);
-    while (next < size && IsIdentChar(text[next]) && text[next] != '\n' && text[next] != '\x1A')
+    const std::size_t first = std::size_t(Pos - 2);
+    std::size_t next = first + 1;
+    while (next < size && IsIdentChar(text[next]))
         ++next;
     JumpTo(next);
-    const std::int32_t end = CharPos();
     // clear and append: a plain copy into the buffer the text already has.
     TokenText.clear();
-    TokenText.append(text + (start - 1), std::size_t(end - start));
+    TokenText.append(text + first, next - first);
 }
 
 void TCustomParser::ReadParenthesized(std::string& S) {
@@ -361,18 +397,21 @@ char TCustomParser::SkipToLineEnd() {
 }
 
 bool TCustomParser::MoveOverBlanks() {
-    bool moved = false;
-    while (!AtEnd() && IsBlank(Ch)) {
-        // The spaces, tabs and CRs after Ch leave the line count alone: the
-        // cursor moves over them at once.
-        std::size_t next = std::size_t(Pos - 1);
-        while (next < FSource.size() &&
-               (FSource[next] == ' ' || FSource[next] == '\t' || FSource[next] == '\r'))
-            ++next;
-        JumpTo(next);
-        moved = true;
-    }
-    return moved;
+    if (AtEnd() || !IsBlank(Ch)) return false;
+    // Blanks and Ctrl-Z (which reads as a blank), looked up in a table.
+    static constexpr auto kBlank = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {' ', '\t', '\r', '\n', '\x1A'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+    const char* const text = FSource.data();
+    const std::size_t size = FSource.size();
+    std::size_t next = std::size_t(Pos - 1);
+    while (next < size && kBlank[static_cast<unsigned char>(text[next])])
+        ++next;
+    JumpTo(next);
+    return true;
 }
 
 bool TCustomParser::SkipWhitespace() {
@@ -383,11 +422,16 @@ void TCustomParser::NextToken() {
     TokenType = tkEOF;
     TokenStart = Pos - 1;
     if (!AtEnd()) {
-        while (MayStartWhitespace(Ch) && SkipWhitespace()) {
+        // Blanks are passed over here; the other whitespace (comments)
+        // starts with "-" or "/".
+        for (;;) {
+            if (IsBlank(Ch)) MoveOverBlanks();
+            if (!((Ch == '-' || Ch == '/') && SkipWhitespace())) break;
         }
     }
     if (AtEnd()) {
         TokenStart = Pos;
+        if (OnProgressUpdate) ReportLines();
         return;
     }
     TokenText.clear();
@@ -398,6 +442,7 @@ void TCustomParser::NextToken() {
         ErrorMessage(std::string("Parser ") + ClassName() + " deadlock.");
         NextChar();
     }
+    if (OnProgressUpdate) ReportLines();
 }
 
 void TCustomParser::ScanToken() {
@@ -574,8 +619,8 @@ void TCustomParser::AddWarning(const std::string& Msg) {
 }
 
 std::string TCustomParser::PositionText() const {
-    return "\r\nScript: " + ScriptName + " Line:" + std::to_string(Line) +
-           " Pos:" + std::to_string(Col) + "\r\n";
+    return "\r\nScript: " + ScriptName + " Line:" + std::to_string(Line()) +
+           " Pos:" + std::to_string(Col()) + "\r\n";
 }
 
 std::string TCustomParser::TrimmedSource(std::int32_t From, std::int32_t Count) const {

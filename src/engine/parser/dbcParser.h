@@ -12,7 +12,8 @@
 // The parsers' text routines (trimming, ASCII case) are support's.
 #include "support/StringFuncs.h"
 
-#include <bitset>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,7 +91,8 @@ public:
 
     virtual void SetServerType(std::uint8_t Code);
     virtual bool MatchTerminator();
-    virtual void Progress();
+    // Reports that the reading has reached line AtLine.
+    virtual void Progress(std::int32_t AtLine);
     virtual void LogLine(const std::string& Text);
     virtual void ErrorMessage(const std::string& Text);
     virtual void AddStatementText(std::string_view SQL, TStatementType StatementType,
@@ -113,37 +115,27 @@ public:
     virtual void ExpectNext(std::uint8_t Code);
     virtual void NextExpect(std::uint8_t Code);
     // The cursor: reads the next character into Ch (#0 at the end, repeatable).
+    // Only the position moves: line and column are counted when asked.
     char NextChar() {
         if (Pos > std::int32_t(FSource.size())) {
             Ch = '\0';
             return Ch;
         }
         char c = FSource[std::size_t(Pos - 1)];
-        if (c == '\n') {
-            ++Line;
-            Col = 0;
-            Progress();
-        } else if (c == '\x1A') {
-            c = ' '; // Ctrl-Z reads as a blank
-        }
+        if (c == '\x1A') c = ' '; // Ctrl-Z reads as a blank
         ++Pos;
-        ++Col;
         Ch = c;
         return c;
     }
-    // Moves the cursor to the 0-based index Next as NextChar would one
-    // character at a time, for characters that are neither a line end nor
-    // Ctrl-Z, and reads the character at Next into Ch.
+    // Moves the cursor to the 0-based index Next and reads the character
+    // there into Ch, as NextChar would one character at a time.
     void JumpTo(std::size_t Next) {
-        const auto step = std::int32_t(Next - std::size_t(Pos - 1));
-        Pos += step;
-        Col += step;
+        Pos = std::int32_t(Next) + 1;
         NextChar();
     }
     // Moves the cursor to the 0-based index Next, backwards or forwards, and
-    // reads the character there: line and column are those NextChar would
-    // have counted up to it (no progress is reported).
-    void SeekTo(std::size_t Next);
+    // reads the character there (the end of the text at most).
+    void SeekTo(std::size_t Next) { JumpTo(std::min(Next, FSource.size())); }
     // The character after Ch, and the one after that (#0 beyond the end).
     char PeekChar() const {
         return Pos >= 1 && Pos <= std::int32_t(FSource.size()) ? FSource[std::size_t(Pos - 1)]
@@ -179,8 +171,21 @@ public:
     bool LogWanted() const { return bool(OnLogNextLine); }
 
     void SetTerminator(const std::string& S);
-    std::int32_t GetLine() const { return Line; }
-    std::int32_t GetColumn() const { return Col - 1; }
+    // The line of Ch (1-based) and its column as the cursor counts it: the
+    // first character of a line is column 2 once read, as if a line end
+    // stood before the text's first line. Both are counted from the text
+    // when asked (from the place asked last, so asking as the reading moves
+    // on costs only the characters in between).
+    std::int32_t Line() const {
+        MarkLinesTo(CursorIndex());
+        return FLineMark.Line;
+    }
+    std::int32_t Col() const {
+        MarkLinesTo(CursorIndex());
+        return std::int32_t(std::int64_t(CursorIndex()) - FLineMark.LastLf);
+    }
+    std::int32_t GetLine() const { return Line(); }
+    std::int32_t GetColumn() const { return Col() - 1; }
     // Count characters from the 1-based position From, #0 beyond the end.
     std::string CopySource(std::int32_t From, std::int32_t Count) const;
     // CopySource (From, Count) without the bytes up to and including the blank
@@ -212,8 +217,8 @@ public:
     std::uint8_t ServerType = 0;
     char Ch = '\0';
     std::int32_t LineCount = 0;
-    std::int32_t Line = 1;
-    std::int32_t Col = 1;
+    // 1-based position of the character after Ch: the characters before it
+    // have been read.
     std::int32_t Pos = 1;
     std::uint8_t TokenType = tkEOF;
     // The name of the current token's type ("<EOF>", a keyword as written in
@@ -230,7 +235,9 @@ public:
     TObjs* Objs = nullptr;
     TMsgManager Messages;
     TResWordList ResWords;
-    std::bitset<256> IdentChars;
+    // The characters a word may hold after its first (a table: the token
+    // reader tests every character of every word).
+    std::array<bool, 256> IdentChars{};
 
     TErrorMessageEvent OnErrorMessage;
     TLogNextLineEvent OnLogNextLine;
@@ -242,6 +249,14 @@ public:
 
 protected:
     void FreeSource();
+    // The number of characters read (those before Pos).
+    std::size_t CursorIndex() const {
+        return std::min(std::size_t(std::max(Pos - 1, 0)), FSource.size());
+    }
+    // Counts the lines up to the 0-based index At into FLineMark.
+    void MarkLinesTo(std::size_t At) const;
+    // Reports each line the reading has reached since the last report.
+    void ReportLines();
     // Skips blanks (line ends included); true when there were any.
     bool MoveOverBlanks();
     bool IsIdentChar(char c) const { return IdentChars[static_cast<unsigned char>(c)]; }
@@ -252,6 +267,16 @@ protected:
     // The text being parsed (SetSource), and a view of it for the reading code.
     std::shared_ptr<const std::string> FSourceText;
     std::string_view FSource;
+    // Lines counted up to At: Line is 1 + the LFs before At, LastLf the
+    // index of the last of them (-1 when none).
+    struct TLineMark {
+        std::size_t At = 0;
+        std::int32_t Line = 1;
+        std::int64_t LastLf = -1;
+    };
+    mutable TLineMark FLineMark;
+    // The last line reported through Progress.
+    std::int32_t FReportedLine = 0;
     // The script ParseScript hands to Parse.
     std::unique_ptr<TScriptText> FPendingScript;
     // An error has been recorded (saves scanning the messages every time).

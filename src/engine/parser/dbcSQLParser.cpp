@@ -24,31 +24,16 @@ bool TCustomSQLParser::SkipWhitespace() {
 // comment: "/*" text "*/" | "--" text CR LF
 bool TCustomSQLParser::SkipComment() {
     CommentText.clear();
-    if (Ch == '/' && PeekChar() == '*') {
-        NextChar();
-        NextChar();
-        const std::int32_t start = CharPos();
-        while (!AtEnd() && !(Ch == '*' && PeekChar() == '/'))
-            NextChar();
-        const std::int32_t end = CharPos();
-        CommentText.assign(FSource, std::size_t(start - 1), std::size_t(end - start));
-        if (!AtEnd()) {
-            NextChar();
-            NextChar();
-        }
-        return true;
-    }
-    if (Ch == '-' && PeekChar() == '-') {
-        NextChar();
-        NextChar();
-        const std::int32_t start = CharPos();
-        while (!AtEnd() && !(Ch == '\r' && PeekChar() == '\n'))
-            NextChar();
-        const std::int32_t end = CharPos();
-        CommentText.assign(FSource, std::size_t(start - 1), std::size_t(end - start));
-        return true;
-    }
-    return false;
+    const bool block = Ch == '/' && PeekChar() == '*';
+    if (!block && !(Ch == '-' && PeekChar() == '-')) return false;
+    // The text runs from after the opening pair up to "*/" (left behind as
+    // well) or up to the CR LF that ends the line (left for the blanks).
+    const std::size_t start = std::size_t(CharPos() + 1);
+    const std::size_t found = SourceText().find(block ? "*/" : "\r\n", start);
+    const std::size_t end = std::min(found, SourceText().size());
+    CommentText.assign(SourceText(), start, end - start);
+    JumpTo(block && found != std::string_view::npos ? end + 2 : end);
+    return true;
 }
 
 void TCustomSQLParser::ScanToken() {

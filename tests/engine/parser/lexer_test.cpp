@@ -196,12 +196,12 @@ TEST(Lexer, CommentTextOfLineAndBlockComments) {
 TEST(Lexer, LineAndColumnOfTheCursor) {
     TokenParser p;
     p.SetSource("ab\r\ncd\r\nef");
-    EXPECT_EQ(p.Line, 1);
-    EXPECT_EQ(p.Col, 2);
+    EXPECT_EQ(p.Line(), 1);
+    EXPECT_EQ(p.Col(), 2);
     while (p.Ch != 'e')
         p.NextChar();
-    EXPECT_EQ(p.Line, 3);
-    EXPECT_EQ(p.Col, 2);
+    EXPECT_EQ(p.Line(), 3);
+    EXPECT_EQ(p.Col(), 2);
     EXPECT_EQ(p.GetColumn(), 1);
     p.Error("boom");
     ASSERT_EQ(p.Reported.size(), 1u);
