@@ -7,8 +7,8 @@ namespace updaterun {
 
 CheckExit RunCheck(const std::vector<std::string>& Args, TRunSteps Steps, std::ostream& Out,
                    std::ostream& Err) {
-    TConsoleRun check(std::move(Steps), Err, false);
-    const auto exit = check.LoadOffers(Args);
+    TConsoleRun check(std::move(Steps), TRunPlan::Offers, Err, false);
+    const auto exit = check.Exec(Args);
     if (exit && *exit != CheckExit::NothingOffered) return *exit;
     const TRunState& run = check.Host.Run();
     for (const TUpdateRow& row : run.memUpdate.Rows)

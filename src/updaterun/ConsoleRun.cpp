@@ -31,9 +31,19 @@ std::string Field(const std::string& Text) {
 
 } // namespace
 
+void TConsoleHost::PostStep(Step Next, Failure Code) {
+    if (machine_)
+        machine_->PostStep(Next, Code);
+    else
+        posted_ = {Next, Code};
+}
+
 void TConsoleHost::ProcessMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
-    platform::ThrowIfTerminating();
+    if (machine_)
+        machine_->AfterPump();
+    else
+        platform::ThrowIfTerminating();
 }
 
 void TConsoleHost::ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
@@ -65,14 +75,6 @@ std::optional<std::pair<Step, Failure>> TConsoleHost::TakePosted() {
     return posted;
 }
 
-std::pair<Step, Failure> TConsoleHost::WaitForPosted() {
-    while (!posted_) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, kEventWaitMs);
-        platform::ThrowIfTerminating();
-    }
-    return *TakePosted();
-}
-
 std::string FailureLine(Failure Code, const std::string& LastError) {
     std::string line = fmt::format("renoval: {}", Number(Code));
     const std::string message = FailureMessage(Code);
@@ -87,17 +89,20 @@ CheckExit ConsoleFailure(TConsoleHost& Host, Failure Code, std::ostream& Err) {
     return CheckExit::Failed;
 }
 
-TConsoleRun::TConsoleRun(TRunSteps RunSteps, std::ostream& Err, bool Progress)
+TConsoleRun::TConsoleRun(TRunSteps RunSteps, TRunPlan Plan, std::ostream& Err, bool Progress)
     : Host(Err, Progress), Steps(std::move(RunSteps)), Catalogue(std::make_shared<TCatalogue>()),
-      err_(Err) {
+      Machine(Host, Steps, Plan), err_(Err) {
     InstallCatalogue(Steps, Catalogue);
+    // What the console run logs stays in memory.
+    Steps.LogLineWritten = nullptr;
+    Host.Attach(Machine);
 }
 
 TConsoleRun::~TConsoleRun() {
     if (Steps.CloseInventory) Steps.CloseInventory(Host);
 }
 
-std::optional<CheckExit> TConsoleRun::LoadOffers(const std::vector<std::string>& Args) {
+std::optional<CheckExit> TConsoleRun::Exec(const std::vector<std::string>& Args) {
     std::ostream& Err = err_;
     TRunState& run = Host.Run();
     const platform::SettingsLoad load = platform::LoadSettings(platform::DefaultSettingsPath());
@@ -108,30 +113,14 @@ std::optional<CheckExit> TConsoleRun::LoadOffers(const std::vector<std::string>&
     for (const std::string& key : load.badValues)
         Err << "renoval: " << support::PrintableText(key)
             << " in the settings file is not valid; its default is used\n";
-    TPrepareOptions options;
-    options.Args = Args;
-    if (const Failure code = PrepareRun(Host, Steps, options); code != Failure::None)
-        return ConsoleFailure(Host, code, Err);
-
-    // Step::LoadList and Step::ReadList; each posts exactly one step.
-    for (const Step step : {Step::LoadList, Step::ReadList}) {
-        try {
-            (step == Step::LoadList ? Steps.LoadUpdateList : Steps.ReadUpdateList)(Host);
-        } catch (const std::exception& e) {
-            run.LastError = ErrorText(e.what());
-            return ConsoleFailure(
-                Host,
-                StageFailure(step == Step::LoadList ? FailureBase::LoadList : FailureBase::ReadList,
-                             0),
-                Err);
-        }
-        const auto posted = Host.TakePosted();
-        if (!posted) return ConsoleFailure(Host, Failure::None, Err);
-        if (posted->first == Step::Error) {
-            if (posted->second == Failure::NoUpdatesNeeded) return CheckExit::NothingOffered;
-            return ConsoleFailure(Host, posted->second, Err);
-        }
-    }
+    // A failed stage posts the error step.
+    if (Machine.Prepare(Args)) Host.PostStep(Step::LoadList, Failure::None);
+    while (!Machine.Finished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, kEventWaitMs);
+    Host.EndProgress();
+    const std::optional<Failure> outcome = Machine.Outcome();
+    if (outcome == Failure::NoUpdatesNeeded) return CheckExit::NothingOffered;
+    if (Machine.Failed()) return ConsoleFailure(Host, outcome.value_or(Failure::None), Err);
     return std::nullopt;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 // What "renoval --check" and "renoval --download" share: a host without
-// widgets, the run's preparation without touching the installation (the
-// server program is not asked to quit, no notification is sent), Step::LoadList
-// and 0, and the one-line forms of an offer and of a failure.
+// widgets, the step machine with a look-only plan (the server program is not
+// asked to quit, no notification is sent, nothing is put back or changed),
+// and the one-line forms of an offer and of a failure.
 
 #include "updaterun/CheckRun.h"
 #include "updaterun/RunCodes.h"
 #include "updaterun/RunHost.h"
 #include "updaterun/RunSteps.h"
+#include "updaterun/StepMachine.h"
 
 #include <memory>
 #include <optional>
@@ -23,16 +24,17 @@ struct TCatalogue;
 struct THeldBack;
 struct TUpdateRow;
 
-// A host without widgets: the log stays in memory, dialogs are not shown,
-// the posted step is kept for the caller to follow. With Progress, the
-// download's progress and resumes are shown on Err, one line overwritten.
+// A host without widgets: the log stays in memory, dialogs are not shown.
+// The posted step goes to the machine it is attached to, else it is kept
+// for the caller to follow. With Progress, the download's progress and
+// resumes are shown on Err, one line overwritten.
 class TConsoleHost : public TRunHost {
 public:
     TConsoleHost(std::ostream& Err, bool Progress) : err_(Err), progress_(Progress) {}
 
     TRunState& Run() override { return run_; }
     void AddLog(const std::string& Text, bool) override { run_.LogLines.push_back(Text); }
-    void PostStep(Step Next, Failure Code) override { posted_ = {Next, Code}; }
+    void PostStep(Step Next, Failure Code) override;
     void ProcessMessages() override;
     void ReportExtractProgress(bool, std::int64_t) override {}
     void ReportDownloadProgress(std::int64_t Total, std::int64_t Position, double Speed,
@@ -43,14 +45,15 @@ public:
 
     // The step the last routine posted; nothing when it posted none.
     std::optional<std::pair<Step, Failure>> TakePosted();
-    // Waits, handling events, until a step is posted (a download's events
-    // post it), and takes it.
-    std::pair<Step, Failure> WaitForPosted();
     // Ends a progress line on Err, if one is shown.
     void EndProgress();
+    // Steps and pumps from now on are the machine's (it outlives the host's
+    // use).
+    void Attach(TStepMachine& Machine) { machine_ = &Machine; }
 
 private:
     TRunState run_;
+    TStepMachine* machine_ = nullptr;
     std::optional<std::pair<Step, Failure>> posted_;
     std::ostream& err_;
     bool progress_;
@@ -58,23 +61,27 @@ private:
 };
 
 // One console run: its host, its step groups with the catalogue's hooks its
-// own, and the inventory closed when it ends.
+// own and no log file, the step machine with a look-only Plan, and the
+// inventory closed when it ends.
 class TConsoleRun {
 public:
-    TConsoleRun(TRunSteps RunSteps, std::ostream& Err, bool Progress);
+    TConsoleRun(TRunSteps RunSteps, TRunPlan Plan, std::ostream& Err, bool Progress);
     ~TConsoleRun();
     TConsoleRun(const TConsoleRun&) = delete;
     TConsoleRun& operator=(const TConsoleRun&) = delete;
 
     // Loads the settings (their problems as lines on Err), prepares the run
-    // without touching the installation and runs Step::LoadList and Step::ReadList. Nothing
-    // when Host.Run().memUpdate then holds the offered updates (none or
-    // some); else the exit, its failure written on Err.
-    std::optional<CheckExit> LoadOffers(const std::vector<std::string>& Args);
+    // without touching the installation and runs the machine from
+    // Step::LoadList to its end in this thread's event loop. Nothing after a
+    // run without failure (for the offers only, Host.Run().memUpdate then
+    // holds them); else the exit, its failure written on Err. The steps'
+    // hooks may be changed before.
+    std::optional<CheckExit> Exec(const std::vector<std::string>& Args);
 
     TConsoleHost Host;
     TRunSteps Steps;
     std::shared_ptr<TCatalogue> Catalogue;
+    TStepMachine Machine;
 
 private:
     std::ostream& err_;

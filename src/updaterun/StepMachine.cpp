@@ -94,8 +94,8 @@ bool IsWorkStep(Step Current) {
 
 } // namespace
 
-TStepMachine::TStepMachine(TRunHost& Host, const TRunSteps& Steps)
-    : Host_(Host), Run_(Host.Run()), Steps_(Steps) {}
+TStepMachine::TStepMachine(TRunHost& Host, const TRunSteps& Steps, TRunPlan Plan)
+    : Host_(Host), Run_(Host.Run()), Steps_(Steps), Plan_(Plan) {}
 
 void TStepMachine::LoadSettings(bool Unattended, const std::string& UnattendedNote) {
     LogBusy_ = false;
@@ -136,7 +136,7 @@ bool TStepMachine::Prepare(const std::vector<std::string>& Args) {
     // The installation, the server program asked to quit, the inventory.
     TPrepareOptions options;
     options.Args = Args;
-    options.ChangesInstallation = true;
+    options.ChangesInstallation = !LooksOnly();
     const Failure stage = PrepareRun(Host_, Steps_, options);
     if (stage == Failure::None) return true;
     Host_.PostStep(Step::Error, stage);
@@ -148,7 +148,7 @@ void TStepMachine::Close() {
     Run_.WrittenExes.clear();
     ReleasePackage();
     Run_.ClearPackage();
-    RestartServerProgram(Host_);
+    if (!LooksOnly()) RestartServerProgram(Host_);
 }
 
 void TStepMachine::AddLog(const std::string& Text, bool Visible) {
@@ -236,6 +236,10 @@ void TStepMachine::WMUpdateStep(Step Current, Failure Code) {
         // A work step that comes after the request does not start.
         if (terminating && Frame_.Stoppable) throw platform::TerminationError();
         RunStepRoutine(Current, Code);
+        // A look-only run has nobody to notice a step that hands on to
+        // nothing: it fails. The download hands on from its events.
+        if (LooksOnly() && !Frame_.Posted && Current != Step::Download && Current != Step::Finish)
+            Host_.PostStep(Step::Error, Failure::None);
         return;
     } catch (const std::exception& e) {
         failure = e.what();

@@ -27,21 +27,37 @@
 
 namespace updaterun {
 
+// How far a run goes. A look-only plan enters at Step::LoadList without
+// the start that stops the server program and puts back what an
+// interrupted run left, and changes nothing: no package or database step,
+// no journal, no report, no call of the server program, no dialog.
+enum class TRunPlan : int {
+    // The whole update.
+    WholeRun = 0,
+    // The catalogue only: the run ends once the offers are read.
+    Offers = 1,
+    // The catalogue and each offer's package: the package step is the
+    // host's own (keeping the package), and the run ends after the last.
+    OffersAndDownloads = 2,
+};
+
 class TStepMachine : public QObject {
     Q_OBJECT
 public:
     // Host and Steps outlive the machine.
-    TStepMachine(TRunHost& Host, const TRunSteps& Steps);
+    TStepMachine(TRunHost& Host, const TRunSteps& Steps, TRunPlan Plan = TRunPlan::WholeRun);
 
     // Creation of the run, first half: the first log line and the settings
     // (their problems as log lines). With Unattended the run goes on without
     // questions whatever the settings say, and UnattendedNote (when not
     // empty) is logged.
     void LoadSettings(bool Unattended, const std::string& UnattendedNote);
-    // Second half: the installation, the server program asked to quit and the
-    // inventory. False, with the error step posted, when a stage failed.
+    // Second half: the installation, the server program asked to quit (not
+    // by a look-only plan) and the inventory. False, with the error step
+    // posted, when a stage failed.
     bool Prepare(const std::vector<std::string>& Args);
-    // FormDestroy: frees the run's buffers and starts the server program again.
+    // FormDestroy: frees the run's buffers and starts the server program
+    // again (after the whole run).
     void Close();
 
     // The host's log routine, step message and message pump (see TRunHost).
@@ -87,10 +103,13 @@ private:
     void ReportFailure(Failure Code);
     void FinishRun();
     void ReleasePackage();
+    bool LooksOnly() const { return Plan_ != TRunPlan::WholeRun; }
+    void LookOnlyDone();
 
     TRunHost& Host_;
     TRunState& Run_;
     const TRunSteps& Steps_;
+    const TRunPlan Plan_;
 
     bool LogBusy_ = false;
     bool Failed_ = false;

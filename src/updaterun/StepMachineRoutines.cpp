@@ -51,7 +51,7 @@ bool TStepMachine::WithServerStopped(const std::function<void()>& Work) {
 void TStepMachine::LoadUpdateList() {
     // A database an interrupted run left between versions is put back first;
     // that needs the server program stopped.
-    if (!WithServerStopped([this] { JournalRunStart(Host_); })) return;
+    if (!LooksOnly() && !WithServerStopped([this] { JournalRunStart(Host_); })) return;
     if (Steps_.LoadUpdateList)
         Steps_.LoadUpdateList(Host_);
     else
@@ -66,7 +66,7 @@ void TStepMachine::ReadUpdateList() {
 }
 
 void TStepMachine::DownloadUpdate() {
-    if (JournalPassesOverUpdate(Host_)) return PostStep(Step::Done, Failure::None);
+    if (!LooksOnly() && JournalPassesOverUpdate(Host_)) return PostStep(Step::Done, Failure::None);
     if (Steps_.DownloadUpdate)
         Steps_.DownloadUpdate(Host_);
     else
@@ -75,9 +75,12 @@ void TStepMachine::DownloadUpdate() {
 
 void TStepMachine::ProcessPackage() {
     // The package step makes the run's first change: the server program is
-    // asked to stop now, and must be gone before it goes on.
-    if (!WithServerStopped([this] { StopServerProgram(Host_); })) return;
-    JournalUpdateStart(Host_);
+    // asked to stop now, and must be gone before it goes on. A look-only
+    // run's package step is its host's and changes nothing.
+    if (!LooksOnly()) {
+        if (!WithServerStopped([this] { StopServerProgram(Host_); })) return;
+        JournalUpdateStart(Host_);
+    }
     if (Steps_.ProcessPackage)
         Steps_.ProcessPackage(Host_);
     else
@@ -97,6 +100,8 @@ void TStepMachine::ReleasePackage() {
 
 // Step::Start: empties the buffers of the previous update.
 void TStepMachine::StartUpdate() {
+    // A run that reads only the offers has read them.
+    if (Plan_ == TRunPlan::Offers) return PostStep(Step::Finish, Failure::None);
     AddLog("701", false);
     Run_.LastError.clear();
     Run_.PackageFile.clear();
@@ -109,6 +114,7 @@ void TStepMachine::StartUpdate() {
 
 // Step::Done: the current update is done; the next one, or the end.
 void TStepMachine::UpdateDone() {
+    if (LooksOnly()) return LookOnlyDone();
     JournalUpdateDone(Host_);
     Run_.memUpdate.DeleteFirst();
     if (Run_.memUpdate.Rows.empty() && Run_.HeldPassedOver) {
@@ -135,11 +141,20 @@ void TStepMachine::UpdateDone() {
     }
 }
 
+// Step::Done of a look-only run: the next offer, or the end.
+void TStepMachine::LookOnlyDone() {
+    Run_.memUpdate.DeleteFirst();
+    PostStep(Run_.memUpdate.Rows.empty() ? Step::Finish : Step::Start, Failure::None);
+}
+
 // Step::Error: shows, logs and reports the failure Code; the finish step follows.
 void TStepMachine::ReportFailure(Failure Code) {
     // Nothing to do is not a failure of the run.
     Failed_ = Code != Failure::NoUpdatesNeeded;
     Outcome_ = Code;
+    // A look-only run leaves the failure to its host, and the installation
+    // as it found it.
+    if (LooksOnly()) return PostStep(Step::Finish, Failure::None);
     Run_.memUpdate.Close();
     Run_.memVers.Close();
     if (Steps_.CloseInventory) Steps_.CloseInventory(Host_);
@@ -180,7 +195,7 @@ void TStepMachine::FinishRun() {
     ReleasePackage();
     Run_.ClearPackage();
     AddLog("802", false);
-    JournalRunEnd(Host_, Outcome_);
+    if (!LooksOnly()) JournalRunEnd(Host_, Outcome_);
     // The last line says how the run ended, for whoever reads the log file.
     AddLog(RunOutcome(Outcome_) + OutcomeNotes_, false);
     EndRun();

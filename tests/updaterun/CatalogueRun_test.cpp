@@ -6,7 +6,10 @@
 #include "support/Cipher.h"
 #include "updaterun/Catalogue.h"
 #include "updaterun/CheckRun.h"
+#include "updaterun/DownloadRun.h"
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 using updaterun::CheckExit;
@@ -155,6 +158,53 @@ TEST_F(CatalogueRunTest, CheckEscapesControlCharactersOfTheList) {
     EXPECT_EQ(Check(), CheckExit::UpdatesOffered) << checkErr;
     EXPECT_EQ(checkOut,
               "2\tStore\t4.0.0.0\t4.5.\\x1b[2J\\x0dx\t2026-12-01\tst\\x09ore\\x1b]0;t\\x07.7z\n");
+}
+
+// The check and the download only look: whether the list offers something,
+// a package is refused or its download fails, the server program is never
+// called, no run is journaled, nothing is reported and no notification is
+// sent.
+TEST_F(CatalogueRunTest, LookingLeavesTheServerProgramAndTheJournalAlone) {
+    WriteSettings("[Server]\nAddress=" + server.Base() +
+                  "\nInstallationId=SITE-1\n[Catalogue]\nCipherKey=" + kKey +
+                  "\nFormatVersions=3.0\n[Run]\nUnattended=yes\nDialogTimeout=1\n"
+                  "[Download]\nCacheFolder=" +
+                  (dir / "cache") + "\n");
+    server.list = List("<product sha256=\"" + std::string(64, 'a') +
+                       "\"><subid>2</subid><version>4.5</version>"
+                       "<info-url>http://h/files/store-4.5.7z</info-url></product>");
+    EXPECT_EQ(Check(), CheckExit::UpdatesOffered) << checkErr;
+    const std::string package = dir / "package.7z";
+    WriteText(package, "not an archive");
+    const struct {
+        const char* name;
+        std::function<void(TRunHost&)> download;
+        const char* failure;
+    } cases[] = {
+        {"package refused",
+         [&package](TRunHost& host) {
+             host.Run().PackageFile = package;
+             host.PostStep(Step::Package);
+         },
+         "renoval: 301: "},
+        {"download failed",
+         [](TRunHost& host) { host.PostStep(Step::Error, Failure::DownloadFailed); },
+         "renoval: 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRunSteps steps = RunSteps();
+        steps.DownloadUpdate = c.download;
+        std::ostringstream out, err;
+        EXPECT_EQ(updaterun::RunDownload({dir / "app/renoval"}, steps, out, err, false),
+                  CheckExit::Failed);
+        EXPECT_EQ(err.str().rfind(c.failure, 0), 0u) << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_EQ(ReadText(serverDir + "calls.txt"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "journal"));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(Requests("/scripts/serverinfo.php"), 0u);
 }
 
 } // namespace
