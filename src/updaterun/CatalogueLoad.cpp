@@ -6,11 +6,11 @@
 #include "platform/SevenZipArchive.h"
 #include "support/Cipher.h"
 #include "support/StringFuncs.h"
+#include "updaterun/ListSource.h"
 #include "updaterun/RunStage.h"
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
@@ -20,10 +20,6 @@
 namespace updaterun {
 
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr char kListName[] = "UPDATE.XML";
 
 using support::UpperAscii;
 
@@ -137,18 +133,6 @@ void LoadFromServer(TRunHost& Host, TCatalogue& Catalogue) {
 
 } // namespace
 
-std::string LocalListPath(const std::string& AppDir) {
-    std::error_code ec;
-    const fs::path exact = fs::path(AppDir) / kListName;
-    if (fs::is_regular_file(exact, ec)) return exact.string();
-    std::vector<std::string> found;
-    for (fs::directory_iterator it(AppDir, ec), end; !ec && it != end; it.increment(ec))
-        if (UpperAscii(it->path().filename().string()) == kListName && it->is_regular_file(ec))
-            found.push_back(it->path().string());
-    std::sort(found.begin(), found.end());
-    return found.empty() ? std::string() : found.front();
-}
-
 bool IsListItem(const platform::SevenZipItem& Item) {
     return !Item.IsFolder && UpperAscii(Item.Path) == kListName;
 }
@@ -175,11 +159,6 @@ void DecipherPackagePassword(TRunState& Run) {
         throw std::runtime_error(
             fmt::format("the package password of the settings cannot be used: {}", e.what()));
     }
-}
-
-std::string ListQuery(const std::string& InstallationId, const std::string& OwnVersion) {
-    return "?serverclsid=" + platform::UrlEscape(InstallationId) +
-           "&renovalver=" + platform::UrlEscape(OwnVersion);
 }
 
 void ParseList(const std::string& Text, pugi::xml_document& List) {

@@ -21,13 +21,6 @@ void SendServerNotifications(TRunHost& Host);
 // none is set); throws when it does not decipher.
 void DecipherPackagePassword(TRunState& Run);
 
-// The query of the list address: installation and program version, escaped.
-std::string ListQuery(const std::string& InstallationId, const std::string& OwnVersion);
-
-// The local list of the application folder: "UPDATE.XML" in any case of
-// letters ("UPDATE.XML" itself first); empty when there is none.
-std::string LocalListPath(const std::string& AppDir);
-
 // Whether an item of an update file is a list item: a file whose path,
 // upper-cased, is "UPDATE.XML". Step::LoadList reads the first one as the list.
 bool IsListItem(const platform::SevenZipItem& Item);

@@ -4,6 +4,7 @@
 #include "ListServer.h"
 #include "SevenZipTestKit.h"
 #include "SilentServer.h"
+#include "updaterun/ListSource.h"
 
 using updaterun::Failure;
 using updaterun::Step;
