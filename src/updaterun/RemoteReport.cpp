@@ -14,12 +14,6 @@
 
 namespace updaterun {
 
-std::string RunOutcome(std::optional<Failure> Code) {
-    if (!Code) return "update success";
-    if (*Code == Failure::NoUpdatesNeeded) return "nothing to do err:109";
-    return "update failed err:" + std::to_string(Number(*Code));
-}
-
 namespace {
 
 constexpr char kCrLf[] = "\r\n";

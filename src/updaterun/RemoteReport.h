@@ -37,11 +37,6 @@ void SendRemoteLog(const std::string& BaseAddress, const std::string& Agent,
                    const std::string& Text,
                    const std::vector<std::pair<std::string, std::string>>& Extra = {});
 
-// How a run ended, as the last line of its log: "update failed err:" + Code
-// (the error report's words), "nothing to do err:109" when no update applied,
-// "update success" (the remote log line's words) without a failure.
-std::string RunOutcome(std::optional<Failure> Code);
-
 // The error report's body (code page 1251): "update failed err:" + Code + " "
 // + LastError + CR LF + Base64 of the gzipped log (each line ended by CR LF).
 // LastError and the log lines are UTF-8 and converted here.

@@ -8,6 +8,12 @@
 
 namespace updaterun {
 
+std::string RunOutcome(std::optional<Failure> Code) {
+    if (!Code) return "update success";
+    if (*Code == Failure::NoUpdatesNeeded) return "nothing to do err:109";
+    return "update failed err:" + std::to_string(Number(*Code));
+}
+
 std::vector<std::string> StillPassedOver(const TRunState& Run) {
     std::vector<std::string> names;
     for (const TPassedOver& passed : Run.PassedOver) {

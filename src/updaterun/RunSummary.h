@@ -4,8 +4,9 @@
 // an updated module that were passed over (their version is not the one the
 // update requires) and are still behind at the end, and a server program
 // that could not be started again. The closing dialog, the log's last line
-// and the success report name them.
+// and the success report name them; the outcome line itself.
 
+#include "updaterun/RunCodes.h"
 #include "updaterun/RunState.h"
 
 #include <optional>
@@ -13,6 +14,11 @@
 #include <vector>
 
 namespace updaterun {
+
+// How a run ended, as the last line of its log: "update failed err:" + Code
+// (the error report's words), "nothing to do err:109" when no update applied,
+// "update success" (the remote log line's words) without a failure.
+std::string RunOutcome(std::optional<Failure> Code);
 
 // The databases passed over that are still below the version of the update
 // that passed them over, each once: "Name [Year] Ver1".

@@ -4,7 +4,6 @@
 
 #include "platform/Termination.h"
 #include "support/PrintableText.h"
-#include "updaterun/RemoteReport.h"
 #include "updaterun/RunLocale.h"
 #include "updaterun/RunPreparation.h"
 #include "updaterun/RunSummary.h"

@@ -1,7 +1,6 @@
 // The routines of the steps that belong to the run itself (start, done,
 // error, finish) and the hooks around the step groups; see TRunSteps for
 // what stands in for an empty hook.
-#include "updaterun/RemoteReport.h"
 #include "updaterun/RunJournal.h"
 #include "updaterun/StepMachine.h"
 
