@@ -4,7 +4,7 @@
 // resumed. Exit code 1 on failure.
 //
 //   download_client URL FILE
-#include "updaterun/HTTPClient.h"
+#include "updaterun/transfers/HTTPClient.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The decision on a package reply: any status, Content-Range, length, file
 // size and first total. An accepted partial reply continues the file
 // exactly where it ends, and its total is the first reply's when that is known.
-#include "updaterun/RangeReply.h"
+#include "updaterun/transfers/RangeReply.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Reading an update list (Step::ReadList) from any XML: the run ends in one step
 // message, a failure code or the next step, and never crashes.
-#include "updaterun/Catalogue.h"
-#include "updaterun/CatalogueRead.h"
-#include "updaterun/RunHost.h"
+#include "updaterun/core/RunHost.h"
+#include "updaterun/steps/Catalogue.h"
+#include "updaterun/steps/CatalogueRead.h"
 
 #include <cstddef>
 #include <cstdint>

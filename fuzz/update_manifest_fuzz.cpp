@@ -1,10 +1,10 @@
 // The manifest of an update file's list, from any XML: read and turned into
 // the text its signature covers, or refused with a reason; never a crash.
 #include "platform/Signature.h"
-#include "updaterun/CatalogueLoad.h"
-#include "updaterun/CatalogueRead.h"
-#include "updaterun/PackageIntegrity.h"
-#include "updaterun/UpdateFileIntegrity.h"
+#include "updaterun/steps/CatalogueLoad.h"
+#include "updaterun/steps/CatalogueRead.h"
+#include "updaterun/steps/PackageIntegrity.h"
+#include "updaterun/steps/UpdateFileIntegrity.h"
 
 #include <cstddef>
 #include <cstdint>

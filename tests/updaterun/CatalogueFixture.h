@@ -6,10 +6,10 @@
 // update files made by vx-publish.
 
 #include "support/Cipher.h"
-#include "updaterun/Catalogue.h"
-#include "updaterun/CatalogueLoad.h"
-#include "updaterun/CatalogueRead.h"
-#include "updaterun/ClientLibrary.h"
+#include "updaterun/core/ClientLibrary.h"
+#include "updaterun/steps/Catalogue.h"
+#include "updaterun/steps/CatalogueLoad.h"
+#include "updaterun/steps/CatalogueRead.h"
 
 #include "TempDir.h"
 #include "TestHost.h"

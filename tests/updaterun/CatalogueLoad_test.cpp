@@ -4,7 +4,7 @@
 #include "ListServer.h"
 #include "SevenZipTestKit.h"
 #include "SilentServer.h"
-#include "updaterun/ListSource.h"
+#include "updaterun/core/ListSource.h"
 
 using updaterun::Failure;
 using updaterun::Step;

@@ -3,9 +3,9 @@
 #include "CatalogueFixture.h"
 
 #include "platform/Signature.h"
-#include "updaterun/ConsoleRun.h"
-#include "updaterun/InstalledVersion.h"
-#include "updaterun/Rollout.h"
+#include "updaterun/console/ConsoleRun.h"
+#include "updaterun/steps/InstalledVersion.h"
+#include "updaterun/steps/Rollout.h"
 
 #include <fmt/format.h>
 

@@ -4,9 +4,9 @@
 
 #include "ListServer.h"
 #include "support/Cipher.h"
-#include "updaterun/Catalogue.h"
-#include "updaterun/CheckRun.h"
-#include "updaterun/DownloadRun.h"
+#include "updaterun/console/CheckRun.h"
+#include "updaterun/console/DownloadRun.h"
+#include "updaterun/steps/Catalogue.h"
 
 #include <filesystem>
 #include <functional>

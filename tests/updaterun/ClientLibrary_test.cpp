@@ -1,5 +1,5 @@
-#include "updaterun/ClientLibrary.h"
-#include "updaterun/ServerProgram.h"
+#include "updaterun/core/ClientLibrary.h"
+#include "updaterun/core/ServerProgram.h"
 
 #include "TempDir.h"
 

@@ -1,8 +1,8 @@
 // The parts of the database upgrade that need no server: connection
 // strings, backup names and their pruning, the engine event handlers.
-#include "updaterun/Backup.h"
-#include "updaterun/DatabaseUpgrade.h"
-#include "updaterun/EngineLog.h"
+#include "updaterun/core/Backup.h"
+#include "updaterun/log/EngineLog.h"
+#include "updaterun/steps/DatabaseUpgrade.h"
 
 #include "TempDir.h"
 #include "TestHost.h"

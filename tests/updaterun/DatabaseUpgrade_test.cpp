@@ -1,12 +1,12 @@
 // Step::Databases on the Firebird server on 127.0.0.1 (scripts/firebird-server start):
 // real databases, real backups through the server's service manager.
-#include "updaterun/DatabaseUpgrade.h"
-#include "updaterun/RunSummary.h"
+#include "updaterun/core/RunSummary.h"
+#include "updaterun/steps/DatabaseUpgrade.h"
 
 #include "platform/FbDatabase.h"
 #include "platform/FbQuery.h"
 #include "platform/FbTransaction.h"
-#include "updaterun/RunSteps.h"
+#include "updaterun/core/RunSteps.h"
 
 #include "FbQueries.h"
 #include "FirebirdTestEnv.h"

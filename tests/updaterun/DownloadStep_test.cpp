@@ -1,11 +1,11 @@
-#include "updaterun/DownloadStep.h"
+#include "updaterun/steps/DownloadStep.h"
 
 #include "LoopbackServer.h"
 #include "RunFixture.h"
 #include "TempDir.h"
 #include "TestHost.h"
 #include "platform/Signature.h"
-#include "updaterun/RunSteps.h"
+#include "updaterun/core/RunSteps.h"
 
 #include <QThread>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "updaterun/HTTPClient.h"
+#include "updaterun/transfers/HTTPClient.h"
 
 #include "LoopbackServer.h"
 #include "TempDir.h"

@@ -5,7 +5,7 @@
 #include "RunFixture.h"
 #include "TestInstallation.h"
 #include "platform/IniFile.h"
-#include "updaterun/Inventory.h"
+#include "updaterun/steps/Inventory.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // The module inventory against a test installation on the Firebird server on
 // 127.0.0.1 (scripts/firebird-server start).
-#include "updaterun/Inventory.h"
+#include "updaterun/steps/Inventory.h"
 
 #include "FbQueries.h"
 #include "FirebirdTestEnv.h"
@@ -9,7 +9,7 @@
 #include "TestInstallation.h"
 #include "platform/CodePage.h"
 #include "platform/FbDatabase.h"
-#include "updaterun/RunSteps.h"
+#include "updaterun/core/RunSteps.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

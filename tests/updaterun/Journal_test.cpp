@@ -1,5 +1,5 @@
-#include "updaterun/Journal.h"
-#include "updaterun/JournalRecords.h"
+#include "updaterun/core/Journal.h"
+#include "updaterun/core/JournalRecords.h"
 
 #include "TempDir.h"
 

@@ -1,13 +1,13 @@
-#include "updaterun/PackageCache.h"
+#include "updaterun/transfers/PackageCache.h"
 
 #include "SevenZipTestKit.h"
 #include "TempDir.h"
 #include "TestHost.h"
 #include "UpdateServer.h"
 #include "platform/Signature.h"
-#include "updaterun/DownloadStep.h"
-#include "updaterun/PackageInstall.h"
-#include "updaterun/RunSteps.h"
+#include "updaterun/core/RunSteps.h"
+#include "updaterun/steps/DownloadStep.h"
+#include "updaterun/steps/PackageInstall.h"
 
 #include <QThread>
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "updaterun/PackageInstall.h"
-#include "updaterun/PackageRoom.h"
+#include "updaterun/steps/PackageInstall.h"
+#include "updaterun/steps/PackageRoom.h"
 
 #include "SevenZipTestKit.h"
 #include "TempDir.h"
@@ -8,7 +8,7 @@
 #include "platform/SevenZipArchive.h"
 #include "platform/Signature.h"
 #include "support/StringFuncs.h"
-#include "updaterun/RunSteps.h"
+#include "updaterun/core/RunSteps.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The error report and the remote log line against a server on loopback.
 #include "SilentServer.h"
 #include "ZlibGunzip.h"
-#include "updaterun/RemoteReport.h"
+#include "updaterun/steps/RemoteReport.h"
 
 #include "TempDir.h"
 #include "TestHost.h"
 #include "UpdateServer.h"
 #include "platform/CodePage.h"
-#include "updaterun/RunSteps.h"
+#include "updaterun/core/RunSteps.h"
 
 #include <QByteArray>
 #include <arpa/inet.h>

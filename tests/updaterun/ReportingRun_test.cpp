@@ -5,8 +5,8 @@
 
 #include "UpdateServer.h"
 #include "platform/CodePage.h"
-#include "updaterun/RemoteReport.h"
-#include "updaterun/RunLogFile.h"
+#include "updaterun/log/RunLogFile.h"
+#include "updaterun/steps/RemoteReport.h"
 
 #include <QByteArray>
 

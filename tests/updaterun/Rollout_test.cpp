@@ -1,6 +1,6 @@
 // Phased rollouts: which installations a share takes, over many
 // installation ids.
-#include "updaterun/Rollout.h"
+#include "updaterun/steps/Rollout.h"
 
 #include <gtest/gtest.h>
 

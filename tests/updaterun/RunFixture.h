@@ -4,8 +4,8 @@
 // file, a server folder with a stand-in server program that records how it
 // was started, and the dialogs of the run captured instead of shown.
 
-#include "updaterun/NewMainForm.h"
-#include "updaterun/ServerProgram.h"
+#include "updaterun/core/ServerProgram.h"
+#include "updaterun/window/NewMainForm.h"
 
 #include "TempDir.h"
 

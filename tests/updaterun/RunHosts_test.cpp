@@ -5,9 +5,9 @@
 #include "RunFixture.h"
 
 #include "UpdateServer.h"
-#include "updaterun/RemoteReport.h"
-#include "updaterun/RunLogFile.h"
-#include "updaterun/UnattendedRun.h"
+#include "updaterun/console/UnattendedRun.h"
+#include "updaterun/log/RunLogFile.h"
+#include "updaterun/steps/RemoteReport.h"
 
 #include <fmt/format.h>
 #include <sstream>

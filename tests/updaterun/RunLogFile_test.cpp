@@ -1,4 +1,4 @@
-#include "updaterun/RunLogFile.h"
+#include "updaterun/log/RunLogFile.h"
 
 #include "TempDir.h"
 #include "platform/Settings.h"

@@ -1,6 +1,6 @@
 #include "RunFixture.h"
 
-#include "updaterun/RunLocale.h"
+#include "updaterun/core/RunLocale.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>

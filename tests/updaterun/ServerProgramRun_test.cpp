@@ -3,7 +3,7 @@
 // waits for anyone.
 #include "RunFixture.h"
 
-#include "updaterun/FailureMessages.h"
+#include "updaterun/core/FailureMessages.h"
 
 #include <QProcess>
 #include <csignal>

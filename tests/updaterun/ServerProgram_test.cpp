@@ -1,6 +1,6 @@
 // The server program started the run's way (its "quit" and "start min")
 // holds nothing of the updater: no descriptor but its standard streams.
-#include "updaterun/ServerProgram.h"
+#include "updaterun/core/ServerProgram.h"
 
 #include "LeakyDescriptors.h"
 #include "TempDir.h"

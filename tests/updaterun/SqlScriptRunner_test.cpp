@@ -1,5 +1,5 @@
 // The plain script runner on an embedded database.
-#include "updaterun/SqlScriptRunner.h"
+#include "updaterun/steps/SqlScriptRunner.h"
 
 #include "platform/FbQuery.h"
 

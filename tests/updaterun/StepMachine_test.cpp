@@ -1,6 +1,6 @@
 #include "RunFixture.h"
 
-#include "updaterun/FailureMessages.h"
+#include "updaterun/core/FailureMessages.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -11,7 +11,7 @@
 #include "TestInstallation.h"
 #include "platform/IniFile.h"
 #include "support/Cipher.h"
-#include "updaterun/RunLogFile.h"
+#include "updaterun/log/RunLogFile.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -3,7 +3,7 @@
 // A host for one step without a window: it keeps the run's data, records the
 // step messages, the log lines, the progress and the dialogs.
 
-#include "updaterun/RunHost.h"
+#include "updaterun/core/RunHost.h"
 
 #include <QCoreApplication>
 #include <string>

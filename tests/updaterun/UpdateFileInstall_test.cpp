@@ -7,9 +7,9 @@
 #include "SevenZipTestKit.h"
 
 #include "platform/Signature.h"
-#include "updaterun/DownloadStep.h"
-#include "updaterun/PackageInstall.h"
-#include "updaterun/RunSteps.h"
+#include "updaterun/core/RunSteps.h"
+#include "updaterun/steps/DownloadStep.h"
+#include "updaterun/steps/PackageInstall.h"
 
 #include <filesystem>
 #include <functional>

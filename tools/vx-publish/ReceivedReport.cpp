@@ -3,7 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Signature.h"
 #include "support/Gzip.h"
-#include "updaterun/RunCodes.h"
+#include "updaterun/core/RunCodes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
